@@ -1,0 +1,8 @@
+#include "reader_fuzz_harness.h"
+
+#include "imaging/file_read_seek_vmdk.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    return FuzzReader<FileReadSeekVmdk>(data, size, ".vmdk");
+}

@@ -1,0 +1,7 @@
+#include "app_shared_state.h"
+
+AppSharedState& AppState()
+{
+    static AppSharedState state;
+    return state;
+}

@@ -1,0 +1,339 @@
+#include "file_api.h"
+
+#include "last_error.h"
+#include "text_encoding.h"
+#include "time_conversion.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileObject : public KernelObject {
+public:
+    explicit FileObject(int descriptor) : fd(descriptor) {}
+    ~FileObject() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+int fdOf(HANDLE file)
+{
+    auto* object = LookupKernelObjectAs<FileObject>(file);
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return -1;
+    }
+    return object->fd;
+}
+
+std::string nativePath(LPCWSTR path) { return path == nullptr ? std::string() : WideToUtf8(path); }
+
+BOOL failWithErrno()
+{
+    SetLastError(ErrorFromErrno(errno));
+    return FALSE;
+}
+
+off_t overlappedOffset(const OVERLAPPED* overlapped)
+{
+    return static_cast<off_t>((static_cast<std::uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset);
+}
+
+} // namespace
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBUTES* /*security*/,
+                   DWORD disposition, DWORD /*flags*/, HANDLE /*templateFile*/)
+{
+    int mode = 0;
+    const bool wantRead = (access & GENERIC_READ) != 0;
+    const bool wantWrite = (access & GENERIC_WRITE) != 0;
+    if (wantRead && wantWrite)
+        mode = O_RDWR;
+    else if (wantWrite)
+        mode = O_WRONLY;
+    else
+        mode = O_RDONLY;
+    switch (disposition) {
+    case CREATE_NEW: mode |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: mode |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: mode |= O_CREAT; break;
+    case TRUNCATE_EXISTING: mode |= O_TRUNC; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    }
+    const std::string native = nativePath(path);
+    if (native.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool existed = ::access(native.c_str(), F_OK) == 0;
+    const int fd = ::open(native.c_str(), mode | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    // As the platform: opening-or-creating an existing file reports it.
+    const bool mayCreate = disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS;
+    SetLastError(mayCreate && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return RegisterKernelObject(new FileObject(fd));
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped)
+{
+    if (read != nullptr)
+        *read = 0;
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    auto* out = static_cast<char*>(buffer);
+    DWORD done = 0;
+    while (done < toRead) {
+        ssize_t got = 0;
+        if (overlapped != nullptr)
+            got = ::pread(fd, out + done, toRead - done, overlappedOffset(overlapped) + done);
+        else
+            got = ::read(fd, out + done, toRead - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            if (read != nullptr)
+                *read = done;
+            return failWithErrno();
+        }
+        if (got == 0)
+            break;
+        done += static_cast<DWORD>(got);
+    }
+    if (read != nullptr)
+        *read = done;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, DWORD* written, OVERLAPPED* overlapped)
+{
+    if (written != nullptr)
+        *written = 0;
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    const auto* in = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    while (done < toWrite) {
+        ssize_t put = 0;
+        if (overlapped != nullptr)
+            put = ::pwrite(fd, in + done, toWrite - done, overlappedOffset(overlapped) + done);
+        else
+            put = ::write(fd, in + done, toWrite - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            if (written != nullptr)
+                *written = done;
+            return failWithErrno();
+        }
+        done += static_cast<DWORD>(put);
+    }
+    if (written != nullptr)
+        *written = done;
+    return TRUE;
+}
+
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD method)
+{
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    int whence = SEEK_SET;
+    if (method == FILE_CURRENT)
+        whence = SEEK_CUR;
+    else if (method == FILE_END)
+        whence = SEEK_END;
+    else if (method != FILE_BEGIN) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const off_t result = ::lseek(fd, static_cast<off_t>(distance.QuadPart), whence);
+    if (result < 0) {
+        SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    if (newPosition != nullptr)
+        newPosition->QuadPart = result;
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG* distanceHigh, DWORD method)
+{
+    LARGE_INTEGER distance;
+    if (distanceHigh != nullptr)
+        distance.QuadPart = static_cast<LONGLONG>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
+                                                  static_cast<std::uint32_t>(distanceLow));
+    else
+        distance.QuadPart = distanceLow;
+    LARGE_INTEGER position;
+    position.QuadPart = 0;
+    if (!SetFilePointerEx(file, distance, &position, method))
+        return INVALID_SET_FILE_POINTER;
+    if (distanceHigh != nullptr)
+        *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(position.QuadPart) >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(static_cast<std::uint64_t>(position.QuadPart) & 0xFFFFFFFFu);
+}
+
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size)
+{
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return failWithErrno();
+    if (size != nullptr)
+        size->QuadPart = info.st_size;
+    return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE file)
+{
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(fd, position) != 0)
+        return failWithErrno();
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE file)
+{
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    if (::fsync(fd) != 0)
+        return failWithErrno();
+    return TRUE;
+}
+
+BOOL SetFileTime(HANDLE file, const FILETIME* /*creation*/, const FILETIME* access, const FILETIME* write)
+{
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = times[0];
+    if (access != nullptr)
+        times[0] = FileTimeToTimespec(*access);
+    if (write != nullptr)
+        times[1] = FileTimeToTimespec(*write);
+    if (::futimens(fd, times) != 0)
+        return failWithErrno();
+    return TRUE;
+}
+
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* access, FILETIME* write)
+{
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return failWithErrno();
+    if (creation != nullptr)
+        *creation = TimespecToFileTime(info.st_ctim);
+    if (access != nullptr)
+        *access = TimespecToFileTime(info.st_atim);
+    if (write != nullptr)
+        *write = TimespecToFileTime(info.st_mtim);
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR path)
+{
+    if (::unlink(nativePath(path).c_str()) != 0)
+        return failWithErrno();
+    return TRUE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* /*security*/)
+{
+    if (::mkdir(nativePath(path).c_str(), 0755) != 0)
+        return failWithErrno();
+    return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR path)
+{
+    if (::rmdir(nativePath(path).c_str()) != 0)
+        return failWithErrno();
+    return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR path)
+{
+    struct stat info {};
+    if (::stat(nativePath(path).c_str(), &info) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(info.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    return (info.st_mode & S_IWUSR) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR path)
+{
+    if (::chdir(nativePath(path).c_str()) != 0)
+        return failWithErrno();
+    return TRUE;
+}
+
+namespace {
+DWORD copyOut(const std::wstring& text, DWORD size, LPWSTR buffer)
+{
+    // As the platform: the length without the terminator when it fits,
+    // otherwise the size needed with it.
+    if (buffer == nullptr || size <= text.size())
+        return static_cast<DWORD>(text.size() + 1);
+    std::wmemcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<DWORD>(text.size());
+}
+} // namespace
+
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer)
+{
+    char native[PATH_MAX];
+    if (::getcwd(native, sizeof native) == nullptr) {
+        SetLastError(ErrorFromErrno(errno));
+        return 0;
+    }
+    return copyOut(Utf8ToWide(native), size, buffer);
+}
+
+DWORD GetTempPathW(DWORD size, LPWSTR buffer)
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+    if (path.back() != '/')
+        path.push_back('/');
+    return copyOut(Utf8ToWide(path), size, buffer);
+}
+
+int FileDescriptorOf(HANDLE file) { return fdOf(file); }

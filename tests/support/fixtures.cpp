@@ -1,0 +1,68 @@
+#include "fixtures.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fixtures {
+
+std::string Ensure(const std::string& script)
+{
+    static std::mutex lock;
+    static std::map<std::string, bool> done;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = done.find(script);
+    if (it == done.end()) {
+        const std::string command = "bash '" RECOVERY_FIXTURE_SCRIPTS "/" + script + "' '" RECOVERY_FIXTURE_DIR "'";
+        const int status = std::system(command.c_str());
+        it = done.emplace(script, status == 0).first;
+    }
+    return it->second ? std::string(RECOVERY_FIXTURE_DIR) : std::string();
+}
+
+std::string Path(const std::string& name) { return std::string(RECOVERY_FIXTURE_DIR) + "/" + name; }
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::uint64_t FileSize(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+TempDir::TempDir(const std::string& tag)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/recovery-" + tag + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+} // namespace fixtures

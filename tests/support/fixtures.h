@@ -1,0 +1,37 @@
+// Test images are built by the scripts in tests/fixtures with Debian's
+// tools, once, into the build folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// Runs tests/fixtures/<script> into the fixture folder (once per process;
+// the script itself caches across processes). Returns the folder, or an
+// empty string when the script failed.
+std::string Ensure(const std::string& script);
+
+std::string Path(const std::string& name);
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::uint64_t FileSize(const std::string& path);
+
+// A fresh empty folder below the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace fixtures
