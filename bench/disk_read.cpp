@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -38,7 +39,9 @@ int main(int argc, char** argv)
 
     const unsigned long long total = AppState().g_diskSectorCount * 512ULL;
     constexpr std::uint32_t kChunk = 1u << 20;
-    std::vector<unsigned char> buffer(kChunk);
+    // Page-aligned, as the kernel copies into aligned buffers fastest.
+    std::unique_ptr<unsigned char, decltype(&std::free)> memory(static_cast<unsigned char*>(std::aligned_alloc(4096, kChunk)), &std::free);
+    unsigned char* const data = memory.get();
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     if (sha)
         EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
@@ -48,10 +51,10 @@ int main(int argc, char** argv)
     reader->Seek(0, 0);
     for (unsigned long long at = 0; at < total; at += kChunk) {
         const auto length = static_cast<std::uint32_t>(total - at < kChunk ? total - at : kChunk);
-        if (!reader->Read(buffer.data(), length))
+        if (!reader->Read(data, length))
             complete = false;
         if (sha)
-            EVP_DigestUpdate(context, buffer.data(), length);
+            EVP_DigestUpdate(context, data, length);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
