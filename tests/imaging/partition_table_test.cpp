@@ -320,16 +320,20 @@ TEST(GptWalk, AnUnreadablePartitionEndsTheScanWithItsError)
 
 TEST(GptWalk, StopEndsTheWalkAfterAFileSystemEntryOnly)
 {
-    Disk disk = GptDisk();
-    disk.gptEntry(2, 0, 0x0FC63DAF, 100, 3000, u"data");
-    disk.gptEntry(2, 1, synthetic::kBasicDataType, 3100, 6000, u"x");
-    disk.ntfs(3100, 2900);
-    disk.gptEntry(2, 2, synthetic::kBasicDataType, 6100, 8000, u"x");
-    disk.exfat(6100, 2000);
-    const Outcome out = RunStandardScan(disk, true, std::nullopt, false, true);
-    EXPECT_EQ(out.result, 0u);
-    EXPECT_EQ(out.lines, (Lines{"0\tdata\t1\t100", "1\tNTFS\t1   MB\t3100"}));
-    EXPECT_TRUE(out.positions.empty()) << "no owner window: the progress goes nowhere";
+    // An entry without a file system does not look at the stop; an NTFS or
+    // FAT-family entry ends the walk after itself.
+    for (const bool ntfsFirst : {true, false}) {
+        Disk disk = GptDisk();
+        disk.gptEntry(2, 0, 0x0FC63DAF, 100, 3000, u"data");
+        disk.gptEntry(2, 1, synthetic::kBasicDataType, 3100, 6000, u"x");
+        disk.gptEntry(2, 2, synthetic::kBasicDataType, 6100, 8000, u"x");
+        disk.ntfs(ntfsFirst ? 3100 : 6100, 2900);
+        disk.exfat(ntfsFirst ? 6100 : 3100, 2900);
+        const Outcome out = RunStandardScan(disk, true, std::nullopt, false, true);
+        EXPECT_EQ(out.result, 0u);
+        EXPECT_EQ(out.lines, (Lines{"0\tdata\t1\t100", ntfsFirst ? "1\tNTFS\t1   MB\t3100" : "1\tFAT64\t1  MB\t3100"}));
+        EXPECT_TRUE(out.positions.empty()) << "no owner window: the progress goes nowhere";
+    }
 }
 
 TEST(GptWalk, WithoutTheGptChoiceTheProtectiveEntryIsAVolume)

@@ -34,7 +34,12 @@ public:
         if (onProgress)
             onProgress(positions.size());
     }
-    void SetWindowTextW(LPCWSTR text) override { statuses.emplace_back(text); }
+    void SetWindowTextW(LPCWSTR text) override
+    {
+        statuses.emplace_back(text);
+        if (onStatus)
+            onStatus(statuses.back());
+    }
 
     // Wires a Partition to this owner as the volume list page does; with a
     // window the progress messages arrive.
@@ -53,6 +58,8 @@ public:
     std::vector<std::wstring> statuses;
     // Called after each progress position with the count so far.
     std::function<void(std::size_t)> onProgress;
+    // Called after each status text.
+    std::function<void(const std::wstring&)> onStatus;
 };
 
 // One volume as the volumes tool prints it: index, file system, size text

@@ -278,6 +278,25 @@ TEST(SectorScan, StopOnAWorkerThreadKeepsWhatWasFound)
     EXPECT_EQ(out.owner.filterEntries, (std::vector<bool>{false, true}));
 }
 
+TEST(SectorScan, StopPressedAtAVolumeEndsTheScanAtThatSector)
+{
+    const Disk disk = DiskWithFat32At(8192, {1000, 1500, 5000});
+    MemoryDiskReader reader(disk.bytes);
+    reader.Open(L"");
+    RecordingScanOwner owner;
+    Partition partition;
+    owner.Attach(partition, true);
+    partition.skipVolumeContents = 0;
+    owner.onStatus = [&](const std::wstring& text) {
+        if (text == L"found FAT 32...")
+            partition.stopRequested = 1;
+    };
+    EXPECT_EQ(partition.ScanForVolumes(&reader), 1u);
+    EXPECT_EQ(VolumeLines(owner.volumes), Lines{"0\tFAT32\t1  MB\t1000"});
+    EXPECT_EQ(owner.statuses, (Statuses{L"Scanning partition.....", L"found FAT 32...", L"Scanned Partitions"}));
+    EXPECT_TRUE(owner.positions.empty());
+}
+
 TEST(SectorScan, AStopLeftFromBeforeTheScanIsCleared)
 {
     const Disk disk = DiskWithFat32At(4096, {1000, 3000});
