@@ -8,6 +8,7 @@ seconds=${3:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 bash "$root/tests/fixtures/disk_images.sh" "$fixtures"
+bash "$root/tests/fixtures/partitioned_disks.sh" "$fixtures"
 
 corpus_root=$build/corpus
 # seed NAME FILE BYTES: the first BYTES of a fixture image as a seed
@@ -19,6 +20,17 @@ seed vhdx_reader_fuzzer "$fixtures/small.vhdx" $((4 << 20))
 seed vhd_reader_fuzzer "$fixtures/small.vhd" $((64 << 10))
 seed vdi_reader_fuzzer "$fixtures/small.vdi" $((64 << 10))
 seed vmdk_reader_fuzzer "$fixtures/small.vmdk" $((128 << 10))
+# Volume discovery: the partition tables of both disks, and a small disk
+# holding the MBR and a copy of each boot sector a few sectors apart.
+seed volume_scan_fuzzer "$fixtures/mbr.raw" $((64 << 10))
+seed volume_scan_fuzzer "$fixtures/gpt.raw" $((64 << 10))
+boot_sectors=$corpus_root/volume_scan_fuzzer/boot-sectors.seed
+head -c $((1 << 20)) /dev/zero >"$boot_sectors"
+at=0
+for sector in 0 2048 34816 299008 432128; do
+  dd if="$fixtures/mbr.raw" of="$boot_sectors" bs=512 skip=$sector seek=$at count=1 conv=notrunc status=none
+  at=$((at + 8))
+done
 
 status=0
 for target in "$build"/fuzz/*_fuzzer; do
