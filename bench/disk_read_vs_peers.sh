@@ -12,20 +12,7 @@ runs=${2:-5}
 tool=$root/build/release/bench/disk_read
 [[ -x $tool ]] || { echo "build first: ./test.sh or cmake --build build/release" >&2; exit 1; }
 
-if [[ -z $image ]]; then
-  dir=$root/build/bench-images
-  image=$dir/bench2g.vhdx
-  if [[ ! -f $image ]]; then
-    mkdir -p "$dir"
-    raw=$dir/bench2g.raw
-    truncate -s 2G "$raw"
-    for i in 0 2 4 6 8 10 12 14; do
-      head -c $((128 << 20)) /dev/urandom | dd of="$raw" bs=1M seek=$((i * 128)) conv=notrunc status=none
-    done
-    qemu-img convert -f raw -O vhdx "$raw" "$image"
-    rm -f "$raw"
-  fi
-fi
+[[ -n $image ]] || image=$("$root/bench/bench_image.sh")
 
 out=/dev/shm/disk_read_bench.$$.raw
 trap 'rm -f "$out"' EXIT

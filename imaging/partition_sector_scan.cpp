@@ -145,7 +145,10 @@ UINT32 Partition::ScanForVolumes(readWriteInterface* reader)
                 ShowStatus(L"Scanned Partitions");
                 break;
             }
-            const UINT64 advance = ScanSector(scan, buffer.get() + i * kSectorBytes, chunkSector + i);
+            const BYTE* sector = buffer.get() + i * kSectorBytes;
+            // Nearly every sector fails on its first byte; test that here.
+            const UINT64 advance =
+                sector[0] != 0xEB && sector[0] != 'H' ? 1 : ScanSector(scan, sector, chunkSector + i);
             if (stopRequested)
                 break;
             i = advance >= limit - i ? limit : i + advance;
