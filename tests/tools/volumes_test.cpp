@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -15,6 +14,16 @@
 namespace {
 
 using partitioned_disks::Lines;
+
+// "seconds <decimal>" and a line end, nothing else.
+bool IsSecondsLine(const std::string& text)
+{
+    const std::string prefix = "seconds ";
+    if (text.rfind(prefix, 0) != 0 || text.size() < prefix.size() + 2 || text.back() != '\n')
+        return false;
+    const std::string number = text.substr(prefix.size(), text.size() - prefix.size() - 1);
+    return number.find_first_not_of("0123456789.") == std::string::npos && number.find('.') != std::string::npos;
+}
 
 struct CommandResult {
     int status = -1;
@@ -68,7 +77,7 @@ TEST(VolumesTool, PrintsTheVolumesOfEachDiscovery)
             const CommandResult r = RunVolumes("'" + image + "' " + c.options);
             EXPECT_EQ(r.status, 0) << image << " " << c.options;
             EXPECT_EQ(r.lines, c.lines) << image << " " << c.options;
-            EXPECT_TRUE(std::regex_match(r.err, std::regex("seconds [0-9]+\\.[0-9]+\n"))) << r.err;
+            EXPECT_TRUE(IsSecondsLine(r.err)) << r.err;
         }
     }
 }
