@@ -8,15 +8,16 @@
 #include "platform/win32/last_error.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 
 namespace {
 
 constexpr UINT64 kChunkSectors = 2048;
 constexpr UINT32 kChunkBytes = kChunkSectors * kSectorBytes;
+constexpr std::size_t kPageBytes = 4096;
 // HFS+ volume sizes above this many MiB are taken for garbage.
 constexpr UINT64 kMaxHfsPlusMiB = 20971519;
 
@@ -102,11 +103,14 @@ UINT32 Partition::ScanForVolumes(readWriteInterface* reader)
     stopRequested = 0;
     SendProgressRange(0, 1000);
 
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kChunkBytes]());
+    // Page-aligned: the kernel copies into aligned buffers fastest.
+    std::unique_ptr<BYTE, decltype(&std::free)> buffer(static_cast<BYTE*>(std::aligned_alloc(kPageBytes, kChunkBytes)),
+                                                       &std::free);
     if (!buffer) {
         EnableFilterEntries(true);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
+    std::memset(buffer.get(), 0, kChunkBytes);
     const UINT64 diskSectors = AppState().g_diskSectorCount;
     if (startSector >= 0)
         SeekSector(reader, static_cast<UINT64>(startSector));
