@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 
@@ -31,6 +30,24 @@ CommandResult run(const std::string& command)
     return result;
 }
 
+// True when the output has the line "<key> <decimal number>".
+bool hasNumberLine(const std::string& out, const std::string& key)
+{
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(start, end - start);
+        if (line.rfind(key + " ", 0) == 0) {
+            const std::string value = line.substr(key.size() + 1);
+            return !value.empty() && value.find_first_not_of("0123456789.") == std::string::npos;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string sha256sum(const std::string& path)
 {
     const CommandResult r = run("sha256sum '" + path + "'");
@@ -47,8 +64,8 @@ TEST(DiskReadTool, PrintsTimesAndTheDiskHashInAnyOptionOrder)
         for (const std::string& args : {"'" + path + "' --sha256", "--sha256 '" + path + "'"}) {
             const CommandResult r = run(std::string(DISK_READ_TOOL) + " " + args);
             EXPECT_EQ(r.status, 0) << image;
-            EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)seconds [0-9.]+\n"))) << r.out;
-            EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)mib_per_s [0-9.]+\n"))) << r.out;
+            EXPECT_TRUE(hasNumberLine(r.out, "seconds")) << r.out;
+            EXPECT_TRUE(hasNumberLine(r.out, "mib_per_s")) << r.out;
             EXPECT_NE(r.out.find("sha256 " + want + "\n"), std::string::npos) << image << "\n" << r.out;
         }
     }
