@@ -337,3 +337,13 @@ DWORD GetTempPathW(DWORD size, LPWSTR buffer)
 }
 
 int FileDescriptorOf(HANDLE file) { return fdOf(file); }
+
+int _waccess(const wchar_t* path, int mode)
+{
+    const std::string native = nativePath(path);
+    if (native.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::access(native.c_str(), mode) == 0 ? 0 : -1;
+}

@@ -56,5 +56,9 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 // The temporary folder ($TMPDIR or /tmp), ending with "/".
 DWORD GetTempPathW(DWORD size, LPWSTR buffer);
 
+// The C library's access test on a wide path: 0 when the path exists (mode
+// 0) or grants the access asked for, -1 otherwise.
+int _waccess(const wchar_t* path, int mode);
+
 // The descriptor behind a file handle, or -1. For the layer's own classes.
 int FileDescriptorOf(HANDLE file);

@@ -1,0 +1,63 @@
+// The one interface between the window model and whatever shows it.
+//
+// The model tells the backend what happens to windows; the backend shows
+// them (or, headless, lets a test look at them) and turns what the user
+// does into the platform's input messages, posted on the user-interface
+// thread with ui::PostInput. The few things the model cannot draw itself —
+// message boxes, the file and folder dialogs, popup menus, opening an
+// address — it asks for here. Every call comes on the user-interface
+// thread except Wake.
+#pragma once
+
+#include "dialog_requests.h"
+#include "ui_types.h"
+
+#include "platform/win32/message_box.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace ui {
+
+enum class WindowChange {
+    Text,       // the window's text
+    Shown,      // WS_VISIBLE changed
+    Enabled,    // WS_DISABLED changed
+    Rectangle,  // position or size
+    Style,      // other style bits
+    Font,
+    Content,    // a control's own state: items, check, position, image, tooltip, menu
+};
+
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual void WindowCreated(HWND) {}
+    virtual void WindowChanged(HWND, WindowChange) {}
+    virtual void WindowDestroyed(HWND) {}
+
+    // Modal requests. Each returns when the user has answered; while it
+    // waits the backend keeps the model's messages flowing by running
+    // ui::RunModalLoop.
+    virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+    virtual bool ShowFileDialog(const FileDialogRequest& request, std::wstring& path) = 0;
+    virtual bool ShowFolderDialog(const FolderDialogRequest& request, std::wstring& path) = 0;
+    // Returns the chosen command identifier, 0 when the menu was dismissed.
+    virtual UINT TrackPopupMenu(HMENU menu, HWND owner) = 0;
+
+    // Opens an address (a web page, a mail address) with the desktop's
+    // default program; false when that is not possible.
+    virtual bool OpenAddress(const std::wstring& address) = 0;
+
+    // The user-interface thread has nothing to do: block until Wake, input
+    // for the model, or the deadline (the next timer).
+    virtual void WaitForInput(Deadline deadline) = 0;
+    // Ends a WaitForInput; called from any thread.
+    virtual void Wake() = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,59 @@
+// The window classes the model has from the start. A new control is a
+// window procedure with its own state; add its class here.
+#include "control_support.h"
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/window_system.h"
+
+#include <mutex>
+
+namespace ui::detail {
+
+void RegisterBuiltinClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const struct {
+            const wchar_t* name;
+            WNDPROC procedure;
+        } classes[] = {
+            {L"#32770", DialogProc},
+            {L"Static", StaticProc},
+            {L"Edit", EditProc},
+            {L"Button", ButtonProc},
+            {L"ImageButton", ImageButtonProc},
+            {L"MenuButton", MenuButtonProc},
+            {L"LinkButton", LinkProc},
+            {L"msctls_progress32", ProgressProc},
+            {L"ComboBox", ComboBoxProc},
+        };
+        for (const auto& c : classes) {
+            WNDCLASSW windowClass;
+            windowClass.lpszClassName = c.name;
+            windowClass.lpfnWndProc = c.procedure;
+            RegisterClassW(&windowClass);
+        }
+    });
+}
+
+LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefDlgProcW(window, message, wParam, lParam);
+}
+
+bool AcceptsInput(HWND control)
+{
+    return IsWindowVisible(control) && IsWindowEnabled(control) && IsWindowEnabled(TopLevelOf(control));
+}
+
+void NotifyParentCommand(HWND control, UINT code)
+{
+    WindowRecord* record = FindWindowRecord(control);
+    if (record == nullptr || record->parent == nullptr)
+        return;
+    SendMessageW(record->parent, WM_COMMAND, MAKEWPARAM(record->id, code), reinterpret_cast<LPARAM>(control));
+}
+
+} // namespace ui::detail
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* /*classes*/) { return TRUE; }

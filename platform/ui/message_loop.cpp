@@ -1,0 +1,505 @@
+// The user-interface thread's queue: messages sent from other threads,
+// posted messages and input, the quit message and timers; the loops that
+// serve them; and the start and end of the model.
+#include "ui_thread.h"
+#include "window_record.h"
+#include "window_system.h"
+
+#include "platform/win32/message_box.h"
+#include "platform/win32/thread_api.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SentItem {
+    std::function<void()> work;
+    bool ran = false;
+    bool done = false;
+};
+
+struct PostedItem {
+    MSG message;
+    std::function<void()> input;  // set for input queued by a backend
+};
+
+struct Timer {
+    HWND window = nullptr;
+    UINT_PTR id = 0;
+    std::chrono::milliseconds interval{0};
+    TIMERPROC procedure = nullptr;
+    Clock::time_point due;
+};
+
+struct Queue {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool running = false;
+    std::thread::id uiThread;
+    Backend* backend = nullptr;
+    std::deque<std::shared_ptr<SentItem>> sent;
+    std::deque<PostedItem> posted;
+    bool quitPosted = false;
+    int quitCode = 0;
+    bool waitingForInput = false;
+    bool waiterWake = false;  // for a wait of the user-interface thread on a worker
+    std::vector<Timer> timers;
+    UINT_PTR nextTimerId = 0x7000;
+    MessageBoxHandler previousBoxHandler;
+};
+
+Queue& queue()
+{
+    static Queue instance;
+    return instance;
+}
+
+void wakeUiThread()
+{
+    auto& q = queue();
+    Backend* backend = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        backend = q.backend;
+    }
+    q.changed.notify_all();
+    if (backend != nullptr)
+        backend->Wake();
+}
+
+// Runs every message other threads have sent; on the user-interface thread.
+void serveSent()
+{
+    auto& q = queue();
+    for (;;) {
+        std::shared_ptr<SentItem> item;
+        {
+            std::lock_guard<std::mutex> guard(q.lock);
+            if (q.sent.empty())
+                return;
+            item = q.sent.front();
+            q.sent.pop_front();
+        }
+        item->work();
+        {
+            std::lock_guard<std::mutex> guard(q.lock);
+            item->ran = true;
+            item->done = true;
+        }
+        q.changed.notify_all();
+    }
+}
+
+// A wait of the user-interface thread for a worker: it keeps serving what
+// other threads send, so a worker that sends to the waiting page finishes.
+bool serveWhileWaiting(const std::function<bool()>& done, DWORD milliseconds)
+{
+    auto& q = queue();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        serveSent();
+        if (done())
+            return true;
+        std::unique_lock<std::mutex> guard(q.lock);
+        auto ready = [&] { return !q.sent.empty() || q.waiterWake || !q.running; };
+        if (milliseconds == INFINITE) {
+            q.changed.wait(guard, ready);
+        } else if (!q.changed.wait_until(guard, deadline, ready)) {
+            guard.unlock();
+            return done();
+        }
+        q.waiterWake = false;
+        if (!q.running) {
+            guard.unlock();
+            return done();
+        }
+    }
+}
+
+// The next due timer as a WM_TIMER message; false when none is due.
+bool takeDueTimer(Queue& q, MSG* message, Deadline& next)
+{
+    const auto now = Clock::now();
+    Timer* due = nullptr;
+    for (auto& timer : q.timers) {
+        if (timer.due <= now && (due == nullptr || timer.due < due->due))
+            due = &timer;
+        if (!next || timer.due < *next)
+            next = timer.due;
+    }
+    if (due == nullptr)
+        return false;
+    *message = MSG{};
+    message->hwnd = due->window;
+    message->message = WM_TIMER;
+    message->wParam = due->id;
+    message->lParam = reinterpret_cast<LPARAM>(due->procedure);
+    due->due = now + due->interval;
+    return true;
+}
+
+// One message for a loop. Input queued by the backend is carried out here
+// and reported as WM_NULL, so a loop looks at its end condition again.
+// Returns false for WM_QUIT; with `wait` false, -1 when nothing is there.
+int nextMessage(MSG* message, bool wait, bool remove)
+{
+    auto& q = queue();
+    for (;;) {
+        serveSent();
+        std::unique_lock<std::mutex> guard(q.lock);
+        if (!q.posted.empty()) {
+            if (!remove) {
+                *message = q.posted.front().message;
+                return 1;
+            }
+            PostedItem item = std::move(q.posted.front());
+            q.posted.pop_front();
+            guard.unlock();
+            if (item.input) {
+                item.input();
+                *message = MSG{};
+                return 1;
+            }
+            *message = item.message;
+            return 1;
+        }
+        if (!q.sent.empty())
+            continue;
+        if (q.quitPosted) {
+            if (remove)
+                q.quitPosted = false;
+            *message = MSG{};
+            message->message = WM_QUIT;
+            message->wParam = static_cast<WPARAM>(q.quitCode);
+            return 0;
+        }
+        Deadline next;
+        if (takeDueTimer(q, message, next))
+            return 1;
+        if (!wait || !q.running || q.backend == nullptr)
+            return -1;
+        Backend* backend = q.backend;
+        q.waitingForInput = true;
+        guard.unlock();
+        q.changed.notify_all();
+        backend->WaitForInput(next);
+        guard.lock();
+        q.waitingForInput = false;
+    }
+}
+
+int showMessageBoxOnUiThread(const MessageBoxRequest& request)
+{
+    Backend* backend = CurrentBackend();
+    if (backend == nullptr)
+        return DefaultMessageBoxAnswer(request.type);
+    // The owner's window stays disabled while its box is open.
+    const HWND owner = detail::TopLevelOf(request.owner);
+    const bool disable = owner != nullptr && IsWindowEnabled(owner);
+    if (disable)
+        EnableWindow(owner, FALSE);
+    const int answer = backend->ShowMessageBox(request);
+    if (disable)
+        EnableWindow(owner, TRUE);
+    return answer;
+}
+
+} // namespace
+
+void Initialize(Backend& backend)
+{
+    detail::RegisterBuiltinClasses();
+    auto& q = queue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.running = true;
+        q.uiThread = std::this_thread::get_id();
+        q.backend = &backend;
+        q.sent.clear();
+        q.posted.clear();
+        q.quitPosted = false;
+        q.quitCode = 0;
+        q.timers.clear();
+    }
+    q.previousBoxHandler = SetMessageBoxHandler([](const MessageBoxRequest& request) {
+        if (IsUiThread())
+            return showMessageBoxOnUiThread(request);
+        int answer = 0;
+        if (!RunOnUiThread([&] { answer = showMessageBoxOnUiThread(request); }))
+            return DefaultMessageBoxAnswer(request.type);
+        return answer;
+    });
+    BlockingWaitHooks hooks;
+    hooks.isServingThread = [] { return IsUiThread(); };
+    hooks.serve = serveWhileWaiting;
+    hooks.wake = [] {
+        auto& shared = queue();
+        {
+            std::lock_guard<std::mutex> guard(shared.lock);
+            shared.waiterWake = true;
+        }
+        shared.changed.notify_all();
+    };
+    SetBlockingWaitHooks(std::move(hooks));
+}
+
+void Shutdown()
+{
+    if (!IsUiThread())
+        return;
+    detail::DestroyAllWindows();
+    auto& q = queue();
+    SetBlockingWaitHooks({});
+    SetMessageBoxHandler(std::move(q.previousBoxHandler));
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.running = false;
+        q.backend = nullptr;
+        // Callers still waiting for a sent message go with a zero result.
+        for (auto& item : q.sent)
+            item->done = true;
+        q.sent.clear();
+        q.posted.clear();
+        q.timers.clear();
+        q.quitPosted = false;
+        q.uiThread = std::thread::id();
+    }
+    q.changed.notify_all();
+}
+
+bool IsRunning()
+{
+    auto& q = queue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return q.running;
+}
+
+bool IsUiThread()
+{
+    auto& q = queue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return q.running && q.uiThread == std::this_thread::get_id();
+}
+
+Backend* CurrentBackend()
+{
+    auto& q = queue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return q.backend;
+}
+
+bool RunOnUiThread(const std::function<void()>& work)
+{
+    if (IsUiThread()) {
+        work();
+        return true;
+    }
+    ThreadCheckpoint();
+    auto& q = queue();
+    auto item = std::make_shared<SentItem>();
+    item->work = work;
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (!q.running)
+            return false;
+        q.sent.push_back(item);
+    }
+    wakeUiThread();
+    std::unique_lock<std::mutex> guard(q.lock);
+    q.changed.wait(guard, [&] { return item->done; });
+    return item->ran;
+}
+
+bool PostInput(std::function<void()> work)
+{
+    auto& q = queue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (!q.running)
+            return false;
+        PostedItem item;
+        item.input = std::move(work);
+        q.posted.push_back(std::move(item));
+    }
+    wakeUiThread();
+    return true;
+}
+
+bool RunModalLoop(const std::function<bool()>& done)
+{
+    while (!done()) {
+        MSG message;
+        if (!GetMessageW(&message, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return true;
+}
+
+IdleState WaitForIdle(std::chrono::milliseconds timeout)
+{
+    auto& q = queue();
+    std::unique_lock<std::mutex> guard(q.lock);
+    bool ended = false;
+    const bool reached = q.changed.wait_for(guard, timeout, [&] {
+        ended = !q.running;
+        return ended || (q.waitingForInput && q.posted.empty() && q.sent.empty());
+    });
+    if (!reached)
+        return IdleState::TimedOut;
+    return ended ? IdleState::Ended : IdleState::Idle;
+}
+
+namespace detail {
+
+void ForgetTimersOf(HWND window)
+{
+    auto& q = queue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.window == window; }),
+                   q.timers.end());
+}
+
+} // namespace detail
+} // namespace ui
+
+using namespace ui;
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (IsUiThread()) {
+        detail::WindowRecord* record = detail::FindWindowRecord(window);
+        if (record == nullptr)
+            return 0;
+        return CallWindowProcW(record->procedure, window, message, wParam, lParam);
+    }
+    LRESULT result = 0;
+    RunOnUiThread([&] { result = SendMessageW(window, message, wParam, lParam); });
+    return result;
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ThreadCheckpoint();
+    if (window != nullptr && !IsWindow(window))
+        return FALSE;
+    auto& q = queue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (!q.running)
+            return FALSE;
+        PostedItem item;
+        item.message.hwnd = window;
+        item.message.message = message;
+        item.message.wParam = wParam;
+        item.message.lParam = lParam;
+        q.posted.push_back(std::move(item));
+    }
+    wakeUiThread();
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    auto& q = queue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.quitPosted = true;
+        q.quitCode = exitCode;
+    }
+    wakeUiThread();
+}
+
+BOOL GetMessageW(MSG* message, HWND /*window*/, UINT /*first*/, UINT /*last*/)
+{
+    if (message == nullptr || !IsUiThread())
+        return -1;
+    const int result = nextMessage(message, true, true);
+    if (result < 0) {
+        // The model ended under the loop: end it like a quit message.
+        *message = MSG{};
+        message->message = WM_QUIT;
+        return FALSE;
+    }
+    return result != 0 ? TRUE : FALSE;
+}
+
+BOOL PeekMessageW(MSG* message, HWND /*window*/, UINT /*first*/, UINT /*last*/, UINT remove)
+{
+    if (message == nullptr || !IsUiThread())
+        return FALSE;
+    return nextMessage(message, false, (remove & PM_REMOVE) != 0) >= 0 ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG* /*message*/)
+{
+    // Key presses arrive with their characters already (WM_CHAR from the
+    // backend); there is nothing to translate.
+    return FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG* message)
+{
+    if (message == nullptr)
+        return 0;
+    if (message->message == WM_TIMER && message->lParam != 0) {
+        auto procedure = reinterpret_cast<TIMERPROC>(message->lParam);
+        procedure(message->hwnd, WM_TIMER, static_cast<UINT_PTR>(message->wParam), 0);
+        return 0;
+    }
+    if (message->hwnd == nullptr)
+        return 0;
+    return SendMessageW(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedure)
+{
+    if (window != nullptr && !IsWindow(window))
+        return 0;
+    auto& q = queue();
+    UINT_PTR result = 0;
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (!q.running)
+            return 0;
+        if (window == nullptr)
+            id = ++q.nextTimerId;
+        Timer timer;
+        timer.window = window;
+        timer.id = id;
+        timer.interval = std::chrono::milliseconds(std::max<UINT>(milliseconds, 10));
+        timer.procedure = procedure;
+        timer.due = std::chrono::steady_clock::now() + timer.interval;
+        auto it = std::find_if(q.timers.begin(), q.timers.end(),
+                               [&](const Timer& t) { return t.window == window && t.id == id; });
+        if (it != q.timers.end())
+            *it = timer;
+        else
+            q.timers.push_back(timer);
+        result = window == nullptr ? id : (id == 0 ? 1 : id);
+    }
+    wakeUiThread();
+    return result;
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id)
+{
+    auto& q = queue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    auto it = std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+    if (it == q.timers.end())
+        return FALSE;
+    q.timers.erase(it);
+    return TRUE;
+}

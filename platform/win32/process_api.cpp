@@ -1,0 +1,76 @@
+#include "process_api.h"
+
+#include "last_error.h"
+#include "text_encoding.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// The name is held as an abstract Unix socket: machine-wide like the
+// platform's "Global\" names, never left behind on disk, and released by the
+// kernel when the process ends however it ends.
+class NamedMutexObject : public KernelObject {
+public:
+    explicit NamedMutexObject(int descriptor) : fd(descriptor) {}
+    ~NamedMutexObject() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+constexpr char kNamePrefix[] = "win32-named-mutex:";
+
+} // namespace
+
+void ExitProcess(UINT exitCode)
+{
+    std::fflush(nullptr);
+    ::_exit(static_cast<int>(exitCode));
+}
+
+HANDLE CreateMutexW(SECURITY_ATTRIBUTES* /*security*/, BOOL /*initialOwner*/, LPCWSTR name)
+{
+    if (name == nullptr || *name == L'\0') {
+        SetLastError(ERROR_SUCCESS);
+        return RegisterKernelObject(new NamedMutexObject(-1));
+    }
+    const std::string key = std::string(kNamePrefix) + WideToUtf8(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // Abstract names start with a zero byte and are not zero-terminated.
+    if (key.size() + 1 > sizeof address.sun_path) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    std::memcpy(address.sun_path + 1, key.data(), key.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + key.size());
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err != EADDRINUSE) {
+            SetLastError(ErrorFromErrno(err));
+            return nullptr;
+        }
+        HANDLE handle = RegisterKernelObject(new NamedMutexObject(-1));
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return handle;
+    }
+    HANDLE handle = RegisterKernelObject(new NamedMutexObject(fd));
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
