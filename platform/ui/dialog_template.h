@@ -59,7 +59,7 @@ struct DialogTemplate {
 struct MenuItemTemplate {
     std::wstring text;
     UINT id = 0;
-    std::vector<MenuItemTemplate> popup;  // a popup when not empty
+    std::vector<MenuItemTemplate> popup = {};  // a popup when not empty
 };
 
 struct MenuTemplate {

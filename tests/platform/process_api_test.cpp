@@ -1,0 +1,69 @@
+#include "platform/win32/last_error.h"
+#include "platform/win32/process_api.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A name of this test run only, so parallel runs do not meet.
+std::wstring lockName()
+{
+    return L"Global\\{test-lock-" + std::to_wstring(::getpid()) + L"}";
+}
+
+TEST(NamedLock, ASecondCreationSeesTheNameHeldUntilTheFirstHandleCloses)
+{
+    const std::wstring name = lockName();
+    HANDLE first = CreateMutexW(nullptr, FALSE, name.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+
+    HANDLE second = CreateMutexW(nullptr, FALSE, name.c_str());
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(second);
+
+    CloseHandle(first);
+    HANDLE third = CreateMutexW(nullptr, FALSE, name.c_str());
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(third);
+}
+
+TEST(NamedLock, AProcessThatDiesWithoutCleaningUpReleasesTheName)
+{
+    const std::wstring name = lockName() + L"-child";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CreateMutexW(nullptr, FALSE, name.c_str());
+        const char held = GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
+        (void)::write(ready[1], &held, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(held, 'y');
+
+    HANDLE whileHeld = CreateMutexW(nullptr, FALSE, name.c_str());
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(whileHeld);
+
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    HANDLE afterDeath = CreateMutexW(nullptr, FALSE, name.c_str());
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    CloseHandle(afterDeath);
+}
+
+} // namespace
