@@ -1,0 +1,18 @@
+#include "application_resources.h"
+
+#include "about_box_template.h"
+#include "help_menu_template.h"
+#include "image_page_template.h"
+
+#include "platform/ui/dialog_template.h"
+
+namespace res {
+
+void RegisterApplicationResources()
+{
+    ui::RegisterDialogTemplate(AboutBoxTemplate());
+    ui::RegisterDialogTemplate(ImagePageTemplate());
+    ui::RegisterMenuTemplate(HelpMenuTemplate());
+}
+
+} // namespace res

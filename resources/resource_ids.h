@@ -1,0 +1,64 @@
+// Identifiers of the program's dialogs, controls, menu items and images.
+#pragma once
+
+#include "platform/win32/win_types.h"
+
+namespace res {
+
+// Dialogs.
+constexpr int kAboutBox = 100;
+constexpr int kImagePage = 142;
+constexpr int kScanModePage = 152;
+
+// Controls every page has.
+constexpr int kExitButton = 1;   // hidden; the page's exit action
+constexpr int kCloseBox = 2;     // the caption's close box
+constexpr int kHelpButton = 1326;
+
+// The Help menu.
+constexpr int kHelpMenu = 128;
+constexpr UINT kHelpMenuHelp = 32771;
+constexpr UINT kHelpMenuHomepage = 32774;
+constexpr UINT kHelpMenuAbout = 32775;
+
+// Image page.
+namespace image_page {
+constexpr int kPathEdit = 1276;
+constexpr int kBrowse = 1106;
+constexpr int kInformationGroup = 1111;
+constexpr int kSizeLabel = 1112;
+constexpr int kVersionLabel = 1113;
+constexpr int kSectorsLabel = 1114;
+constexpr int kHeadsLabel = 1116;
+constexpr int kCylindersLabel = 1117;
+constexpr int kVersionValue = 1118;
+constexpr int kSizeValue = 1119;
+constexpr int kSectorsValue = 1120;
+constexpr int kHeadsValue = 1121;
+constexpr int kCylindersValue = 1122;
+constexpr int kNext = 1053;
+constexpr int kDynamicDisk = 1270;
+constexpr int kFixedDisk = 1271;
+// The ten statics of the image's information.
+constexpr int kInformationStatics[] = {kSizeLabel,  kVersionLabel, kSectorsLabel, kHeadsLabel, kCylindersLabel,
+                                       kVersionValue, kSizeValue, kSectorsValue, kHeadsValue, kCylindersValue};
+} // namespace image_page
+
+// About box.
+namespace about_box {
+constexpr int kOk = 1;
+constexpr int kWebSite = 1229;
+constexpr int kSupportMail = 1003;
+constexpr int kSalesMail = 1010;
+constexpr int kRightsNotice = 1026;
+constexpr int kProductName = 1027;
+} // namespace about_box
+
+// Our own pictures, drawn by the backend that shows windows.
+constexpr UINT kBannerImage = 300;
+constexpr UINT kNextImage = 301;
+constexpr UINT kBackImage = 302;
+constexpr UINT kHelpImage = 303;
+constexpr UINT kMakerImage = 304;
+
+} // namespace res
