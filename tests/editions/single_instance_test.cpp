@@ -1,0 +1,135 @@
+// The single-instance lock between real program processes: a second start
+// shows the message and ends, the first runs on; a first program that was
+// killed leaves no lock behind. Everything runs in one test so that no
+// other start of the program meets it; a Calvether started by hand while
+// the test runs would.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const std::string kProgram = RECOVERY_BINARY_DIR "/editions/calvether/calvether";
+constexpr auto kTimeout = std::chrono::seconds(30);
+
+// A program started with its standard error read by the test.
+class Program {
+public:
+    explicit Program(const std::string& path)
+    {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        m_output = pipeEnds[0];
+    }
+    ~Program()
+    {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+
+    // Reads standard error until it holds `text`; false at its end or time out.
+    bool WaitForOutput(const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+        while (m_text.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd poller{m_output, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&poller, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buffer[512];
+            const ssize_t got = ::read(m_output, buffer, sizeof buffer);
+            if (got <= 0)
+                return false;
+            m_text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+
+    // The exit code; -1 when it did not end in time or did not exit.
+    int WaitForExit()
+    {
+        WaitForOutput("\x01never");  // reads everything up to the end of the output
+        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            ::usleep(10000);
+        }
+        return -1;
+    }
+
+    bool Running()
+    {
+        int status = 0;
+        return !m_ended && ::waitpid(m_pid, &status, WNOHANG) == 0;
+    }
+
+    void Kill()
+    {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_ended = true;
+    }
+
+    const std::string& Output() const { return m_text; }
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+    bool m_ended = false;
+    std::string m_text;
+};
+
+const std::string kPageShown = "[headless] dialog 142 shown";
+const std::string kSecondInstance = "Quillmoor: Another instance of application is already running";
+
+TEST(SingleInstance, ASecondStartEndsWithTheMessageAndAKilledFirstLeavesNoLock)
+{
+    Program first(kProgram);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.WaitForOutput(kPageShown)) << first.Output();
+
+    Program second(kProgram);
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_NE(second.Output().find(kSecondInstance), std::string::npos) << second.Output();
+    EXPECT_EQ(second.Output().find(kPageShown), std::string::npos) << "the second start shows no page";
+    EXPECT_TRUE(first.Running()) << "the first program is not affected";
+
+    first.Kill();
+    Program third(kProgram);
+    ASSERT_TRUE(third.Started());
+    EXPECT_TRUE(third.WaitForOutput(kPageShown)) << third.Output();
+    EXPECT_EQ(third.Output().find(kSecondInstance), std::string::npos);
+}
+
+} // namespace
