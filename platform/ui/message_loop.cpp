@@ -423,9 +423,11 @@ void PostQuitMessage(int exitCode)
 
 BOOL GetMessageW(MSG* message, HWND /*window*/, UINT /*first*/, UINT /*last*/)
 {
-    if (message == nullptr || !IsUiThread())
+    if (message == nullptr)
         return -1;
-    const int result = nextMessage(message, true, true);
+    // Only the user-interface thread has a message queue; a loop anywhere
+    // else ends at once, as on a quit message.
+    const int result = IsUiThread() ? nextMessage(message, true, true) : -1;
     if (result < 0) {
         // The model ended under the loop: end it like a quit message.
         *message = MSG{};

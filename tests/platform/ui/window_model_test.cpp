@@ -279,4 +279,48 @@ TEST_F(WindowModel, MessageMapsLookFromTheMostDerivedClassAndReflectToControls)
     EXPECT_EQ(dialog.other.ownClicks, 1);
 }
 
+// The folder browser is the backend's; the page gets the path back.
+class FolderDialog : public CDialog {
+public:
+    FolderDialog() : CDialog(kControlsDialog) {}
+
+protected:
+    void OnStart()
+    {
+        BROWSEINFOW info;
+        info.hwndOwner = m_hWnd;
+        info.lpszTitle = L"Please choose a folder.";
+        info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+        PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+        wchar_t path[MAX_PATH] = L"(cancelled)";
+        if (list != nullptr) {
+            SHGetPathFromIDListW(list, path);
+            CoTaskMemFree(list);
+        }
+        SetDlgItemText(kStatus, path);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(FolderDialog, CDialog)
+    ON_BN_CLICKED(kStart, &FolderDialog::OnStart)
+END_MESSAGE_MAP()
+
+TEST_F(WindowModel, TheFolderBrowserGivesBackTheChosenFolder)
+{
+    FolderDialog dialog;
+    headless::Session session([&] { return static_cast<int>(dialog.DoModal()); });
+    auto& driver = session.driver();
+    driver.Press(kStart);
+    const FolderDialogRequest request = driver.AnswerFolderDialog(L"/srv/saved images");
+    EXPECT_EQ(request.title, L"Please choose a folder.");
+    EXPECT_EQ(request.flags, 0x41u);
+    EXPECT_EQ(request.owner, dialog.m_hWnd);
+    EXPECT_EQ(driver.Text(kStatus), L"/srv/saved images");
+
+    driver.Press(kStart);
+    driver.CancelFolderDialog();
+    EXPECT_EQ(driver.Text(kStatus), L"(cancelled)");
+}
+
 } // namespace
