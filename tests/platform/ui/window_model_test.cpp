@@ -323,4 +323,32 @@ TEST_F(WindowModel, TheFolderBrowserGivesBackTheChosenFolder)
     EXPECT_EQ(driver.Text(kStatus), L"(cancelled)");
 }
 
+// Registered messages: one identifier per name, handled through the map.
+UINT g_pingMessage = 0;
+
+class RegisteredMessageDialog : public CDialog {
+public:
+    RegisteredMessageDialog() : CDialog(kChildDialog) {}
+
+protected:
+    LRESULT OnPing(WPARAM wParam, LPARAM lParam) { return static_cast<LRESULT>(wParam) + lParam; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RegisteredMessageDialog, CDialog)
+    ON_REGISTERED_MESSAGE(g_pingMessage, &RegisteredMessageDialog::OnPing)
+END_MESSAGE_MAP()
+
+TEST_F(WindowModel, ARegisteredMessageHasOneIdentifierPerNameAndReachesItsHandler)
+{
+    g_pingMessage = RegisterWindowMessageW(L"TEST_PING");
+    EXPECT_GE(g_pingMessage, 0xC000u);
+    EXPECT_EQ(RegisterWindowMessageW(L"TEST_PING"), g_pingMessage);
+    EXPECT_NE(RegisterWindowMessageW(L"TEST_PONG"), g_pingMessage);
+
+    RegisteredMessageDialog dialog;
+    headless::Session session([&] { return static_cast<int>(dialog.DoModal()); });
+    EXPECT_EQ(SendMessageW(dialog.m_hWnd, g_pingMessage, 40, 2), 42) << "sent from the test's thread";
+}
+
 } // namespace
