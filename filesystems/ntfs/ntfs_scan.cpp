@@ -120,8 +120,10 @@ bool ntfs::FindMftRun()
         RememberScannedRecord(recordPosition, raw);
         const INT64 index = AppendEntry(recordPosition);
         ParseRecordAt(recordPosition, index);
+        // $MFTMirr also begins with "$MF", but its runs hold only the
+        // mirror's four records.
         const CString& name = entries[static_cast<std::size_t>(index)].name;
-        if (name.GetLength() < 3 || name.Left(3) != L"$MF")
+        if (name.GetLength() < 3 || name.Left(3) != L"$MF" || (name.GetLength() > 4 && name.GetAt(4) == L'M'))
             return true;
         SetStatusText(L"found mft entry.getting its run ...");
         mftRuns = MftRunsFromRecord(recordPosition);

@@ -1,29 +1,318 @@
+// The NTFS parser over volumes written by ntfs-3g, checked against
+// sleuthkit: the tree against fls, saved data against icat, times against
+// istat; the fallback scan and deep mode over the same volume.
 #include "ntfs_listing.h"
+#include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
 #include "support/memory_reader.h"
+#include "support/printers.h"
+
+#include "imaging/edition_identity.h"
+#include "imaging/file_read_seek_vhd.h"
+#include "imaging/file_read_seek_vhdx.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/text_encoding.h"
 
 #include <gtest/gtest.h>
-#include <iostream>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
-TEST(NtfsVolume, Explore)
+constexpr INT64 kStartSector = 2048;
+
+std::string volumeImage() { return fixtures::Path("ntfs-volume.raw"); }
+
+class EditionGuard {
+public:
+    explicit EditionGuard(Edition edition) : m_old(CurrentEdition()) { SetCurrentEdition(edition); }
+    ~EditionGuard() { SetCurrentEdition(m_old); }
+
+private:
+    Edition m_old;
+};
+
+// The parse thread's calling order for the standard and deep modes.
+void Parse(ntfs& parser, readWriteInterface& reader, INT64 startSector, const wchar_t* sizeText, ScanMode mode)
 {
-    ASSERT_FALSE(fixtures::Ensure("ntfs_images.sh").empty());
-    MemoryReader reader(fixtures::ReadFileBytes(fixtures::Path("ntfs-volume.raw")));
-    ntfs parser;
+    reader.volumeOffset = startSector * 512;
     parser.reader = &reader;
-    parser.volume.sizeText = L"64";
-    ASSERT_TRUE(parser.ReadBootSector());
-    parser.scanMode = kScanModeStandard;
-    parser.FindMftRun();
+    parser.volume.startSector = startSector;
+    parser.volume.sizeText = sizeText;
+    parser.InsertRootItem();
+    parser.ReadBootSector();
+    parser.scanMode = mode;
+    if (mode == kScanModeDeep)
+        parser.DeepScanRecords();
+    else
+        parser.FindMftRun();
     parser.ReadMftRecords();
     parser.BuildTree();
-    std::cout << ntfs_listing::Format(ntfs_listing::Walk(parser));
+}
+
+std::unique_ptr<readWriteInterface> openImage(const std::string& name)
+{
+    std::unique_ptr<readWriteInterface> reader;
+    if (name.size() > 5 && name.substr(name.size() - 5) == ".vhdx")
+        reader = std::make_unique<FileReadSeekVHDX>();
+    else
+        reader = std::make_unique<FileReadSeekVHD>();
+    if (!reader->Open(CString(Utf8ToWide(fixtures::Path(name)))))
+        reader.reset();
+    return reader;
+}
+
+// fls shows control characters as '^'.
+std::string asFlsShowsIt(const std::wstring& path)
+{
+    std::wstring shown = path;
+    for (wchar_t& ch : shown) {
+        if (ch < 0x20)
+            ch = L'^';
+    }
+    return WideToUtf8(shown);
+}
+
+struct FlsFile {
+    char metaType = 0;
+    bool deleted = false;
+    std::set<std::string> paths;
+    // "128-2": the unnamed $DATA, when fls lists the file with it.
+    std::string unnamedData;
+};
+
+// fls's records by inode, without its own additions: $OrphanFiles and
+// its OrphanFile-N entries, and named streams (a file listed only with a
+// stream, like $Secure:$SDS, counts under its own name).
+std::map<std::uint64_t, FlsFile> flsByInode()
+{
+    std::map<std::uint64_t, FlsFile> files;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(volumeImage())) {
+        if (line.path.rfind("$OrphanFiles", 0) == 0)
+            continue;
+        std::string path = line.path;
+        const auto slash = path.rfind('/');
+        const auto colon = path.find(':', slash == std::string::npos ? 0 : slash);
+        if (colon != std::string::npos)
+            path.resize(colon);
+        FlsFile& file = files[line.inode];
+        file.metaType = line.metaType;
+        file.deleted = line.deleted;
+        file.paths.insert(path);
+        if (colon == std::string::npos && line.attribute.rfind("128-", 0) == 0)
+            file.unnamedData = line.attribute;
+    }
+    return files;
+}
+
+class NtfsImageTest : public ::testing::TestWithParam<std::pair<const char*, Edition>> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(fixtures::Ensure("ntfs_images.sh").empty());
+        m_edition = std::make_unique<EditionGuard>(GetParam().second);
+        m_reader = openImage(GetParam().first);
+        ASSERT_TRUE(m_reader);
+        Parse(m_parser, *m_reader, kStartSector, L"64", kScanModeStandard);
+    }
+
+    std::unique_ptr<EditionGuard> m_edition;
+    std::unique_ptr<readWriteInterface> m_reader;
+    ntfs m_parser;
+};
+
+TEST_P(NtfsImageTest, ListingMatchesFls)
+{
+    const auto items = ntfs_listing::Walk(m_parser);
+    const auto fls = flsByInode();
+    ASSERT_GT(fls.size(), 50u);
+
+    std::map<std::uint64_t, const ntfs_listing::Item*> ours;
+    for (const auto& item : items) {
+        if (item.index == m_parser.orphanIndex)
+            continue;
+        const NtfsEntry& entry = m_parser.entries[static_cast<std::size_t>(item.index)];
+        // In the MFT's order the index is the record number.
+        EXPECT_EQ(static_cast<std::uint64_t>(item.index), entry.recordNumber);
+        EXPECT_TRUE(ours.emplace(entry.recordNumber, &item).second) << "listed twice: " << asFlsShowsIt(item.path);
+    }
+
+    for (const auto& [inode, file] : fls) {
+        SCOPED_TRACE(*file.paths.begin());
+        const auto found = ours.find(inode);
+        if (inode == 0) {
+            // Documented: entry 0 ($MFT) is never shown, index 0 meaning
+            // "no entry" in the links.
+            EXPECT_EQ(found, ours.end());
+            continue;
+        }
+        ASSERT_NE(found, ours.end());
+        const ntfs_listing::Item& item = *found->second;
+        EXPECT_EQ(item.directory, file.metaType == 'd');
+        EXPECT_EQ(item.deleted, file.deleted);
+        const std::string path = asFlsShowsIt(item.path);
+        if (file.paths.count(path) != 0)
+            continue;
+        // Documented: an entry whose parent directory is deleted (not in
+        // use) hangs under ORPHAN_ENTRY; fls lists it under that parent.
+        const std::string flsPath = *file.paths.begin();
+        const std::string parentPath = flsPath.substr(0, flsPath.rfind('/'));
+        bool parentDeleted = false;
+        for (const auto& [otherInode, other] : fls)
+            parentDeleted = parentDeleted || (other.paths.count(parentPath) != 0 && other.deleted);
+        EXPECT_TRUE(parentDeleted) << "ours: " << path;
+        EXPECT_EQ(path, "ORPHAN_ENTRY/" + flsPath.substr(flsPath.rfind('/') + 1));
+    }
+    for (const auto& [record, item] : ours)
+        EXPECT_NE(fls.find(record), fls.end()) << "not in fls: " << asFlsShowsIt(item->path);
+
+    // The hard-linked file is listed once, under one of its six names.
+    const auto links = std::find_if(fls.begin(), fls.end(), [](const auto& f) { return f.second.paths.size() == 6; });
+    ASSERT_NE(links, fls.end());
+    ASSERT_NE(ours.find(links->first), ours.end());
+    // ORPHAN_ENTRY is the root directory's last child.
+    const auto top = m_parser.RootLevelEntries();
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.back(), m_parser.orphanIndex);
+    EXPECT_TRUE(m_parser.FillTree());
+}
+
+TEST_P(NtfsImageTest, SavedFilesMatchIcat)
+{
     fixtures::TempDir out("ntfs-save");
-    auto report = ntfs_listing::SaveAll(parser, out.path());
-    std::cout << report.files << " files, failed " << report.failed << "\n";
-    std::system(("ls -laR " + out.path() + " | head -80").c_str());
+    const auto report = ntfs_listing::SaveAll(m_parser, out.path());
+    EXPECT_EQ(report.failed, 0u);
+    std::size_t compared = 0;
+    for (const auto& [inode, file] : flsByInode()) {
+        if (file.metaType != 'r' || inode == 0)
+            continue;
+        SCOPED_TRACE(*file.paths.begin());
+        const auto saved = report.pathOf.find(static_cast<INT64>(inode));
+        ASSERT_NE(saved, report.pathOf.end());
+        const auto got = fixtures::ReadFileBytes(saved->second);
+        // A file without unnamed data (only named streams) saves empty.
+        const auto expected =
+            file.unnamedData.empty() ? std::vector<std::uint8_t>() : sleuthkit::Icat(volumeImage(), inode, file.unnamedData);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        ++compared;
+    }
+    EXPECT_GT(compared, 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, NtfsImageTest,
+                         ::testing::Values(std::make_pair("ntfs-disk.vhdx", Edition::Calvether),
+                                           std::make_pair("ntfs-disk.vhd", Edition::Brunsolt)),
+                         [](const auto& param) { return std::string(param.param.second == Edition::Brunsolt ? "Vhd" : "Vhdx"); });
+
+// Parses the raw volume from memory.
+struct MemoryVolume {
+    explicit MemoryVolume(std::vector<std::uint8_t> bytes, ScanMode mode = kScanModeStandard)
+        : reader(std::move(bytes))
+    {
+        Parse(parser, reader, 0, L"64", mode);
+    }
+    MemoryReader reader;
+    ntfs parser;
+};
+
+std::vector<std::uint8_t> pristineVolume()
+{
+    static const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(volumeImage());
+    return bytes;
+}
+
+std::set<std::wstring> pathsOf(ntfs& parser)
+{
+    std::set<std::wstring> paths;
+    for (const auto& item : ntfs_listing::Walk(parser))
+        paths.insert(item.path);
+    return paths;
+}
+
+class NtfsMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(fixtures::Ensure("ntfs_images.sh").empty()); }
+};
+
+TEST_F(NtfsMemoryTest, FallbackScanWithoutTheBootSectorGivesTheSameTree)
+{
+    MemoryVolume standard(pristineVolume());
+    const std::string expected = ntfs_listing::Format(ntfs_listing::Walk(standard.parser));
+
+    auto wiped = pristineVolume();
+    std::memset(wiped.data() + 3, 0, 4);
+    MemoryVolume fallback(wiped);
+    EXPECT_EQ(fallback.parser.mftReady, 1);
+    EXPECT_EQ(ntfs_listing::Format(ntfs_listing::Walk(fallback.parser)), expected);
+
+    // Without any $MFT record the tree is built from the records the scan
+    // found, linked by the numbers they give themselves: the same paths.
+    // Both copies of record 0, the MFT's and its mirror's, lose their
+    // signature; $MFTMirr's own record does not stand in for $MFT.
+    std::vector<std::uint8_t> noMft = wiped;
+    ntfs& known = standard.parser;
+    const auto mirrorRuns = known.GetAttributeRuns(known.entries[1].recordPos, 0x80);
+    ASSERT_FALSE(mirrorRuns.empty());
+    for (const std::uint64_t at : {known.entries[0].recordPos, mirrorRuns[0].lcn * known.clusterBytes}) {
+        ASSERT_EQ(std::memcmp(noMft.data() + at, "FILE", 4), 0);
+        std::memcpy(noMft.data() + at, "XXXX", 4);
+    }
+    MemoryVolume scanned(noMft);
+    EXPECT_EQ(scanned.parser.mftReady, 0);
+    EXPECT_EQ(pathsOf(scanned.parser), pathsOf(standard.parser));
+}
+
+TEST_F(NtfsMemoryTest, DeepModeFindsEveryNamedRecord)
+{
+    MemoryVolume standard(pristineVolume());
+    MemoryVolume deep(pristineVolume(), kScanModeDeep);
+    ntfs& parser = deep.parser;
+
+    // ORPHAN_ENTRY alone under the root item; every directory directly
+    // under it.
+    ASSERT_EQ(parser.RootLevelEntries(), std::vector<INT64>{parser.orphanIndex});
+    std::set<std::uint64_t> deepRecords;
+    for (const NtfsEntry& entry : parser.entries) {
+        if (entry.self == parser.orphanIndex || entry.self == parser.rootIndex)
+            continue;
+        deepRecords.insert(entry.recordNumber);
+        if (entry.kind == 'D') {
+            EXPECT_EQ(entry.parent, parser.orphanIndex);
+        }
+    }
+    for (const NtfsEntry& entry : standard.parser.entries) {
+        if (entry.named && entry.self != standard.parser.rootIndex) {
+            EXPECT_EQ(deepRecords.count(entry.recordNumber), 1u) << WideToUtf8(entry.name.str());
+        }
+    }
+    // Every named record is reachable but the root directory and entry 0
+    // (documented: index 0 means "none" in the links, so the first record
+    // found, $MFT, is not shown); each saves as icat has its data.
+    const auto items = ntfs_listing::Walk(parser);
+    EXPECT_EQ(items.size(), parser.entries.size() - 2);
+    EXPECT_EQ(parser.entries[0].name, CString(L"$MFT"));
+    fixtures::TempDir out("ntfs-deep");
+    const auto report = ntfs_listing::SaveAll(parser, out.path());
+    EXPECT_EQ(report.failed, 0u);
+    const auto fls = flsByInode();
+    std::size_t compared = 0;
+    for (const auto& [index, path] : report.pathOf) {
+        const NtfsEntry& entry = parser.entries[static_cast<std::size_t>(index)];
+        const auto file = fls.find(entry.recordNumber);
+        ASSERT_NE(file, fls.end()) << WideToUtf8(entry.name.str());
+        const auto expected = file->second.unnamedData.empty()
+                                  ? std::vector<std::uint8_t>()
+                                  : sleuthkit::Icat(volumeImage(), entry.recordNumber, file->second.unnamedData);
+        EXPECT_TRUE(fixtures::ReadFileBytes(path) == expected) << WideToUtf8(entry.name.str());
+        ++compared;
+    }
+    EXPECT_GT(compared, 40u);
 }
 
 } // namespace
