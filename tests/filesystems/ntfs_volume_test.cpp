@@ -2,6 +2,7 @@
 // sleuthkit: the tree against fls, saved data against icat, times against
 // istat; the fallback scan and deep mode over the same volume.
 #include "ntfs_listing.h"
+#include "ntfs_test_volume.h"
 #include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
 #include "support/memory_reader.h"
@@ -24,36 +25,11 @@
 
 namespace {
 
+using namespace ntfs_test;
+
 constexpr INT64 kStartSector = 2048;
 
-std::string volumeImage() { return fixtures::Path("ntfs-volume.raw"); }
-
-class EditionGuard {
-public:
-    explicit EditionGuard(Edition edition) : m_old(CurrentEdition()) { SetCurrentEdition(edition); }
-    ~EditionGuard() { SetCurrentEdition(m_old); }
-
-private:
-    Edition m_old;
-};
-
-// The parse thread's calling order for the standard and deep modes.
-void Parse(ntfs& parser, readWriteInterface& reader, INT64 startSector, const wchar_t* sizeText, ScanMode mode)
-{
-    reader.volumeOffset = startSector * 512;
-    parser.reader = &reader;
-    parser.volume.startSector = startSector;
-    parser.volume.sizeText = sizeText;
-    parser.InsertRootItem();
-    parser.ReadBootSector();
-    parser.scanMode = mode;
-    if (mode == kScanModeDeep)
-        parser.DeepScanRecords();
-    else
-        parser.FindMftRun();
-    parser.ReadMftRecords();
-    parser.BuildTree();
-}
+std::string volumeImage() { return VolumeImage(); }
 
 std::unique_ptr<readWriteInterface> openImage(const std::string& name)
 {
@@ -210,23 +186,6 @@ INSTANTIATE_TEST_SUITE_P(Images, NtfsImageTest,
                                            std::make_pair("ntfs-disk.vhd", Edition::Brunsolt)),
                          [](const auto& param) { return std::string(param.param.second == Edition::Brunsolt ? "Vhd" : "Vhdx"); });
 
-// Parses the raw volume from memory.
-struct MemoryVolume {
-    explicit MemoryVolume(std::vector<std::uint8_t> bytes, ScanMode mode = kScanModeStandard)
-        : reader(std::move(bytes))
-    {
-        Parse(parser, reader, 0, L"64", mode);
-    }
-    MemoryReader reader;
-    ntfs parser;
-};
-
-std::vector<std::uint8_t> pristineVolume()
-{
-    static const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(volumeImage());
-    return bytes;
-}
-
 std::set<std::wstring> pathsOf(ntfs& parser)
 {
     std::set<std::wstring> paths;
@@ -242,10 +201,10 @@ protected:
 
 TEST_F(NtfsMemoryTest, FallbackScanWithoutTheBootSectorGivesTheSameTree)
 {
-    MemoryVolume standard(pristineVolume());
+    MemoryVolume standard(PristineVolume());
     const std::string expected = ntfs_listing::Format(ntfs_listing::Walk(standard.parser));
 
-    auto wiped = pristineVolume();
+    std::vector<std::uint8_t> wiped = PristineVolume();
     std::memset(wiped.data() + 3, 0, 4);
     MemoryVolume fallback(wiped);
     EXPECT_EQ(fallback.parser.mftReady, 1);
@@ -270,8 +229,8 @@ TEST_F(NtfsMemoryTest, FallbackScanWithoutTheBootSectorGivesTheSameTree)
 
 TEST_F(NtfsMemoryTest, DeepModeFindsEveryNamedRecord)
 {
-    MemoryVolume standard(pristineVolume());
-    MemoryVolume deep(pristineVolume(), kScanModeDeep);
+    MemoryVolume standard(PristineVolume());
+    MemoryVolume deep(PristineVolume(), kScanModeDeep);
     ntfs& parser = deep.parser;
 
     // ORPHAN_ENTRY alone under the root item; every directory directly
