@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 namespace sleuthkit {
@@ -47,18 +46,30 @@ std::vector<FlsLine> Fls(const std::string& volumeImage)
     std::vector<FlsLine> lines;
     std::istringstream text(run("fls -r -p " + quoted(volumeImage)));
     // "r/r * 93-128-2(realloc):\tpath" or "V/V 124:\t$OrphanFiles"
-    static const std::regex line(R"(^(.)/(.) (\* )?(\d+)(-(\d+-\d+))?[^:\t]*:\t(.*)$)");
     std::string row;
     while (std::getline(text, row)) {
-        std::smatch match;
-        if (!std::regex_match(row, match, line))
+        const auto split = row.find(":\t");
+        if (split == std::string::npos || row.size() < 5 || row[1] != '/' || row[3] != ' ')
             continue;
         FlsLine entry;
-        entry.metaType = match[2].str()[0];
-        entry.deleted = match[3].matched;
-        entry.inode = std::stoull(match[4].str());
-        entry.attribute = match[6].str();
-        entry.path = match[7].str();
+        entry.metaType = row[2];
+        std::string head = row.substr(4, split - 4);
+        if (head.rfind("* ", 0) == 0) {
+            entry.deleted = true;
+            head.erase(0, 2);
+        }
+        const auto paren = head.find('(');
+        if (paren != std::string::npos)
+            head.resize(paren);
+        const auto dash = head.find('-');
+        try {
+            entry.inode = std::stoull(head.substr(0, dash));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (dash != std::string::npos)
+            entry.attribute = head.substr(dash + 1);
+        entry.path = row.substr(split + 2);
         lines.push_back(entry);
     }
     return lines;
