@@ -11,6 +11,51 @@ constexpr UINT64 kSector = 512;
 constexpr std::size_t kMaxPiece = 16u << 20;
 } // namespace
 
+void VolumeRangeReader::Attach(readWriteInterface* reader, UINT64 volumeBytes)
+{
+    if (reader != m_reader)
+        m_diskEndKnown = false;
+    m_reader = reader;
+    m_volumeBytes = volumeBytes;
+}
+
+UINT64 VolumeRangeReader::diskEnd()
+{
+    if (m_reader == nullptr)
+        return 0;
+    if (m_diskEndKnown && m_diskEndFor == m_reader->volumeOffset)
+        return m_diskEnd;
+    // Seeking succeeds up to the disk's last sector: find that sector by
+    // halving.
+    UINT64 low = 0;
+    UINT64 high = UINT64{1} << 53;
+    if (!m_reader->Seek(0, 0)) {
+        high = 0;
+    } else if (m_reader->Seek(static_cast<INT64>((high - 1) * kSector), 0)) {
+        low = high;
+    } else {
+        // Invariant: sector `low` is reachable, sector `high` is not.
+        while (high - low > 1) {
+            const UINT64 middle = low + (high - low) / 2;
+            if (m_reader->Seek(static_cast<INT64>(middle * kSector), 0))
+                low = middle;
+            else
+                high = middle;
+        }
+        high = low + 1;
+    }
+    m_diskEnd = high * kSector;
+    m_diskEndFor = m_reader->volumeOffset;
+    m_diskEndKnown = true;
+    return m_diskEnd;
+}
+
+UINT64 VolumeRangeReader::End()
+{
+    const UINT64 disk = diskEnd();
+    return m_volumeBytes != 0 && m_volumeBytes < disk ? m_volumeBytes : disk;
+}
+
 bool VolumeRangeReader::readAligned(UINT64 offset, BYTE* out, std::size_t length)
 {
     bool ok = true;
@@ -39,26 +84,25 @@ bool VolumeRangeReader::Read(UINT64 offset, void* buffer, std::size_t length)
         return false;
     }
     // Past the volume's end: zeros, and the range counts as failed.
+    const UINT64 end = End();
     std::size_t inside = length;
     bool ok = true;
-    if (m_volumeBytes != 0) {
-        if (offset >= m_volumeBytes)
-            inside = 0;
-        else if (length > m_volumeBytes - offset)
-            inside = static_cast<std::size_t>(m_volumeBytes - offset);
-        if (inside < length) {
-            std::memset(out + inside, 0, length - inside);
-            ok = false;
-        }
+    if (offset >= end)
+        inside = 0;
+    else if (length > end - offset)
+        inside = static_cast<std::size_t>(end - offset);
+    if (inside < length) {
+        std::memset(out + inside, 0, length - inside);
+        ok = false;
     }
     if (inside == 0)
         return false;
 
     // The readers work in whole sectors from sector boundaries.
     const UINT64 first = offset - offset % kSector;
-    const UINT64 end = offset + inside;
-    const UINT64 last = (end + kSector - 1) / kSector * kSector;
-    if (first == offset && last == end)
+    const UINT64 stop = offset + inside;
+    const UINT64 last = (stop + kSector - 1) / kSector * kSector;
+    if (first == offset && last == stop)
         return readAligned(offset, out, inside) && ok;
     std::vector<BYTE> staging(static_cast<std::size_t>(last - first));
     const bool read = readAligned(first, staging.data(), staging.size());
@@ -77,9 +121,9 @@ const BYTE* ReadAheadWindow::Get(VolumeRangeReader& volume, UINT64 offset, std::
     m_size = 0;
     // Near the volume's end the window stops there.
     std::size_t fill = m_capacity;
-    const UINT64 volumeBytes = volume.VolumeBytes();
-    if (volumeBytes != 0 && offset < volumeBytes && volumeBytes - offset < fill)
-        fill = std::max(length, static_cast<std::size_t>(volumeBytes - offset));
+    const UINT64 end = volume.End();
+    if (offset < end && end - offset < fill)
+        fill = std::max(length, static_cast<std::size_t>(end - offset));
     if (volume.Read(offset, m_bytes.data(), fill)) {
         m_size = fill;
         return m_bytes.data();

@@ -1,9 +1,11 @@
 // Reads byte ranges of a volume through the borrowed image reader, in
 // large pieces. Offsets are relative to the volume (the reader's
-// volumeOffset is set by the caller). A range that reaches past the
-// volume's end, or that the reader cannot deliver, reads as zeros and is
-// reported as a failure, so data read from the volume never comes from
-// beyond it.
+// volumeOffset is set by the caller). The volume ends at its stated size or
+// where the virtual disk ends, whichever comes first: a range that reaches
+// past that, or that the reader cannot deliver, reads as zeros and is
+// reported as a failure, so data never comes from beyond the volume and a
+// size read from a hostile boot sector cannot send a walk over terabytes
+// that are not there.
 #pragma once
 
 #include "platform/win32/win_types.h"
@@ -17,22 +19,26 @@ class VolumeRangeReader {
 public:
     VolumeRangeReader() = default;
 
-    // `volumeBytes` 0: the end is not known and not checked.
-    void Attach(readWriteInterface* reader, UINT64 volumeBytes)
-    {
-        m_reader = reader;
-        m_volumeBytes = volumeBytes;
-    }
-    UINT64 VolumeBytes() const { return m_volumeBytes; }
+    // `volumeBytes` 0: the size is not known; the disk's end still holds.
+    void Attach(readWriteInterface* reader, UINT64 volumeBytes);
+
+    // Where the volume ends for reading.
+    UINT64 End();
 
     // Fills buffer with [offset, offset + length); zeros where it failed.
     bool Read(UINT64 offset, void* buffer, std::size_t length);
 
 private:
     bool readAligned(UINT64 offset, BYTE* out, std::size_t length);
+    UINT64 diskEnd();
 
     readWriteInterface* m_reader = nullptr;
     UINT64 m_volumeBytes = 0;
+    // The first offset the reader cannot seek to, found once per reader
+    // and volume offset.
+    bool m_diskEndKnown = false;
+    UINT64 m_diskEnd = 0;
+    INT64 m_diskEndFor = 0;
 };
 
 // A read-ahead window for walks that read one record after another: a

@@ -372,8 +372,7 @@ void ntfs::ReadMftRecords()
     m_entriesFollowMft = true;
     const UINT64 cluster = clusterBytes;
     // The MFT cannot hold more records than the volume has room for.
-    const UINT64 maxRecords =
-        volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) / ntfs_layout::kRecordBytes + 1 : (UINT64{1} << 24);
+    const UINT64 maxRecords = m_volume.End() / ntfs_layout::kRecordBytes + 1;
     recordsPerCluster = cluster >= ntfs_layout::kRecordBytes
                             ? static_cast<UINT32>(cluster / ntfs_layout::kRecordBytes)
                             : 1;

@@ -56,7 +56,7 @@ bool ntfs::WritePlainRuns(const DataStream& stream, OutputFile& out)
     const UINT64 cluster = ClusterSize();
     const UINT64 perPiece = std::max<UINT64>(1, kIoBytes / cluster);
     std::vector<BYTE> buffer(static_cast<std::size_t>(perPiece * cluster));
-    const UINT64 volumeEnd = m_volume.VolumeBytes();
+    const UINT64 volumeEnd = m_volume.End();
     bool ok = true;
     UINT64 vcn = 0;
     for (const MappedRun& run : stream.runs) {
@@ -107,7 +107,7 @@ bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
     // The clusters on disk, held to the volume: clusters past its end
     // cannot be read, count as failures and read as zeros.
     std::vector<MappedRun> allocated;
-    const UINT64 volumeEnd = m_volume.VolumeBytes();
+    const UINT64 volumeEnd = m_volume.End();
     const UINT64 volumeClusters = volumeEnd != 0 ? volumeEnd / cluster : ~UINT64{0};
     for (const MappedRun& run : stream.runs) {
         if (run.sparse)

@@ -8,6 +8,7 @@
 #include "filesystems/common/status_throttle.h"
 #include "imaging/edition_identity.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -50,6 +51,8 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
 {
     const UINT64 total = volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0;
     ReportProgressRange(total / kScanChunkBytes);
+    // Past the end of the disk there is nothing to find.
+    const UINT64 end = std::min(total, m_volume.End());
     std::vector<BYTE> chunk;
     try {
         chunk.resize(kScanChunkBytes);
@@ -58,7 +61,7 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
     }
     std::vector<BYTE> straddling(ntfs_layout::kRecordBytes);
     UINT64 number = 0;
-    for (UINT64 start = 0; start < total; start += kScanChunkBytes, ++number) {
+    for (UINT64 start = 0; start < end; start += kScanChunkBytes, ++number) {
         if (StopRequested())
             break;
         if (reportEveryChunk || number % 100 == 0)
