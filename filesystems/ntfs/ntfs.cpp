@@ -241,15 +241,18 @@ void ntfs::ParseAttributes(INT64 index, const FileRecordSet& records)
     entry.recordFlags = records.base.Flags();
 }
 
-RecordTimes ntfs::ReadTimesAndFlags(UINT64 recordPosition) { return TimesOf(recordPosition, -1); }
-
-RecordTimes ntfs::TimesOf(UINT64 recordPosition, INT64 index)
+RecordTimes ntfs::ReadTimesAndFlags(UINT64 recordPosition)
 {
     AttachVolume();
-    RecordTimes times;
     FileRecordSet records;
-    if (!LoadFileRecordSet(recordPosition, index, records, false))
-        return times;
+    if (!LoadFileRecordSet(recordPosition, -1, records, false))
+        return RecordTimes();
+    return TimesFrom(records);
+}
+
+RecordTimes ntfs::TimesFrom(const FileRecordSet& records)
+{
+    RecordTimes times;
     bool haveTimes = false;
     UINT32 letterFlags = 0;
     bool haveFlags = false;

@@ -112,7 +112,7 @@ private:
     bool ReadAttributeListValue(const MftRecord& record, const AttributeView& attribute, std::vector<BYTE>& value);
     std::vector<UINT64> RecordPositions(UINT64 recordNumber) const;
     bool FileRecordSetOf(INT64 index, FileRecordSet& records);
-    RecordTimes TimesOf(UINT64 recordPosition, INT64 index);
+    static RecordTimes TimesFrom(const FileRecordSet& records);
 
     // The volume scans of the fallback and of deep mode.
     template <typename OnRecord>

@@ -250,7 +250,7 @@ bool ntfs::SaveFile(const wchar_t* indexText)
             ok = WriteDataStream(stream, out);
         }
     }
-    const RecordTimes times = TimesOf(entry.recordPos, index);
+    const RecordTimes times = TimesFrom(records);
     out.SetTimes(times.creation, times.lastAccess, times.modification);
     out.Close();
     return ok && !out.WriteFailed();
@@ -283,10 +283,14 @@ FileDetails ntfs::GetFileDetails(const NtfsEntry* entry)
     FileDetails details;
     if (entry == nullptr)
         return details;
+    AttachVolume();
     INT64 index = -1;
     if (!entries.empty() && entry >= entries.data() && entry < entries.data() + entries.size())
         index = entry - entries.data();
-    const RecordTimes times = TimesOf(entry->recordPos, index);
+    FileRecordSet records;
+    RecordTimes times;
+    if (LoadFileRecordSet(entry->recordPos, index, records, false))
+        times = TimesFrom(records);
     details.creationTime = timeText(times.creation);
     details.lastAccessTime = timeText(times.lastAccess);
     details.lastModificationTime = timeText(times.modification);
