@@ -131,6 +131,8 @@ private:
     void ZeroPastInitialized(const DataStream& stream, UINT64 fileOffset, BYTE* data, std::size_t length) const;
 
     VolumeRangeReader m_volume;
+    // The data of plain files passes through here.
+    std::vector<BYTE> m_ioBuffer;
     ReadAheadWindow m_recordWindow;
     // Entries follow the MFT: an index is a record number.
     bool m_entriesFollowMft = false;

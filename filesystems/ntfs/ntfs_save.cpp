@@ -55,7 +55,11 @@ bool ntfs::WritePlainRuns(const DataStream& stream, OutputFile& out)
 {
     const UINT64 cluster = ClusterSize();
     const UINT64 perPiece = std::max<UINT64>(1, kIoBytes / cluster);
-    std::vector<BYTE> buffer(static_cast<std::size_t>(perPiece * cluster));
+    // Sized for this file's data, and kept from file to file.
+    const UINT64 wanted = std::min(perPiece, stream.realSize / cluster + 1) * cluster;
+    if (m_ioBuffer.size() < wanted)
+        m_ioBuffer.resize(static_cast<std::size_t>(wanted));
+    BYTE* const buffer = m_ioBuffer.data();
     const UINT64 volumeEnd = m_volume.End();
     bool ok = true;
     UINT64 vcn = 0;
@@ -74,7 +78,7 @@ bool ntfs::WritePlainRuns(const DataStream& stream, OutputFile& out)
         const UINT64 left = stream.realSize > out.Position() ? stream.realSize - out.Position() : 0;
         const UINT64 take = std::min(run.count, left / cluster + (left % cluster != 0 ? 1 : 0));
         for (UINT64 done = 0; done < take && !out.WriteFailed();) {
-            const UINT64 piece = std::min(take - done, perPiece);
+            const UINT64 piece = std::min(take - done, m_ioBuffer.size() / cluster);
             const UINT64 bytes = piece * cluster;
             UINT64 at = 0;
             if (run.lcn + done < run.lcn || __builtin_mul_overflow(run.lcn + done, cluster, &at) ||
@@ -85,11 +89,10 @@ bool ntfs::WritePlainRuns(const DataStream& stream, OutputFile& out)
                 break;
             }
             // A cluster that cannot be read is written as zeros in its place.
-            if (!m_volume.Read(at, buffer.data(), static_cast<std::size_t>(bytes)))
+            if (!m_volume.Read(at, buffer, static_cast<std::size_t>(bytes)))
                 ok = false;
-            ZeroPastInitialized(stream, clustersToBytes(run.vcn + done, cluster), buffer.data(),
-                                static_cast<std::size_t>(bytes));
-            out.Append(buffer.data(), static_cast<std::size_t>(bytes));
+            ZeroPastInitialized(stream, clustersToBytes(run.vcn + done, cluster), buffer, static_cast<std::size_t>(bytes));
+            out.Append(buffer, static_cast<std::size_t>(bytes));
             done += piece;
         }
     }
