@@ -188,6 +188,46 @@ const HostileCase kCases[] = {
          EXPECT_TRUE(std::all_of(data.begin(), data.begin() + firstExtent, [](std::uint8_t x) { return x == 0; }));
          EXPECT_TRUE(std::equal(data.begin() + firstExtent, data.end(), expected.begin() + firstExtent));
      }},
+    {"resident attribute list naming an extension record",
+     [](Bytes& b, const Context& c) {
+         const auto small = static_cast<std::uint64_t>(c.Index(L"small.txt"));
+         const std::uint64_t base = c.Record(L"small.txt");
+         // Record 20 (reserved, unused) becomes an extension record of
+         // small.txt holding its $FILE_NAME, renamed "moved.txt".
+         const std::uint64_t extension = c.pristine.entries[20].recordPos;
+         std::copy(b.begin() + static_cast<std::ptrdiff_t>(base), b.begin() + static_cast<std::ptrdiff_t>(base + 1024),
+                   b.begin() + static_cast<std::ptrdiff_t>(extension));
+         Put(b, extension + 32, small, 6);
+         Put(b, extension + 44, 20, 4);
+         const std::wstring moved = L"moved.txt";
+         for (std::size_t i = 0; i < moved.size(); ++i)
+             Put(b, fileNameValue(b, extension) + 0x42 + 2 * i, static_cast<std::uint64_t>(moved[i]), 2);
+         // In the base record the $FILE_NAME gives way to a resident
+         // attribute list of the same length.
+         const std::size_t list = AttributeAt(b, base, 0x30);
+         Put(b, list, 0x20, 4);
+         b[list + 8] = 0;
+         b[list + 9] = 0;
+         Put(b, list + 16, 64, 4);
+         Put(b, list + 20, 24, 2);
+         const std::uint32_t types[] = {0x10, 0x30};
+         const std::uint64_t records[] = {small, 20};
+         for (std::size_t i = 0; i < 2; ++i) {
+             const std::size_t at = list + 24 + 32 * i;
+             std::fill(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 32), 0);
+             Put(b, at, types[i], 4);
+             Put(b, at + 4, 32, 2);
+             b[at + 7] = 0x1A;
+             Put(b, at + 16, records[i], 6);
+         }
+     },
+     [](const Outcome& o) {
+         EXPECT_FALSE(o.Listed(L"small.txt"));
+         ASSERT_TRUE(o.Listed(L"moved.txt"));
+         EXPECT_EQ(fixtures::FileSize(o.SavedPath(L"moved.txt")), 14u);
+         // The extension record is not an entry of its own.
+         EXPECT_FALSE(o.volume.parser.entries[20].named);
+     }},
     {"compression unit too large",
      [](Bytes& b, const Context& c) { Put(b, AttributeAt(b, c.Record(L"comp/mixed.txt"), 0x80) + 34, 31, 2); },
      [](const Outcome& o) { EXPECT_TRUE(o.Listed(L"comp/mixed.txt")); }},
