@@ -116,7 +116,6 @@ const BYTE* ReadAheadWindow::Get(VolumeRangeReader& volume, UINT64 offset, std::
         return nullptr;
     if (m_size != 0 && offset >= m_start && length <= m_size && offset - m_start <= m_size - length)
         return m_bytes.data() + (offset - m_start);
-    m_bytes.resize(m_capacity);
     m_start = offset;
     m_size = 0;
     // Near the volume's end the window stops there.
@@ -124,6 +123,8 @@ const BYTE* ReadAheadWindow::Get(VolumeRangeReader& volume, UINT64 offset, std::
     const UINT64 end = volume.End();
     if (offset < end && end - offset < fill)
         fill = std::max(length, static_cast<std::size_t>(end - offset));
+    if (m_bytes.size() < fill)
+        m_bytes.resize(fill);
     if (volume.Read(offset, m_bytes.data(), fill)) {
         m_size = fill;
         return m_bytes.data();

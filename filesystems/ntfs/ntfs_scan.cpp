@@ -55,7 +55,8 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
     const UINT64 end = std::min(total, m_volume.End());
     std::vector<BYTE> chunk;
     try {
-        chunk.resize(kScanChunkBytes);
+        // A volume smaller than one unit is read in one piece of its size.
+        chunk.resize(static_cast<std::size_t>(std::min<UINT64>(kScanChunkBytes, (end + 511) / 512 * 512)));
     } catch (const std::bad_alloc&) {
         return;
     }
