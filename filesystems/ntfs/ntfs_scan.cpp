@@ -168,15 +168,19 @@ bool ntfs::DeepScanRecords()
 
     // First every record of the volume, then each is parsed: a record's
     // attribute list may name extension records found after it.
+    // The status counts the records found while the scan runs, then the
+    // named entries while they are parsed.
     std::vector<UINT64> found;
+    StatusThrottle throttle;
     ScanVolumeForRecords(true, true, [&](UINT64 recordPosition, const BYTE* raw) {
         RememberScannedRecord(recordPosition, raw);
         found.push_back(recordPosition);
+        if (throttle.Due())
+            SetStatusText(DeepScanStatusText(found.size()));
         return true;
     });
 
-    StatusThrottle throttle;
-    bool shown = true;
+    bool shown = false;
     for (UINT64 recordPosition : found) {
         const INT64 index = AppendEntry(recordPosition);
         ParseRecordAt(recordPosition, index);
