@@ -27,7 +27,9 @@ struct MftRecord {
     UINT16 UpdateSequenceCount() const { return View().le16(6); }
     UINT16 FirstAttributeOffset() const { return View().le16(20); }
     UINT16 Flags() const { return View().le16(22); }
-    // Record number of the base record; 0 in a base record.
+    // An extension record names its base record (with the base's sequence
+    // number, so even $MFT's extension records name a non-zero reference).
+    bool IsExtension() const { return View().le64(32) != 0; }
     UINT64 BaseRecord() const { return View().le64(32) & ntfs_layout::kRecordNumberMask; }
     // Records whose update sequence starts at 48 or later keep their own
     // number at 44.

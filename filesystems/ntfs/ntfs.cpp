@@ -130,7 +130,7 @@ bool ntfs::LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& 
     if (!LoadRecord(recordPosition, records.base, readAhead))
         return false;
     const MftRecord& base = records.base;
-    if (!base.HasFileSignature() || base.BaseRecord() != 0)
+    if (!base.HasFileSignature() || base.IsExtension())
         return true;
 
     std::vector<BYTE> listValue;
@@ -165,7 +165,7 @@ bool ntfs::LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& 
         for (UINT64 candidate : RecordPositions(entry.recordNumber)) {
             MftRecord extension;
             if (!LoadRecord(candidate, extension, false) || !extension.HasFileSignature() ||
-                extension.BaseRecord() != baseNumber)
+                !extension.IsExtension() || extension.BaseRecord() != baseNumber)
                 continue;
             records.extensions.push_back(extension);
             break;
@@ -196,6 +196,7 @@ bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
     entry.recordFlags = base.Flags();
     entry.hasRecordNumber = base.HasRecordNumber();
     entry.recordNumber = base.RecordNumber();
+    entry.extension = base.IsExtension();
     entry.baseRecord = base.BaseRecord();
     if (base.HasFileSignature())
         ParseAttributes(index, records);
@@ -208,7 +209,7 @@ void ntfs::ParseAttributes(INT64 index, const FileRecordSet& records)
         return;
     NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
     // An extension record only carries attributes of its base record.
-    if (records.base.BaseRecord() != 0)
+    if (records.base.IsExtension())
         return;
     bool haveName = false;
     bool haveLongName = false;

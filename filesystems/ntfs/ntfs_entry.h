@@ -30,11 +30,12 @@ struct NtfsEntry {
     INT64 nextSibling = 0;
 
     // Not shown to the pages. The record number the record gives itself
-    // (at offset 44), when it has one; the base record of an extension
-    // record; whether a $FILE_NAME named the entry; the last child, so
-    // appending a child costs no walk.
+    // (at offset 44), when it has one; whether it is an extension record
+    // and of which base record; whether a $FILE_NAME named the entry; the
+    // last child, so appending a child costs no walk.
     bool hasRecordNumber = false;
     UINT64 recordNumber = 0;
+    bool extension = false;
     UINT64 baseRecord = 0;
     bool named = false;
     INT64 lastChild = 0;

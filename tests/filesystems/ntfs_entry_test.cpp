@@ -124,7 +124,7 @@ TEST_F(NtfsEntryTest, SaveFileRefusesWhatItCannotWrite)
     // The first extension record of alt.bin: an entry without a name.
     INT64 unnamed = -1;
     for (const NtfsEntry& entry : parser.entries) {
-        if (entry.baseRecord != 0) {
+        if (entry.extension) {
             unnamed = entry.self;
             break;
         }

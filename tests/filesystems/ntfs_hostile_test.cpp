@@ -162,7 +162,7 @@ const HostileCase kCases[] = {
      [](Bytes& b, const Context& c) {
          const INT64 alt = c.Index(L"alt.bin");
          for (const NtfsEntry& entry : c.pristine.entries) {
-             if (entry.baseRecord == static_cast<std::uint64_t>(alt)) {
+             if (entry.extension && entry.baseRecord == static_cast<std::uint64_t>(alt)) {
                  Put(b, entry.recordPos + 32, static_cast<std::uint64_t>(c.Index(L"small.txt")), 6);
                  break;
              }

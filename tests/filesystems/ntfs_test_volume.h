@@ -9,6 +9,7 @@
 #include "filesystems/ntfs/mft_record.h"
 #include "imaging/edition_identity.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -81,6 +82,21 @@ inline void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t 
 {
     for (int i = 0; i < width; ++i)
         bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Writes a record given as it reads after the fix-up back as it lies on
+// disk: the update sequence array takes the sector ends, which get the
+// check value.
+inline void StoreFixedRecord(std::vector<std::uint8_t>& volume, std::uint64_t recordPos, std::vector<std::uint8_t> fixed)
+{
+    const std::size_t usa = fixed[4] | (fixed[5] << 8);
+    for (std::size_t k = 1; k <= 2; ++k) {
+        fixed[usa + 2 * k] = fixed[512 * k - 2];
+        fixed[usa + 2 * k + 1] = fixed[512 * k - 1];
+        fixed[512 * k - 2] = fixed[usa];
+        fixed[512 * k - 1] = fixed[usa + 1];
+    }
+    std::copy(fixed.begin(), fixed.end(), volume.begin() + static_cast<std::ptrdiff_t>(recordPos));
 }
 
 class EditionGuard {

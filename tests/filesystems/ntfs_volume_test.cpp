@@ -227,6 +227,81 @@ TEST_F(NtfsMemoryTest, FallbackScanWithoutTheBootSectorGivesTheSameTree)
     EXPECT_EQ(pathsOf(scanned.parser), pathsOf(standard.parser));
 }
 
+TEST_F(NtfsMemoryTest, AnMftWithAnAttributeListIsReadThroughAllItsExtents)
+{
+    MemoryVolume pristine(PristineVolume());
+    const std::string expected = ntfs_listing::Format(ntfs_listing::Walk(pristine.parser));
+    ASSERT_EQ(pristine.parser.mftRuns.size(), 1u);
+    const DataRun mft = pristine.parser.mftRuns[0];
+    // Records 64 and on (every file written) lie in the second half.
+    const std::uint64_t split = 16;
+    ASSERT_GT(mft.count, split);
+    ASSERT_GE(pristine.parser.entries.size(), 65u);
+
+    std::vector<std::uint8_t> bytes = PristineVolume();
+    const std::uint64_t record0 = pristine.parser.entries[0].recordPos;
+    MftRecord base;
+    base.Load(bytes.data() + record0);
+    std::vector<std::uint8_t> fixed(base.bytes.begin(), base.bytes.end());
+    const std::size_t data = AttributeAt(bytes, record0, 0x80) - record0;
+    const std::size_t dataLength = fixed[data + 4] | (fixed[data + 5] << 8);
+    const std::size_t runs = data + (fixed[data + 32] | (fixed[data + 33] << 8));
+
+    // The extension record (record 20, reserved and unused) holds VCNs
+    // 16 and on of $MFT's $DATA.
+    std::vector<std::uint8_t> extension(1024, 0);
+    std::copy(fixed.begin(), fixed.begin() + 56, extension.begin());
+    Put(extension, 22, 1, 2);
+    Put(extension, 32, std::uint64_t{1} << 48, 8);
+    Put(extension, 44, 20, 4);
+    std::copy(fixed.begin() + static_cast<std::ptrdiff_t>(data),
+              fixed.begin() + static_cast<std::ptrdiff_t>(data + dataLength), extension.begin() + 56);
+    Put(extension, 56 + 16, split, 8);
+    Put(extension, 56 + 24, mft.count - 1, 8);
+    Put(extension, 56 + 40, 0, 8);
+    Put(extension, 56 + 48, 0, 8);
+    Put(extension, 56 + 56, 0, 8);
+    const std::size_t extensionRuns = 56 + (runs - data);
+    const std::vector<std::uint8_t> tail = {0x21, static_cast<std::uint8_t>(mft.count - split),
+                                            static_cast<std::uint8_t>((mft.lcn + split) & 0xFF),
+                                            static_cast<std::uint8_t>((mft.lcn + split) >> 8), 0x00};
+    std::copy(tail.begin(), tail.end(), extension.begin() + static_cast<std::ptrdiff_t>(extensionRuns));
+    Put(extension, 56 + dataLength, 0xFFFFFFFFu, 4);
+    StoreFixedRecord(bytes, pristine.parser.entries[20].recordPos, extension);
+
+    // The base keeps VCNs 0 to 15 and gains an attribute list before its
+    // $DATA.
+    Put(fixed, data + 24, split - 1, 8);
+    const std::vector<std::uint8_t> head = {0x21, static_cast<std::uint8_t>(split),
+                                            static_cast<std::uint8_t>(mft.lcn & 0xFF),
+                                            static_cast<std::uint8_t>(mft.lcn >> 8), 0x00};
+    std::copy(head.begin(), head.end(), fixed.begin() + static_cast<std::ptrdiff_t>(runs));
+    std::vector<std::uint8_t> list(24 + 5 * 32, 0);
+    Put(list, 0, 0x20, 4);
+    Put(list, 4, list.size(), 4);
+    Put(list, 16, 5 * 32, 4);
+    Put(list, 20, 24, 2);
+    const std::uint32_t types[] = {0x10, 0x30, 0x80, 0x80, 0xB0};
+    const std::uint64_t records[] = {0, 0, 0, 20, 0};
+    const std::uint64_t vcns[] = {0, 0, 0, split, 0};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::size_t at = 24 + 32 * i;
+        Put(list, at, types[i], 4);
+        Put(list, at + 4, 32, 2);
+        list[at + 7] = 0x1A;
+        Put(list, at + 8, vcns[i], 8);
+        Put(list, at + 16, records[i] | (std::uint64_t{1} << 48), 8);
+    }
+    fixed.insert(fixed.begin() + static_cast<std::ptrdiff_t>(data), list.begin(), list.end());
+    fixed.resize(1024);
+    StoreFixedRecord(bytes, record0, fixed);
+
+    MemoryVolume rebuilt(std::move(bytes));
+    EXPECT_EQ(rebuilt.parser.mftRuns.size(), 2u);
+    EXPECT_EQ(ntfs_listing::Format(ntfs_listing::Walk(rebuilt.parser)), expected);
+    EXPECT_TRUE(rebuilt.parser.entries[20].extension);
+}
+
 TEST_F(NtfsMemoryTest, DeepModeFindsEveryNamedRecord)
 {
     MemoryVolume standard(PristineVolume());
