@@ -40,7 +40,10 @@ public:
     HTREEITEM rootItem = nullptr;
     INT64 volumeBytes = 0;
 
-    // Names of the files and folders written by the current save.
+    // Names of the files and folders written by the current save. The save
+    // of a folder calls BeginSave first, claims each sub-folder's name here
+    // before creating it, and calls EndSave at its end; SaveFile claims the
+    // file's name, so files and folders share the numbering.
     OutputNameRegistry outputNames;
 
 protected:
