@@ -4,7 +4,7 @@
 #include "filesystems/ntfs/ntfs.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/text_encoding.h"
-#include "tests/support/memory_reader.h"
+#include "tests/support/memory_disk_reader.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +27,7 @@ const std::string& outputFolder()
 
 void parseAndSave(const std::uint8_t* data, std::size_t size, ScanMode mode)
 {
-    MemoryReader reader(std::vector<std::uint8_t>(data, data + size));
+    MemoryDiskReader reader(data, size);
     ntfs parser;
     parser.reader = &reader;
     parser.volume.sizeText = CString(std::to_wstring(size >> 20).c_str());

@@ -125,6 +125,7 @@ private:
     void LinkParsedEntries();
 
     // Data.
+    bool ReadClusters(UINT64 lcn, UINT64 count, BYTE* out);
     bool WriteDataStream(const DataStream& stream, OutputFile& out);
     bool WritePlainRuns(const DataStream& stream, OutputFile& out);
     bool WriteCompressedUnits(const DataStream& stream, OutputFile& out);

@@ -51,6 +51,21 @@ void ntfs::ZeroPastInitialized(const DataStream& stream, UINT64 fileOffset, BYTE
     std::memset(data + from, 0, length - static_cast<std::size_t>(from));
 }
 
+bool ntfs::ReadClusters(UINT64 lcn, UINT64 count, BYTE* out)
+{
+    const UINT64 cluster = ClusterSize();
+    if (m_volume.Read(lcn * cluster, out, static_cast<std::size_t>(count * cluster)))
+        return true;
+    // Something in the stretch failed: a cluster that cannot be read is
+    // zeros in its place, the others keep their data.
+    for (UINT64 i = 0; i < count; ++i) {
+        BYTE* at = out + i * cluster;
+        if (!m_volume.Read((lcn + i) * cluster, at, static_cast<std::size_t>(cluster)))
+            std::memset(at, 0, static_cast<std::size_t>(cluster));
+    }
+    return false;
+}
+
 bool ntfs::WritePlainRuns(const DataStream& stream, OutputFile& out)
 {
     const UINT64 cluster = ClusterSize();
@@ -80,16 +95,15 @@ bool ntfs::WritePlainRuns(const DataStream& stream, OutputFile& out)
         for (UINT64 done = 0; done < take && !out.WriteFailed();) {
             const UINT64 piece = std::min(take - done, m_ioBuffer.size() / cluster);
             const UINT64 bytes = piece * cluster;
-            UINT64 at = 0;
-            if (run.lcn + done < run.lcn || __builtin_mul_overflow(run.lcn + done, cluster, &at) ||
-                (volumeEnd != 0 && at >= volumeEnd)) {
+            UINT64 stretchEnd = 0;
+            if (run.lcn + done < run.lcn || __builtin_mul_overflow(run.lcn + done + piece, cluster, &stretchEnd) ||
+                (run.lcn + done) * cluster >= volumeEnd) {
                 // Clusters past the volume: zeros, and the save reports it.
                 out.AppendZeros(clustersToBytes(take - done, cluster));
                 ok = false;
                 break;
             }
-            // A cluster that cannot be read is written as zeros in its place.
-            if (!m_volume.Read(at, buffer, static_cast<std::size_t>(bytes)))
+            if (!ReadClusters(run.lcn + done, piece, buffer))
                 ok = false;
             ZeroPastInitialized(stream, clustersToBytes(run.vcn + done, cluster), buffer, static_cast<std::size_t>(bytes));
             out.Append(buffer, static_cast<std::size_t>(bytes));
@@ -170,8 +184,7 @@ bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
             std::size_t end = j + 1;
             while (end < used && lcns[end] == lcns[end - 1] + 1)
                 ++end;
-            const UINT64 at = static_cast<UINT64>(lcns[j]) * cluster;
-            if (!m_volume.Read(at, stored.data() + j * cluster, static_cast<std::size_t>((end - j) * cluster)))
+            if (!ReadClusters(static_cast<UINT64>(lcns[j]), end - j, stored.data() + j * cluster))
                 ok = false;
             j = end;
         }

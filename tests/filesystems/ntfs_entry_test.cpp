@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
@@ -116,6 +117,27 @@ TEST_F(NtfsEntryTest, SavedFilesCarryTheRecordsTimes)
     }
 }
 
+TEST_F(NtfsEntryTest, AClusterThatCannotBeReadIsZerosInItsPlace)
+{
+    MemoryVolume volume(PristineVolume());
+    const INT64 large = volume.IndexOf(L"large.bin");
+    ASSERT_GT(large, 0);
+    const auto runs = volume.parser.GetAttributeRuns(volume.parser.entries[static_cast<std::size_t>(large)].recordPos, 0x80);
+    ASSERT_FALSE(runs.empty());
+    ASSERT_GE(runs[0].count, 3u);
+    // The file's second cluster cannot be read.
+    volume.reader.failStart = (runs[0].lcn + 1) * 4096;
+    volume.reader.failEnd = volume.reader.failStart + 4096;
+
+    fixtures::TempDir out("ntfs-unreadable");
+    volume.parser.outputPath = CString(Utf8ToWide(out.path() + "/"));
+    EXPECT_FALSE(volume.parser.SaveFile(std::to_wstring(large).c_str()));
+    auto expected = sleuthkit::Icat(VolumeImage(), static_cast<std::uint64_t>(large), "128-2");
+    ASSERT_EQ(expected.size(), 3000000u);
+    std::fill(expected.begin() + 4096, expected.begin() + 8192, 0);
+    EXPECT_TRUE(fixtures::ReadFileBytes(out / "large.bin") == expected);
+}
+
 TEST_F(NtfsEntryTest, SaveFileRefusesWhatItCannotWrite)
 {
     MemoryVolume volume(PristineVolume());
@@ -188,7 +210,7 @@ TEST_F(NtfsEntryTest, SaveBoxesDependOnTheEdition)
         }
         MemoryVolume volume(bytes);
         if (!c.directoryWithData)
-            std::memcpy(volume.reader.bytes().data() + recordPos, "BAAD", 4);
+            std::memcpy(volume.bytes.data() + recordPos, "BAAD", 4);
         fixtures::TempDir out("ntfs-boxes");
         volume.parser.outputPath = CString(Utf8ToWide(out.path() + "/"));
         EXPECT_EQ(volume.parser.SaveFile(std::to_wstring(small).c_str()), c.result);

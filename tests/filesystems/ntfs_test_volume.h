@@ -4,7 +4,7 @@
 
 #include "ntfs_listing.h"
 #include "support/fixtures.h"
-#include "support/memory_reader.h"
+#include "support/memory_disk_reader.h"
 
 #include "filesystems/ntfs/mft_record.h"
 #include "imaging/edition_identity.h"
@@ -45,7 +45,8 @@ inline const std::vector<std::uint8_t>& PristineVolume()
 
 // The raw volume parsed from memory.
 struct MemoryVolume {
-    explicit MemoryVolume(std::vector<std::uint8_t> bytes, ScanMode mode = kScanModeStandard) : reader(std::move(bytes))
+    explicit MemoryVolume(std::vector<std::uint8_t> volume, ScanMode mode = kScanModeStandard)
+        : bytes(std::move(volume)), reader(bytes)
     {
         Parse(parser, reader, 0, L"64", mode);
     }
@@ -57,7 +58,9 @@ struct MemoryVolume {
         }
         return -1;
     }
-    MemoryReader reader;
+    // The reader reads these bytes in place; a test may change them.
+    std::vector<std::uint8_t> bytes;
+    MemoryDiskReader reader;
     ntfs parser;
 };
 

@@ -5,7 +5,6 @@
 #include "ntfs_test_volume.h"
 #include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
-#include "support/memory_reader.h"
 #include "support/printers.h"
 
 #include "imaging/edition_identity.h"
