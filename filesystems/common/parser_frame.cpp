@@ -1,7 +1,15 @@
 #include "parser_frame.h"
 
 #include "imaging/edition_identity.h"
+#include "platform/framework/cwnd.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_system.h"
 #include "platform/win32/message_box.h"
+
+namespace {
+constexpr UINT kProgressPositionMessage = WM_USER + 1;
+constexpr UINT kProgressRangeMessage = WM_USER + 2;
+} // namespace
 
 HTREEITEM ParserFrame::InsertRootTreeItem()
 {
@@ -21,11 +29,25 @@ HTREEITEM ParserFrame::InsertTreeItem(const CString& /*text*/, bool /*folder*/, 
 
 void ParserFrame::ExpandTreeItem(HTREEITEM /*item*/) {}
 
-void ParserFrame::ReportProgressRange(UINT64 /*units*/) {}
+// Progress goes to the page by SendMessage only, never posted, so the bar
+// shows where the parse is when the message returns.
+void ParserFrame::ReportProgressRange(UINT64 units)
+{
+    if (ownerWindow != nullptr)
+        ::SendMessageW(ownerWindow, kProgressRangeMessage, 0, static_cast<LPARAM>(units));
+}
 
-void ParserFrame::ReportProgressPosition(UINT64 /*index*/) {}
+void ParserFrame::ReportProgressPosition(UINT64 index)
+{
+    if (ownerWindow != nullptr)
+        ::SendMessageW(ownerWindow, kProgressPositionMessage, static_cast<WPARAM>(index), 0);
+}
 
-void ParserFrame::SetStatusText(const CString& /*text*/) {}
+void ParserFrame::SetStatusText(const CString& text)
+{
+    if (statusLine != nullptr)
+        statusLine->SetWindowText(text.GetString());
+}
 
 int ParserFrame::ShowInformation(const CString& text)
 {
