@@ -371,6 +371,7 @@ TVITEMW describe(TreeState& s, Id id)
 }
 
 bool selectCaret(HWND window, Id id, UINT action);
+BOOL deleteItem(HWND window, HTREEITEM item);
 
 // Expands or collapses an item. The user's expansions always tell the
 // parent; TVM_EXPAND tells it only until the item was first expanded.
@@ -409,7 +410,7 @@ BOOL expand(HWND window, Id id, UINT code, bool byUser)
     if (reset) {
         n->state &= ~TVIS_EXPANDEDONCE;
         while (n->firstChild != 0) {
-            SendMessageW(window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(handleOf(*s, n->firstChild)));
+            deleteItem(window, handleOf(*s, n->firstChild));
             n = nodeOf(*s, id);
         }
     }

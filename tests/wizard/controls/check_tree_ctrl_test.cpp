@@ -2,6 +2,7 @@
 #include "control_test_page.h"
 
 #include "platform/framework/worker_thread.h"
+#include "platform/ui/tool_tip.h"
 #include "platform/ui/ui_thread.h"
 
 #include <gtest/gtest.h>
@@ -417,6 +418,53 @@ TEST(CheckTree, PropagationOverADeepLargeTree)
         EXPECT_FALSE(tree.GetCheck(chain[static_cast<std::size_t>(level)]));
     }
     EXPECT_EQ(tree.GetStateImageIndex(chain.back()), kPartly);
+}
+
+} // namespace
+
+namespace {
+
+// What the tooltip shows after a mouse move over the start of the item's
+// label, and how many messages it was relayed so far.
+std::pair<std::wstring, LRESULT> hoverLabel(PageRun& run, HTREEITEM item)
+{
+    std::pair<std::wstring, LRESULT> seen;
+    HWND tree = run.page().tree.m_hWnd;
+    POINT point{};
+    run.OnUi([&] {
+        for (const ui::TreeRow& row : ui::VisibleTreeRows(tree))
+            if (row.item == item)
+                point = POINT{row.label.left + 10, (row.label.top + row.label.bottom) / 2};
+    });
+    PostMessageW(tree, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+    run.driver().WaitUntilIdle();
+    run.OnUi([&] {
+        HWND tip = run.page().tree.toolTipCtrl->m_hWnd;
+        wchar_t text[128] = {};
+        SendMessageW(tip, TTM_GETSHOWNTEXT, 128, reinterpret_cast<LPARAM>(text));
+        seen = {text, SendMessageW(tip, TTM_GETRELAYCOUNT, 0, 0)};
+    });
+    return seen;
+}
+
+TEST(CheckTree, ACutOffLabelShowsATooltipOnlyWhileTooltipsAreOn)
+{
+    const std::wstring longName = L"a name far too long for the tree, " + std::wstring(60, L'x') + L".txt";
+    PageRun run([&](ControlPage& page) { page.tree.InsertItem(longName.c_str(), 1, 1, TVI_ROOT); });
+    HTREEITEM item = run.driver().TreeItemAt(kTree, {longName});
+
+    // The pages' setting: no tooltip, yet the control hears every message.
+    const auto [offText, offRelayed] = hoverLabel(run, item);
+    EXPECT_EQ(offText, L"");
+    EXPECT_GE(offRelayed, 1);
+
+    run.OnUi([&] {
+        run.page().tree.toolTips = TRUE;
+        run.page().tree.rebuildToolTips = TRUE;
+    });
+    const auto [onText, onRelayed] = hoverLabel(run, item);
+    EXPECT_EQ(onText, longName.substr(0, 78));
+    EXPECT_GT(onRelayed, offRelayed);
 }
 
 } // namespace
