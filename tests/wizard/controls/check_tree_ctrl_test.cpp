@@ -468,3 +468,40 @@ TEST(CheckTree, ACutOffLabelShowsATooltipOnlyWhileTooltipsAreOn)
 }
 
 } // namespace
+
+namespace {
+
+// The pages rely on it: expanding in code tells the parent only until the
+// item was first expanded, while the user's expansions always tell it.
+TEST(CheckTree, ExpansionInCodeIsToldOnlyUntilTheFirstExpansion)
+{
+    PageRun run(fillSample);
+    auto& d = run.driver();
+    HTREEITEM docs = d.TreeItemAt(kTree, {L"ROOT", L"Docs"});
+    const struct {
+        const char* step;
+        bool byUser;
+        UINT code;
+        bool told;
+        bool expandedAfter;
+    } steps[] = {
+        {"first expansion in code", false, TVE_EXPAND, true, true},
+        {"collapse in code", false, TVE_COLLAPSE, false, false},
+        {"expand in code again", false, TVE_EXPAND, false, true},
+        {"the user collapses", true, 0, true, false},
+        {"the user expands", true, 0, true, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        run.page().received.clear();
+        if (s.byUser)
+            d.ClickTreeItem(kTree, docs, TreePart::Button);
+        else
+            run.OnUi([&] { run.page().tree.Expand(docs, s.code); });
+        EXPECT_EQ(run.page().Count(TVN_ITEMEXPANDINGW), s.told ? 1 : 0);
+        EXPECT_EQ(d.TreeItem(kTree, docs).expanded, s.expandedAfter);
+    }
+    EXPECT_EQ(run.page().fills, 1);
+}
+
+} // namespace
