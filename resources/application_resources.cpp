@@ -1,6 +1,7 @@
 #include "application_resources.h"
 
 #include "about_box_template.h"
+#include "header_check_bitmap.h"
 #include "help_menu_template.h"
 #include "image_page_template.h"
 
@@ -13,6 +14,7 @@ void RegisterApplicationResources()
     ui::RegisterDialogTemplate(AboutBoxTemplate());
     ui::RegisterDialogTemplate(ImagePageTemplate());
     ui::RegisterMenuTemplate(HelpMenuTemplate());
+    RegisterHeaderCheckBitmaps();
 }
 
 } // namespace res
