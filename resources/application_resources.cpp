@@ -1,6 +1,7 @@
 #include "application_resources.h"
 
 #include "about_box_template.h"
+#include "application_images.h"
 #include "header_check_bitmap.h"
 #include "help_menu_template.h"
 #include "image_page_template.h"
@@ -15,6 +16,7 @@ void RegisterApplicationResources()
     ui::RegisterDialogTemplate(ImagePageTemplate());
     ui::RegisterMenuTemplate(HelpMenuTemplate());
     RegisterHeaderCheckBitmaps();
+    RegisterApplicationImages();
 }
 
 } // namespace res

@@ -1,4 +1,4 @@
-// The program's dialog templates and menus as data. The program registers
+// The program's dialog templates, menus and pictures. The program registers
 // them with the window model at start-up.
 #pragma once
 

@@ -1,0 +1,16 @@
+#include "application_images.h"
+
+#include "resource_ids.h"
+
+namespace res {
+
+void RegisterApplicationImages()
+{
+    ui::RegisterImage(static_cast<int>(kBannerImage), DrawBannerImage);
+    ui::RegisterImage(static_cast<int>(kNextImage), DrawNextImage);
+    ui::RegisterImage(static_cast<int>(kBackImage), DrawBackImage);
+    ui::RegisterImage(static_cast<int>(kHelpImage), DrawHelpImage);
+    ui::RegisterImage(static_cast<int>(kMakerImage), DrawMakerImage);
+}
+
+} // namespace res

@@ -1,0 +1,44 @@
+// The image buttons' pictures: round 16-pixel badges with an arrow or a
+// question mark.
+#include "application_images.h"
+#include "pixel_canvas.h"
+
+namespace res {
+namespace {
+
+constexpr int kSize = 16;
+constexpr Color kWhite{255, 255, 255};
+
+PixelCanvas badge(Color color)
+{
+    PixelCanvas canvas(kSize, kSize);
+    canvas.FillCircle({kSize / 2.0, kSize / 2.0}, kSize / 2.0 - 0.5, color);
+    return canvas;
+}
+
+// An arrow across the badge; `direction` 1 points right, -1 left.
+ui::ImagePixels arrow(double direction)
+{
+    PixelCanvas canvas = badge({46, 139, 87});
+    const double c = kSize / 2.0;
+    canvas.StrokeLine({c - 3.5 * direction, c}, {c + 3 * direction, c}, 2, kWhite);
+    canvas.StrokePolyline({{c + 0.5 * direction, c - 3.5}, {c + 4 * direction, c}, {c + 0.5 * direction, c + 3.5}}, 2, kWhite);
+    return canvas.Pixels();
+}
+
+} // namespace
+
+ui::ImagePixels DrawNextImage() { return arrow(1); }
+
+ui::ImagePixels DrawBackImage() { return arrow(-1); }
+
+ui::ImagePixels DrawHelpImage()
+{
+    PixelCanvas canvas = badge({38, 104, 178});
+    canvas.StrokeArc({8, 6.2}, 2.6, 180, 400, 1.9, kWhite);
+    canvas.StrokeLine({8.6, 8.4}, {8, 9.6}, 1.9, kWhite);
+    canvas.FillCircle({8, 12.4}, 1.2, kWhite);
+    return canvas.Pixels();
+}
+
+} // namespace res
