@@ -4,8 +4,10 @@
 set -euo pipefail
 what=${1:-test}
 
-build=(cmake ninja-build g++ pkg-config libssl-dev)
-runtime=()
+build=(cmake ninja-build g++ pkg-config libssl-dev qt6-base-dev)
+# The windows' fonts (metrics of the dialogs' faces) and the desktop's
+# handler that opens addresses.
+runtime=(fonts-liberation2 xdg-utils)
 testing=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
          qemu-utils fdisk ntfs-3g attr dosfstools mtools exfatprogs exfat-fuse sleuthkit e2fsprogs util-linux)
 

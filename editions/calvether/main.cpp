@@ -1,24 +1,13 @@
-// Calvether. Until a display backend is built the wizard runs on the
-// headless backend: nobody can press its buttons, its message boxes are
-// answered with their default button and reported on standard error, and
-// the program waits until it is ended (Ctrl+C).
+// Calvether: its wizard in real windows on a display, or headless with
+// --headless (see editions/wizard_start.h).
 #include "calvether_edition.h"
 
-#include "platform/backend/headless/headless_backend.h"
-#include "platform/framework/cwinapp.h"
-#include "platform/ui/ui_thread.h"
+#include "editions/wizard_start.h"
 #include "resources/application_resources.h"
 
-#include <cstdio>
-
-int main()
+int main(int argc, char** argv)
 {
     InstallEdition(CalvetherEdition());
     res::RegisterApplicationResources();
-    std::fprintf(stderr, "calvether: no display backend is built yet; the wizard runs headless (end it with Ctrl+C)\n");
-    headless::HeadlessBackend backend(headless::HeadlessBackend::Mode::Unattended);
-    ui::Initialize(backend);
-    const int exitCode = AfxWinMain();
-    ui::Shutdown();
-    return exitCode;
+    return RunWizard(argc, argv);
 }

@@ -32,7 +32,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        // Headless: the program needs no display and reports its pages.
+        char headless[] = "--headless";
+        char* argv[] = {const_cast<char*>(path.c_str()), headless, nullptr};
         if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);

@@ -1,0 +1,204 @@
+#include "qt_backend.h"
+
+#include "input_filter.h"
+#include "modal_requests.h"
+#include "model_access.h"
+#include "view_factory.h"
+
+#include "platform/ui/window_system.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+namespace qtui {
+
+bool DisplayAvailable()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+struct QtBackend::State : ViewHost {
+    std::unique_ptr<QApplication> application;
+    QAbstractEventDispatcher* dispatcher = nullptr;
+    InputFilter inputFilter;
+    QTimer deadlineTimer;
+    std::atomic<bool> woken{false};
+
+    std::unordered_map<HWND, std::unique_ptr<WindowView>> views;
+    // Windows to read again, in the order they first changed.
+    std::vector<HWND> changedOrder;
+    std::unordered_map<HWND, unsigned> changed;
+
+    std::deque<std::function<void()>> idleSteps;
+    std::function<bool(const std::wstring&)> addressOpener;
+
+    QWidget* WidgetOf(HWND window) const override
+    {
+        auto it = views.find(window);
+        return it == views.end() ? nullptr : it->second->Widget();
+    }
+
+    void MarkChanged(HWND window, unsigned changes) override
+    {
+        if (views.count(window) == 0)
+            return;
+        unsigned& bits = changed[window];
+        if (bits == 0)
+            changedOrder.push_back(window);
+        bits |= changes;
+    }
+
+    void Flush()
+    {
+        // Reading the model changes nothing in it, but a view may still ask
+        // for another round: repeat until nothing is left.
+        while (!changedOrder.empty()) {
+            const std::vector<HWND> order = std::move(changedOrder);
+            changedOrder.clear();
+            std::unordered_map<HWND, unsigned> bits = std::move(changed);
+            changed.clear();
+            for (HWND window : order) {
+                auto it = views.find(window);
+                if (it != views.end())
+                    it->second->Sync(bits[window]);
+            }
+        }
+    }
+
+    // The widget a modal request belongs to: the owner's top-level window.
+    QWidget* OwnerWidget(HWND owner) const
+    {
+        QWidget* widget = WidgetOf(owner);
+        return widget == nullptr ? nullptr : widget->window();
+    }
+};
+
+QtBackend::QtBackend(int& argc, char** argv) : m(std::make_unique<State>())
+{
+    m->application = std::make_unique<QApplication>(argc, argv);
+    m->application->setQuitOnLastWindowClosed(false);
+    m->application->installEventFilter(&m->inputFilter);
+    m->dispatcher = QAbstractEventDispatcher::instance();
+    m->deadlineTimer.setSingleShot(true);
+    m->deadlineTimer.setTimerType(Qt::PreciseTimer);
+}
+
+QtBackend::~QtBackend()
+{
+    m->views.clear();
+    m->application->removeEventFilter(&m->inputFilter);
+}
+
+void QtBackend::WindowCreated(HWND window)
+{
+    m->views[window] = MakeView(*m, window);
+    m->MarkChanged(window, kAllChanges);
+}
+
+void QtBackend::WindowChanged(HWND window, ui::WindowChange change) { m->MarkChanged(window, ChangeBit(change)); }
+
+void QtBackend::WindowDestroyed(HWND window)
+{
+    m->changed.erase(window);
+    m->views.erase(window);
+}
+
+int QtBackend::ShowMessageBox(const MessageBoxRequest& request)
+{
+    m->Flush();
+    return RunMessageBox(request, m->OwnerWidget(request.owner));
+}
+
+bool QtBackend::ShowFileDialog(const FileDialogRequest& request, std::wstring& path)
+{
+    m->Flush();
+    return RunFileDialog(request, m->OwnerWidget(request.owner), path);
+}
+
+bool QtBackend::ShowFolderDialog(const FolderDialogRequest& request, std::wstring& path)
+{
+    m->Flush();
+    return RunFolderDialog(request, m->OwnerWidget(request.owner), path);
+}
+
+UINT QtBackend::TrackPopupMenu(HMENU menu, HWND owner)
+{
+    m->Flush();
+    return RunPopupMenu(menu, m->WidgetOf(owner));
+}
+
+bool QtBackend::OpenAddress(const std::wstring& address)
+{
+    if (m->addressOpener)
+        return m->addressOpener(address);
+    return QDesktopServices::openUrl(QUrl(ToQString(address)));
+}
+
+void QtBackend::WaitForInput(ui::Deadline deadline)
+{
+    m->Flush();
+    if (!m->idleSteps.empty() && !m->woken.load()) {
+        std::deque<std::function<void()>> due = std::move(m->idleSteps);
+        m->idleSteps.clear();
+        while (!due.empty() && !m->woken.load()) {
+            std::function<void()> step = std::move(due.front());
+            due.pop_front();
+            step();
+            m->Flush();
+        }
+        // Steps that did not run wait for the next time, before the ones
+        // queued meanwhile.
+        while (!due.empty()) {
+            m->idleSteps.push_front(std::move(due.back()));
+            due.pop_back();
+        }
+    }
+    // Qt's events are handled here only, while the model has nothing to do:
+    // what they do is post input, which ends the wait.
+    while (!m->woken.exchange(false)) {
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            m->deadlineTimer.start(static_cast<int>(std::min<long long>(left.count(), 24 * 3600 * 1000)));
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    m->deadlineTimer.stop();
+}
+
+void QtBackend::Wake()
+{
+    m->woken.store(true);
+    if (m->dispatcher != nullptr)
+        m->dispatcher->wakeUp();
+}
+
+QWidget* QtBackend::WidgetOf(HWND window) const { return m->WidgetOf(window); }
+
+void QtBackend::Flush() { m->Flush(); }
+
+void QtBackend::WhenIdle(std::function<void()> step)
+{
+    m->idleSteps.push_back(std::move(step));
+    Wake();
+}
+
+void QtBackend::SetAddressOpener(std::function<bool(const std::wstring&)> opener) { m->addressOpener = std::move(opener); }
+
+} // namespace qtui
