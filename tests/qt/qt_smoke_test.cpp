@@ -1,0 +1,377 @@
+// The pages that exist, shown by the Qt backend on the offscreen platform:
+// each is laid out like its template, shows its pictures, and turns what
+// the user does to its widgets into the commands the page handles. A
+// screenshot of each is saved into the build folder. The pages' behaviour
+// is tested through the headless backend; this is the window's check.
+#include "qt_scenario.h"
+
+#include "support/fixtures.h"
+
+#include "editions/calvether/calvether_edition.h"
+#include "imaging/app_shared_state.h"
+#include "imaging/edition_identity.h"
+#include "imaging/read_write_interface.h"
+#include "platform/framework/cdialog.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/resource_image.h"
+#include "platform/ui/ui_thread.h"
+#include "platform/ui/window_system.h"
+#include "resources/about_box_template.h"
+#include "resources/application_resources.h"
+#include "resources/help_menu_template.h"
+#include "resources/image_page_template.h"
+#include "resources/product_info.h"
+#include "resources/resource_ids.h"
+#include "wizard/vhd_input_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using qt_test::Backend;
+using qt_test::ControlWidget;
+using qt_test::SaveScreenshot;
+using qt_test::Scenario;
+using qt_test::ShownWindow;
+
+// Dialog units to pixels for the 8-point dialog font: 4 units across are
+// 6 pixels, 8 units down 13.
+QRect templatePixels(const ui::DialogUnitRect& r)
+{
+    return QRect(r.x * 6 / 4, r.y * 13 / 8, r.cx * 6 / 4, r.cy * 13 / 8);
+}
+
+QString modelText(HWND window)
+{
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1);
+    GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
+    return QString::fromWCharArray(buffer.data());
+}
+
+// The text a widget shows, whatever kind of control it is.
+QString shownText(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* box = qobject_cast<QGroupBox*>(widget))
+        return box->title();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    return {};
+}
+
+// Every control of a dialog against the model: in place, shown or hidden,
+// and with its text, as the model has them.
+void expectWidgetsShowTheModel(HWND dialog)
+{
+    for (HWND control : ui::ChildWindows(dialog)) {
+        QWidget* widget = Backend().WidgetOf(control);
+        ASSERT_NE(widget, nullptr) << "control " << GetDlgCtrlID(control);
+        RECT rect;
+        GetWindowRect(control, &rect);
+        EXPECT_EQ(widget->geometry(), QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top))
+            << "control " << GetDlgCtrlID(control);
+        EXPECT_EQ(widget->isVisible(), IsWindowVisible(control) != FALSE) << "control " << GetDlgCtrlID(control);
+        EXPECT_EQ(widget->isEnabled(), IsWindowEnabled(control) != FALSE) << "control " << GetDlgCtrlID(control);
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label == nullptr || label->pixmap().isNull()) {
+            EXPECT_EQ(shownText(widget), modelText(control)) << "control " << GetDlgCtrlID(control);
+        }
+    }
+}
+
+// The front-most shown dialog made from a template.
+HWND shownDialog(int templateId)
+{
+    for (HWND window : ui::TopLevelWindows())
+        if (IsWindowVisible(window) && ui::DialogTemplateIdOf(window) == templateId)
+            return window;
+    return nullptr;
+}
+
+void expectPicture(QWidget* shownOn, QPoint at, int imageId, QPoint inPicture)
+{
+    const ui::ImagePixels* picture = ui::FindImage(imageId);
+    ASSERT_NE(picture, nullptr);
+    const QImage shot = shownOn->grab().toImage();
+    const QRgb expected = picture->pixels[static_cast<std::size_t>(inPicture.y() * picture->width + inPicture.x())];
+    EXPECT_EQ(shot.pixel(at), expected) << "picture " << imageId << " at " << at.x() << "," << at.y();
+}
+
+void click(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+class QtPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Backend();
+        InstallEdition(CalvetherEdition());
+        res::RegisterApplicationResources();
+        AppState().g_imageReader = nullptr;
+        Backend().SetAddressOpener([this](const std::wstring& address) {
+            opened.push_back(address);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        Backend().SetAddressOpener(nullptr);
+        delete AppState().g_imageReader;
+        AppState().g_imageReader = nullptr;
+    }
+
+    std::vector<std::wstring> opened;
+};
+
+TEST_F(QtPages, ImagePageIsLaidOutLikeItsTemplateAndNextReachesThePage)
+{
+    using namespace res::image_page;
+    VhdInputDialog page;
+    Scenario scenario;
+    scenario.Step([&] {
+        QWidget* window = Backend().WidgetOf(page.m_hWnd);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QString::fromWCharArray(kProductCaption));
+        const ui::DialogTemplate pageTemplate = res::ImagePageTemplate();
+        EXPECT_EQ(window->size(), templatePixels({0, 0, pageTemplate.cx, pageTemplate.cy}).size());
+        // The controls come in the template's order, each where the
+        // template puts it.
+        const std::vector<HWND> controls = ui::ChildWindows(page.m_hWnd);
+        ASSERT_EQ(controls.size(), pageTemplate.controls.size());
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            EXPECT_EQ(Backend().WidgetOf(controls[i])->geometry(), templatePixels(pageTemplate.controls[i].rect))
+                << "control " << pageTemplate.controls[i].id;
+        expectWidgetsShowTheModel(page.m_hWnd);
+        EXPECT_EQ(shownText(ControlWidget(page.m_hWnd, kBrowse)), QStringLiteral("..."));
+        EXPECT_FALSE(ControlWidget(page.m_hWnd, kSizeValue)->isVisible());
+        EXPECT_FALSE(ControlWidget(page.m_hWnd, kPathEdit)->isEnabled());
+
+        auto* next = qobject_cast<QAbstractButton*>(ControlWidget(page.m_hWnd, kNext));
+        ASSERT_NE(next, nullptr);
+        EXPECT_FALSE(next->icon().isNull());
+        EXPECT_EQ(next->toolTip(), QStringLiteral("Next"));
+        EXPECT_EQ(ControlWidget(page.m_hWnd, res::kHelpButton)->toolTip(), QStringLiteral("Help"));
+        // The banner is drawn across the top: pixels of the page are the
+        // banner's.
+        expectPicture(window, {40, 12}, static_cast<int>(res::kBannerImage), {40, 12});
+        expectPicture(window, {700, 80}, static_cast<int>(res::kBannerImage), {700, 80});
+        SaveScreenshot(window, "image_page");
+        click(next);
+    });
+    scenario.Step([&] {
+        // Next with no image: the page's own report.
+        QMessageBox* box = ShownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Please select valid path to continue the recovery process."));
+        EXPECT_EQ(box->windowTitle(), QString::fromWCharArray(kProductCaption));
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        EXPECT_EQ(box->buttons().size(), 1);
+        SaveScreenshot(box, "image_page_report");
+        // The box disables the page: a click on it or on its close box
+        // does nothing.
+        EXPECT_FALSE(IsWindowEnabled(page.m_hWnd));
+        click(ControlWidget(page.m_hWnd, kBrowse));
+        Backend().WidgetOf(page.m_hWnd)->close();
+        click(box->button(QMessageBox::Ok));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(ShownWindow<QMessageBox>(), nullptr);
+        EXPECT_EQ(ShownWindow<QFileDialog>(), nullptr) << "Browse was pressed while the box was open";
+        EXPECT_TRUE(Backend().WidgetOf(page.m_hWnd)->isVisible());
+        EXPECT_TRUE(IsWindowEnabled(page.m_hWnd));
+        // Enter and Escape do nothing on a page.
+        QTest::keyClick(ControlWidget(page.m_hWnd, kBrowse), Qt::Key_Escape);
+        QTest::keyClick(ControlWidget(page.m_hWnd, kBrowse), Qt::Key_Return);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(ShownWindow<QMessageBox>(), nullptr);
+        EXPECT_EQ(ShownWindow<QFileDialog>(), nullptr);
+        EXPECT_TRUE(Backend().WidgetOf(page.m_hWnd)->isVisible());
+        // The caption's close box.
+        Backend().WidgetOf(page.m_hWnd)->close();
+    });
+    scenario.Step([&] {
+        QMessageBox* box = ShownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Do you want to Close Application ?"));
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_TRUE(Backend().WidgetOf(page.m_hWnd)->isVisible()) << "the page stays until the model closes it";
+        // A Yes/No box has no way out but its buttons.
+        QTest::keyClick(box, Qt::Key_Escape);
+        box->close();
+    });
+    scenario.Step([&] {
+        QMessageBox* box = ShownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        click(box->button(QMessageBox::Yes));
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDCANCEL);
+    EXPECT_EQ(opened, std::vector<std::wstring>{res::kHomePageAddress});
+}
+
+TEST_F(QtPages, BrowseOpensTheFileDialogAndTheImageIsShown)
+{
+    using namespace res::image_page;
+    const std::string fixtures = fixtures::Ensure("vhdx_images.sh");
+    ASSERT_FALSE(fixtures.empty());
+    const QString image = QString::fromStdString(fixtures + "/vhdx2g.vhdx");
+    VhdInputDialog page;
+    Scenario scenario;
+    scenario.Step([&] { click(ControlWidget(page.m_hWnd, kBrowse)); });
+    scenario.Step([&] {
+        auto* dialog = ShownWindow<QFileDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        ASSERT_EQ(dialog->nameFilters().size(), 1);
+        EXPECT_TRUE(dialog->nameFilters().first().endsWith(QStringLiteral("(*vhdx)"))) << dialog->nameFilters().first().toStdString();
+        EXPECT_FALSE(IsWindowEnabled(page.m_hWnd));
+        dialog->selectFile(image);
+        // Accepting checks the file, as the dialog's Open button does.
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(ShownWindow<QFileDialog>(), nullptr);
+        ASSERT_EQ(ShownWindow<QMessageBox>(), nullptr);
+        for (int id : kInformationStatics)
+            EXPECT_TRUE(ControlWidget(page.m_hWnd, id)->isVisible()) << "static " << id;
+        EXPECT_EQ(shownText(ControlWidget(page.m_hWnd, kPathEdit)), image);
+        EXPECT_TRUE(shownText(ControlWidget(page.m_hWnd, kSizeValue)).endsWith(QStringLiteral(" MB")));
+        expectWidgetsShowTheModel(page.m_hWnd);
+        SaveScreenshot(Backend().WidgetOf(page.m_hWnd), "image_page_with_image");
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+TEST_F(QtPages, HelpMenuOpensTheAboutBoxWhichEnterDoesNotCloseButOkDoes)
+{
+    VhdInputDialog page;
+    HWND about = nullptr;
+    QPoint placed;
+    Scenario scenario;
+    scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::kHelpButton)); });
+    scenario.Step([&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QStringList expected;
+        const ui::MenuTemplate helpMenu = res::HelpMenuTemplate();
+        for (const ui::MenuItemTemplate& item : helpMenu.items.at(0).popup)
+            expected << QString::fromStdWString(item.text);
+        QStringList shown;
+        QAction* aboutItem = nullptr;
+        for (QAction* action : menu->actions()) {
+            shown << action->text();
+            if (action->text() == QStringLiteral("About"))
+                aboutItem = action;
+        }
+        EXPECT_EQ(shown, expected);
+        ASSERT_NE(aboutItem, nullptr);
+        SaveScreenshot(menu, "help_menu");
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(aboutItem).center());
+    });
+    scenario.Step([&] {
+        about = shownDialog(res::kAboutBox);
+        ASSERT_NE(about, nullptr);
+        QWidget* window = Backend().WidgetOf(about);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QString::fromWCharArray(kProductCaption));
+        const ui::DialogTemplate aboutTemplate = res::AboutBoxTemplate();
+        EXPECT_EQ(window->size(), templatePixels({0, 0, aboutTemplate.cx, aboutTemplate.cy}).size());
+        expectWidgetsShowTheModel(about);
+        using namespace res::about_box;
+        EXPECT_EQ(shownText(ControlWidget(about, kProductName)), QString::fromWCharArray(kProductCaption));
+        // The box's own font: semibold Arial, 15 pixels high.
+        const QFont font = ControlWidget(about, kProductName)->font();
+        EXPECT_EQ(font.weight(), QFont::DemiBold);
+        EXPECT_TRUE(font.families().contains(QStringLiteral("Arial")));
+        EXPECT_EQ(ControlWidget(about, kWebSite)->toolTip(), QStringLiteral("Company website"));
+        // The maker's picture at the template's place.
+        const QRect picture = templatePixels(aboutTemplate.controls.at(0).rect);
+        expectPicture(window, picture.topLeft() + QPoint(30, 50), static_cast<int>(res::kMakerImage), {30, 50});
+        EXPECT_FALSE(IsWindowEnabled(page.m_hWnd)) << "the About box is modal";
+        SaveScreenshot(window, "about_box");
+        QTest::keyClick(ControlWidget(about, kOk), Qt::Key_Return);
+        QTest::keyClick(ControlWidget(about, kOk), Qt::Key_Escape);
+    });
+    scenario.Step([&] {
+        ASSERT_TRUE(IsWindow(about)) << "Enter or Escape closed the About box";
+        // Dragged by its surface.
+        QWidget* window = Backend().WidgetOf(about);
+        placed = window->pos();
+        const QPoint surface(8, window->height() - 8);
+        QTest::mousePress(window, Qt::LeftButton, {}, surface);
+        QTest::mouseMove(window, surface + QPoint(30, 20));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, surface + QPoint(30, 20));
+        EXPECT_EQ(window->pos(), placed + QPoint(30, 20));
+        click(ControlWidget(about, res::about_box::kOk));
+    });
+    scenario.Step([&] {
+        EXPECT_FALSE(IsWindow(about));
+        EXPECT_TRUE(IsWindowEnabled(page.m_hWnd));
+        EXPECT_TRUE(Backend().WidgetOf(page.m_hWnd)->isVisible());
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+// What a worker or a timer does reaches the widgets while the window waits
+// for the user: the wait wakes for them.
+std::function<void()> g_timerFired;
+
+void timerFired(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(window, id);
+    g_timerFired();
+}
+
+TEST_F(QtPages, AWorkersChangeAndATimerWakeTheWaitingWindow)
+{
+    using namespace res::image_page;
+    VhdInputDialog page;
+    std::thread worker;
+    Scenario scenario;
+    scenario.StepResumedBy([&](std::function<void()> resume) {
+        worker = std::thread([&page, resume] {
+            HWND value = GetDlgItem(page.m_hWnd, kVersionValue);
+            SetWindowTextW(value, L"set by a worker");
+            ShowWindow(value, SW_SHOW);
+            resume();
+        });
+    });
+    scenario.StepResumedBy([&](std::function<void()> resume) {
+        worker.join();
+        QWidget* value = ControlWidget(page.m_hWnd, kVersionValue);
+        EXPECT_EQ(shownText(value), QStringLiteral("set by a worker"));
+        EXPECT_TRUE(value->isVisible());
+        g_timerFired = resume;
+        SetTimer(page.m_hWnd, 7, 30, timerFired);
+    });
+    scenario.Step([&] { PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+    if (worker.joinable())
+        worker.join();
+}
+
+} // namespace
