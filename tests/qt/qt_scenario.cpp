@@ -14,17 +14,35 @@
 
 namespace qt_test {
 
-qtui::QtBackend& Backend()
-{
-    static int argc = 1;
-    static char name[] = "qt_smoke_tests";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<qtui::QtBackend> backend = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return std::make_unique<qtui::QtBackend>(argc, argv);
-    }();
-    return *backend;
-}
+namespace {
+
+// The backend is made on first use and ends before the program does: Qt's
+// application must not outlive Qt's own globals.
+class QtEnvironment : public ::testing::Environment {
+public:
+    qtui::QtBackend& backend()
+    {
+        if (!m_backend) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            m_backend = std::make_unique<qtui::QtBackend>(m_argc, m_argv);
+        }
+        return *m_backend;
+    }
+    void TearDown() override { m_backend.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "qt_smoke_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<qtui::QtBackend> m_backend;
+};
+
+QtEnvironment* const g_environment =
+    static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
+
+} // namespace
+
+qtui::QtBackend& Backend() { return g_environment->backend(); }
 
 QWidget* ControlWidget(HWND dialog, int id)
 {
