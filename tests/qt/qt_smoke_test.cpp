@@ -28,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,6 +40,7 @@
 #include <QTest>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -374,4 +378,114 @@ TEST_F(QtPages, AWorkersChangeAndATimerWakeTheWaitingWindow)
         worker.join();
 }
 
+// A dialog of the standard controls the pages have, which records what
+// its controls tell it.
+constexpr int kControlsDialog = 9100;
+constexpr int kDigits = 10;
+constexpr int kChoice = 11;
+constexpr int kOption = 12;
+constexpr int kFirstRadio = 13;
+constexpr int kSecondRadio = 14;
+
+class ControlsDialog : public CDialog {
+public:
+    ControlsDialog() : CDialog(kControlsDialog) {}
+
+    std::vector<std::pair<int, UINT>> notices;  // (control, code)
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        for (const wchar_t* item : {L"first", L"second", L"third"})
+            SendDlgItemMessage(kChoice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        SendDlgItemMessage(kChoice, CB_SETCURSEL, 0, 0);
+        SendDlgItemMessage(kFirstRadio, BM_SETCHECK, BST_CHECKED, 0);
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (lParam != 0)
+            notices.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return CDialog::OnCommand(wParam, lParam);
+    }
+
+private:
+    LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return SendMessageW(::GetDlgItem(m_hWnd, id), message, wParam, lParam);
+    }
+};
+
+void registerControlsDialog()
+{
+    using K = ui::ControlKind;
+    ui::DialogTemplate t;
+    t.id = kControlsDialog;
+    t.caption = L"Controls";
+    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+    t.cx = 200;
+    t.cy = 120;
+    t.fontFace = L"MS Shell Dlg";
+    t.controls = {
+        {K::Edit, kDigits, L"", {10, 10, 100, 14}, ES_NUMBER},
+        {K::ComboBox, kChoice, L"", {10, 30, 100, 60}},
+        {K::CheckBox, kOption, L"Option", {10, 50, 100, 10}},
+        {K::RadioButton, kFirstRadio, L"First", {10, 66, 60, 10}, WS_GROUP},
+        {K::RadioButton, kSecondRadio, L"Second", {80, 66, 60, 10}},
+        {K::PushButton, IDOK, L"OK", {140, 100, 50, 14}},
+    };
+    ui::RegisterDialogTemplate(t);
+}
+
+bool heard(const std::vector<std::pair<int, UINT>>& notices, int id, UINT code)
+{
+    for (const auto& notice : notices)
+        if (notice.first == id && notice.second == code)
+            return true;
+    return false;
+}
+
 } // namespace
+
+TEST_F(QtPages, TypingChoosingAndClickingReachTheModelWhichDecidesWhatTheControlsShow)
+{
+    registerControlsDialog();
+    ControlsDialog dialog;
+    Scenario scenario;
+    scenario.Step([&] {
+        // An edit for digits keeps only the digits typed.
+        QTest::keyClicks(ControlWidget(dialog.m_hWnd, kDigits), QStringLiteral("12a3"));
+        QTest::keyClick(ControlWidget(dialog.m_hWnd, kChoice), Qt::Key_Down);
+        click(ControlWidget(dialog.m_hWnd, kOption));
+        click(ControlWidget(dialog.m_hWnd, kSecondRadio));
+    });
+    scenario.Step([&] {
+        HWND digits = GetDlgItem(dialog.m_hWnd, kDigits);
+        EXPECT_EQ(modelText(digits), QStringLiteral("123"));
+        EXPECT_EQ(shownText(ControlWidget(dialog.m_hWnd, kDigits)), QStringLiteral("123"));
+        EXPECT_TRUE(heard(dialog.notices, kDigits, EN_CHANGE));
+
+        EXPECT_EQ(SendMessageW(GetDlgItem(dialog.m_hWnd, kChoice), CB_GETCURSEL, 0, 0), 1);
+        EXPECT_EQ(qobject_cast<QComboBox*>(ControlWidget(dialog.m_hWnd, kChoice))->currentText(), QStringLiteral("second"));
+        EXPECT_TRUE(heard(dialog.notices, kChoice, CBN_SELCHANGE));
+
+        EXPECT_EQ(SendMessageW(GetDlgItem(dialog.m_hWnd, kOption), BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_CHECKED));
+        EXPECT_TRUE(qobject_cast<QCheckBox*>(ControlWidget(dialog.m_hWnd, kOption))->isChecked());
+        EXPECT_TRUE(heard(dialog.notices, kOption, BN_CLICKED));
+
+        // The model unchecks the group's other radio button, and the widgets follow.
+        EXPECT_EQ(SendMessageW(GetDlgItem(dialog.m_hWnd, kFirstRadio), BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_UNCHECKED));
+        EXPECT_FALSE(qobject_cast<QRadioButton*>(ControlWidget(dialog.m_hWnd, kFirstRadio))->isChecked());
+        EXPECT_TRUE(qobject_cast<QRadioButton*>(ControlWidget(dialog.m_hWnd, kSecondRadio))->isChecked());
+        SaveScreenshot(Backend().WidgetOf(dialog.m_hWnd), "standard_controls");
+
+        // A second click on the check box: the model unchecks it.
+        click(ControlWidget(dialog.m_hWnd, kOption));
+    });
+    scenario.Step([&] {
+        EXPECT_FALSE(qobject_cast<QCheckBox*>(ControlWidget(dialog.m_hWnd, kOption))->isChecked());
+        click(ControlWidget(dialog.m_hWnd, IDOK));
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(dialog.DoModal()); }), IDOK);
+}

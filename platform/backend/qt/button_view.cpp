@@ -14,15 +14,18 @@
 namespace qtui {
 namespace {
 
-// The model toggles check boxes and radio buttons; Qt must not.
+// The model toggles check boxes and radio buttons; Qt must not. Their
+// whole rectangle takes the click, not only the box and the text.
 class ModelCheckBox : public QCheckBox {
 protected:
     void nextCheckState() override {}
+    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
 };
 
 class ModelRadioButton : public QRadioButton {
 protected:
     void nextCheckState() override {}
+    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
 };
 
 Qt::CheckState checkStateOf(HWND window)
