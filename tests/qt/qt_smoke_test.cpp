@@ -15,6 +15,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/resource_image.h"
+#include "platform/ui/shell_api.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/window_system.h"
 #include "resources/about_box_template.h"
@@ -30,6 +31,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QRadioButton>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -488,4 +490,43 @@ TEST_F(QtPages, TypingChoosingAndClickingReachTheModelWhichDecidesWhatTheControl
         click(ControlWidget(dialog.m_hWnd, IDOK));
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(dialog.DoModal()); }), IDOK);
+}
+
+TEST_F(QtPages, TheFolderBrowserGivesTheChosenFolder)
+{
+    const QString folder = QDir::tempPath();
+    VhdInputDialog page;
+    std::wstring chosen;
+    bool answered = false;
+    Scenario scenario;
+    scenario.Step([&] {
+        ui::PostInput([&] {
+            BROWSEINFOW info;
+            info.hwndOwner = page.m_hWnd;
+            info.lpszTitle = L"Choose a folder";
+            info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+            PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+            answered = list != nullptr;
+            wchar_t path[MAX_PATH] = {};
+            if (list != nullptr && SHGetPathFromIDListW(list, path))
+                chosen = path;
+            CoTaskMemFree(list);
+        });
+    });
+    scenario.Step([&] {
+        auto* dialog = ShownWindow<QFileDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose a folder"));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        EXPECT_FALSE(IsWindowEnabled(page.m_hWnd));
+        dialog->selectFile(folder);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    scenario.Step([&] {
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(QString::fromStdWString(chosen), folder);
+        EXPECT_TRUE(IsWindowEnabled(page.m_hWnd));
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
 }
