@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <vector>
 
 namespace qtui {

@@ -5,14 +5,13 @@
 #include "model_access.h"
 #include "view_factory.h"
 
-#include "platform/ui/window_system.h"
-
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
