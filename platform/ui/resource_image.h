@@ -1,7 +1,9 @@
-// Pictures of the resources, by identifier: 32-bit pixels that a backend
-// shows on picture statics and image buttons (CTLM_SETIMAGE). The program
-// registers how to draw each one at start-up, as it registers its dialog
-// templates; a picture is drawn on first use and kept.
+// Pictures of the resources, by identifier: 32-bit pixels with an alpha
+// channel that a backend shows on picture statics and image buttons
+// (CTLM_SETIMAGE). The program registers how to draw each one at start-up,
+// as it registers its dialog templates; a picture is drawn on first use and
+// kept. (The bitmaps that code loads and draws on itself, LoadBitmapW's,
+// are gdi.h's.)
 #pragma once
 
 #include <cstdint>
