@@ -130,17 +130,19 @@ void TreeWidget::paintLines(QPainter& painter, const ui::TreeRow& row, const ui:
 void TreeWidget::paintButton(QPainter& painter, const ui::TreeRow& row)
 {
     const QRect area = ToQRect(row.button);
-    const int side = 9;
-    const QRect box(area.x() + (area.width() - side) / 2, area.y() + (area.height() - side) / 2, side - 1, side - 1);
+    const int side = 9;  // odd, so the marks have a middle
+    const int left = area.x() + (area.width() - side) / 2;
+    const int top = area.y() + (area.height() - side) / 2;
+    const int middleX = left + side / 2;
+    const int middleY = top + side / 2;
     painter.setPen(ModelLineColor());
     painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRect(box);
+    painter.drawRect(left, top, side - 1, side - 1);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(palette().color(QPalette::Text));
-    const QPoint centre = box.center();
-    painter.drawLine(box.left() + 2, centre.y(), box.right() - 2, centre.y());
+    painter.drawLine(left + 2, middleY, left + side - 3, middleY);
     if ((row.state & TVIS_EXPANDED) == 0)
-        painter.drawLine(centre.x(), box.top() + 2, centre.x(), box.bottom() - 2);
+        painter.drawLine(middleX, top + 2, middleX, top + side - 3);
 }
 
 void TreeWidget::paintLabel(QPainter& painter, const ui::TreeRow& row, const ui::TreeLook& look)
