@@ -421,6 +421,16 @@ TEST_F(QtTreeAndList, ClicksOnTheTreeLandWhereTheModelHitTests)
     });
     scenario.Step([&] {
         EXPECT_EQ(page.tree.GetSelectedItem(), notes);
+        // A double click on an expanded folder's label collapses it.
+        ASSERT_NE(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(docs), TVIS_EXPANDED), 0);
+        // The first press and release of a double click come as a click.
+        const QPoint label = centre(rowOf(tree, docs).label);
+        QTest::mouseClick(view, Qt::LeftButton, {}, label);
+        QTest::mouseDClick(view, Qt::LeftButton, {}, label);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(docs), TVIS_EXPANDED), 0);
+        EXPECT_EQ(page.tree.GetSelectedItem(), docs);
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
