@@ -23,9 +23,13 @@ QImage namedIcon(const std::wstring& name, QSize size, const QStyle* style)
     if (icon.isNull() && style != nullptr)
         icon = style->standardIcon(name == L"folder" ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
     QImage image = icon.isNull() ? QImage() : icon.pixmap(size).toImage();
-    // The theme may have only larger pictures; the list's size it is.
-    if (!image.isNull() && image.size() != size)
-        image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The theme may have only larger pictures; the list's size it is (in
+    // pixels of the screen's density).
+    if (!image.isNull() && image.deviceIndependentSize().toSize() != size) {
+        const qreal density = image.devicePixelRatio();
+        image = image.scaled(size * density, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image.setDevicePixelRatio(density);
+    }
     made.insert(key, image);
     return image;
 }
@@ -53,7 +57,8 @@ bool DrawImageListImage(QPainter& painter, HIMAGELIST list, int index, const QRe
     const QImage picture = ImageListPicture(list, index, style);
     if (picture.isNull())
         return false;
-    const QPoint at(rect.x() + (rect.width() - picture.width()) / 2, rect.y() + (rect.height() - picture.height()) / 2);
+    const QSize size = picture.deviceIndependentSize().toSize();
+    const QPoint at(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2);
     painter.drawImage(at, picture);
     return true;
 }

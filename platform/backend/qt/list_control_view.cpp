@@ -185,7 +185,8 @@ void HeaderWidget::paintEvent(QPaintEvent* /*event*/)
         if ((entry.format & HDF_IMAGE) != 0 && images != nullptr) {
             const QImage picture = ImageListPicture(images, entry.image, style());
             if (!picture.isNull()) {
-                const QRect place(area.x() + kLabelMargin, area.y(), picture.width(), area.height());
+                const QRect place(area.x() + kLabelMargin, area.y(),
+                                  static_cast<int>(picture.deviceIndependentSize().width()), area.height());
                 painter.save();
                 painter.setClipRect(area);
                 DrawImageListImage(painter, images, entry.image, place, style());
