@@ -2,7 +2,6 @@
 
 #include "about_box_template.h"
 #include "help_menu_template.h"
-#include "image_page_template.h"
 
 #include "platform/ui/dialog_template.h"
 
@@ -11,7 +10,6 @@ namespace res {
 void RegisterApplicationResources()
 {
     ui::RegisterDialogTemplate(AboutBoxTemplate());
-    ui::RegisterDialogTemplate(ImagePageTemplate());
     ui::RegisterMenuTemplate(HelpMenuTemplate());
 }
 
