@@ -20,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -200,6 +201,10 @@ TEST_F(DiskImageSave, TheImageIsTheSameAsQemuImgsRawConversion)
         EXPECT_EQ(driver.Text(c.edition.templates->save.savePath), wide(saved));
         ASSERT_TRUE(exists(saved));
         EXPECT_EQ(sha256Of(saved), expectedSha(c.image));
+        // What the image does not store stays a hole in the raw image.
+        struct stat info {};
+        ASSERT_EQ(::stat(saved.c_str(), &info), 0);
+        EXPECT_LT(static_cast<UINT64>(info.st_blocks) * 512, 32 * kMiB);
         EXPECT_EQ(driver.Text(kStatus), c.edition.imageSavedText);
         EXPECT_FALSE(driver.HasOpenRequest());
         expectIdleAfterSave(driver);
@@ -227,6 +232,33 @@ TEST_F(DiskImageSave, ASecondSaveIntoTheSameFolderTakesTheNextNumber)
         expectIdleAfterSave(driver);
     }
     EXPECT_EQ(sha256Of(out / "disk.vhdx.img"), expectedSha("save12m.vhdx")) << "the first image stays";
+}
+
+TEST(DiskImageFileName, TheImagesNameWithTheFirstFreeNumberInFront)
+{
+    fixtures::TempDir out("disk-image-name");
+    const CString folder = CString((out.path() + "/").c_str());
+    const struct {
+        const wchar_t* imagePath;
+        std::vector<std::string> existing;
+        std::string name;
+    } cases[] = {
+        {L"/images/disk.vhdx", {}, "disk.vhdx.img"},
+        {L"/images/disk.vhdx", {"disk.vhdx.img"}, "1disk.vhdx.img"},
+        {L"/images/disk.vhdx", {"disk.vhdx.img", "1disk.vhdx.img", "3disk.vhdx.img"}, "2disk.vhdx.img"},
+        {L"/disk.vhd", {"disk.vhd.img"}, "1disk.vhd.img"},
+        // A path naming no folder.
+        {L"disk.vhdx", {}, "Recovered_diskimg.img"},
+        {L"disk.vhdx", {"Recovered_diskimg.img"}, "1Recovered_diskimg.img"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& name : c.existing)
+            fixtures::WriteFileBytes(out / name, {});
+        EXPECT_EQ(DiskImageFileName(folder, c.imagePath), CString((out / c.name).c_str()));
+        for (const auto& name : c.existing)
+            std::filesystem::remove(out / name);
+    }
 }
 
 TEST_F(DiskImageSave, CancellingTheFolderDialogStartsNothing)
