@@ -201,10 +201,11 @@ TEST_F(DiskImageSave, TheImageIsTheSameAsQemuImgsRawConversion)
         EXPECT_EQ(driver.Text(c.edition.templates->save.savePath), wide(saved));
         ASSERT_TRUE(exists(saved));
         EXPECT_EQ(sha256Of(saved), expectedSha(c.image));
-        // What the image does not store stays a hole in the raw image.
+        // What the image does not store stays a hole in the raw image: it
+        // takes no more space than the image file.
         struct stat info {};
         ASSERT_EQ(::stat(saved.c_str(), &info), 0);
-        EXPECT_LT(static_cast<UINT64>(info.st_blocks) * 512, 32 * kMiB);
+        EXPECT_LE(static_cast<UINT64>(info.st_blocks) * 512, fixtures::FileSize(fixtures::Path(c.image)));
         EXPECT_EQ(driver.Text(kStatus), c.edition.imageSavedText);
         EXPECT_FALSE(driver.HasOpenRequest());
         expectIdleAfterSave(driver);
