@@ -7,7 +7,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -93,34 +99,133 @@ bool reserve(readWriteInterface& reader, HANDLE file, UINT64 total, DWORD& error
     return true;
 }
 
-// Copies the chunk at `position` from the reader into the file: only what
-// the image stores is read and only what is not zero is written (into the
-// reserved blocks).
-RawImageSaveEnd copyChunk(readWriteInterface& reader, HANDLE file, UINT64 position, UINT32 length, BYTE* buffer,
-                          DWORD& error)
-{
-    const UINT64 end = position + length;
-    bool stored = false;
-    const bool mapped = forEachStoredRun(reader, position, end, 0, [&](UINT64, UINT64) { stored = true; });
-    if (mapped && !stored)
-        return RawImageSaveEnd::Complete;  // zeros only: the file reads zeros there
-    if (!reader.Read(buffer, length))
-        return RawImageSaveEnd::ReadFailed;
-    bool written = true;
-    forEachStoredRun(reader, position, end, 0, [&](UINT64 begin, UINT64 runEnd) {
-        const BYTE* data = buffer + (begin - position);
-        const auto bytes = static_cast<DWORD>(runEnd - begin);
-        if (written && !allZero(data, bytes) && !writeAt(file, begin, data, bytes)) {
-            error = GetLastError();
-            written = false;
-        }
-    });
-    return written ? RawImageSaveEnd::Complete : RawImageSaveEnd::WriteFailed;
-}
-
 struct FreeDeleter {
     void operator()(BYTE* memory) const { std::free(memory); }
 };
+
+// Reads the disk chunk by chunk on a thread of its own, a few chunks
+// ahead of the writing, so reading the image and writing the raw image
+// overlap. Only this thread uses the reader while it runs.
+class ReadAhead {
+public:
+    struct Chunk {
+        UINT64 position = 0;
+        UINT32 length = 0;
+        bool read = false;
+        // The runs the image stores; none when the chunk is zeros only.
+        std::vector<std::pair<UINT64, UINT64>> stored;
+        BYTE* data = nullptr;
+    };
+
+    ReadAhead(readWriteInterface& reader, UINT64 total) : m_reader(reader), m_total(total) {}
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead() { stop(); }
+
+    // False when the buffers or the thread cannot be had.
+    bool start()
+    {
+        for (auto& chunk : m_chunks) {
+            chunk.memory.reset(static_cast<BYTE*>(std::aligned_alloc(4096, kRawImageChunk)));
+            if (!chunk.memory)
+                return false;
+            chunk.data = chunk.memory.get();
+        }
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The next chunk in disk order, or null when there is none; valid until done().
+    const Chunk* next()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [&] { return m_taken < m_made || m_finished; });
+        return m_taken < m_made ? &m_chunks[m_taken % kChunks] : nullptr;
+    }
+    void done()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_taken;
+        m_changed.notify_all();
+    }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stopping = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    static constexpr std::size_t kChunks = 3;
+    struct Slot : Chunk {
+        std::unique_ptr<BYTE, FreeDeleter> memory;
+    };
+
+    void run()
+    {
+        m_reader.Seek(0, 0);
+        for (UINT64 position = 0, index = 0; position < m_total; ++index) {
+            {
+                std::unique_lock<std::mutex> guard(m_lock);
+                m_changed.wait(guard, [&] { return m_made - m_taken < kChunks || m_stopping; });
+                if (m_stopping)
+                    break;
+            }
+            Slot& chunk = m_chunks[index % kChunks];
+            chunk.position = position;
+            chunk.length = static_cast<UINT32>(m_total - position < kRawImageChunk ? m_total - position : kRawImageChunk);
+            chunk.stored.clear();
+            const bool mapped = forEachStoredRun(m_reader, position, position + chunk.length, 0,
+                                                 [&](UINT64 begin, UINT64 end) { chunk.stored.emplace_back(begin, end); });
+            // Zeros only need no reading: the raw image reads zeros there.
+            chunk.read = (mapped && chunk.stored.empty()) || m_reader.Read(chunk.data, chunk.length);
+            position += chunk.length;
+            m_reader.Seek(static_cast<INT64>(position), 0);
+            std::lock_guard<std::mutex> guard(m_lock);
+            ++m_made;
+            m_changed.notify_all();
+            if (!chunk.read)
+                break;
+        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    readWriteInterface& m_reader;
+    const UINT64 m_total;
+    Slot m_chunks[kChunks];
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::size_t m_made = 0;
+    std::size_t m_taken = 0;
+    bool m_finished = false;
+    bool m_stopping = false;
+};
+
+// Writes what the chunk's stored runs hold that is not zero, into the
+// reserved blocks.
+bool writeChunk(HANDLE file, const ReadAhead::Chunk& chunk, DWORD& error)
+{
+    for (const auto& [begin, end] : chunk.stored) {
+        const BYTE* data = chunk.data + (begin - chunk.position);
+        const auto bytes = static_cast<DWORD>(end - begin);
+        if (!allZero(data, bytes) && !writeAt(file, begin, data, bytes)) {
+            error = GetLastError();
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -153,27 +258,31 @@ RawImageSaveResult SaveRawDiskImage(readWriteInterface& reader, UINT64 total, co
     }
 
     observer.Begin(total);
-    // One chunk buffer, page-aligned: the kernel copies into it fastest.
-    std::unique_ptr<BYTE, FreeDeleter> memory(static_cast<BYTE*>(std::aligned_alloc(4096, kRawImageChunk)));
-    BYTE* const buffer = memory.get();
-    result.end = buffer != nullptr ? RawImageSaveEnd::Complete : RawImageSaveEnd::ReadFailed;
-    reader.Seek(0, 0);
     UINT64 position = 0;
-    while (buffer != nullptr && position < total) {
-        const auto length = static_cast<UINT32>(total - position < kRawImageChunk ? total - position : kRawImageChunk);
-        const RawImageSaveEnd chunk = copyChunk(reader, file, position, length, buffer, result.error);
-        if (chunk != RawImageSaveEnd::Complete) {
-            result.end = chunk;
+    ReadAhead readAhead(reader, total);
+    result.end = readAhead.start() ? RawImageSaveEnd::Complete : RawImageSaveEnd::ReadFailed;
+    while (result.end == RawImageSaveEnd::Complete) {
+        const ReadAhead::Chunk* chunk = readAhead.next();
+        if (chunk == nullptr)
+            break;
+        if (!chunk->read) {
+            result.end = RawImageSaveEnd::ReadFailed;
             break;
         }
-        position += length;
+        if (!writeChunk(file, *chunk, result.error)) {
+            result.end = RawImageSaveEnd::WriteFailed;
+            break;
+        }
+        position = chunk->position + chunk->length;
+        readAhead.done();
         if (observer.StopRequested()) {
-            result.end = position < total ? RawImageSaveEnd::Stopped : RawImageSaveEnd::Complete;
+            if (position < total)
+                result.end = RawImageSaveEnd::Stopped;
             break;
         }
         observer.ChunkSaved(position);
-        reader.Seek(static_cast<INT64>(position), 0);
     }
+    readAhead.stop();
     result.saved = position;
 
     if (result.end == RawImageSaveEnd::Complete) {

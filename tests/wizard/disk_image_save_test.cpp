@@ -21,6 +21,7 @@
 #include <mutex>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -65,6 +66,19 @@ std::string expectedSha(const std::string& image)
 }
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// The save reads ahead of its writing: what the page shows of a chunk
+// comes a moment after the chunk after it was read.
+bool waitForText(headless::Driver& driver, int id, const std::wstring& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (driver.Text(id) != text) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // Reads of the save's reader wait here while the test acts at a known
 // chunk; opening the image can run a step of the test first.
@@ -323,7 +337,8 @@ TEST_F(DiskImageSave, StopLeavesThePartialImageAndSaysItIsIncomplete)
     ASSERT_TRUE(g_gate.reached(2)) << "the save never read its second chunk";
 
     // Saving: the first chunk is in, the page is held.
-    EXPECT_EQ(driver.Text(kStatus), L"5 MB of 12 MB or 0.004883 GB of 0.011719 GB Saved");
+    EXPECT_TRUE(waitForText(driver, kStatus, L"5 MB of 12 MB or 0.004883 GB of 0.011719 GB Saved"))
+        << WideToUtf8(driver.Text(kStatus));
     EXPECT_EQ(driver.ProgressRange(kProgress), std::make_pair(0, 24576));
     EXPECT_EQ(driver.ProgressPosition(kProgress), 0) << "the bar moves every 10 MiB";
     for (int id : {kNext, kBack, kCalvetherSaveControls.saveImage, static_cast<int>(kSaveDiskImage)})
