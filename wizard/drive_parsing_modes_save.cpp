@@ -86,9 +86,11 @@ UINT DriveParsingModes::SaveImageThread(LPVOID page)
 void DriveParsingModes::enableSaveAndPaging(BOOL enable)
 {
     m_next.EnableWindow(enable);
-    m_back.EnableWindow(enable);
     m_saveImage.EnableWindow(enable);
     m_saveDiskImage.EnableWindow(enable);
+    // Back last: once it can be pressed, the save no longer uses the page,
+    // whose object a later Next of the image page may delete.
+    m_back.EnableWindow(enable);
 }
 
 void DriveParsingModes::saveImage()
