@@ -9,6 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 bash "$root/tests/fixtures/disk_images.sh" "$fixtures"
 bash "$root/tests/fixtures/partitioned_disks.sh" "$fixtures"
+bash "$root/tests/fixtures/ntfs_images.sh" "$fixtures"
 
 corpus_root=$build/corpus
 # seed NAME FILE BYTES: the first BYTES of a fixture image as a seed
@@ -31,6 +32,7 @@ for sector in 0 2048 34816 299008 432128; do
   dd if="$fixtures/mbr.raw" of="$boot_sectors" bs=512 skip=$sector seek=$at count=1 conv=notrunc status=none
   at=$((at + 8))
 done
+seed ntfs_parser_fuzzer "$fixtures/ntfs-tiny-volume.raw" $((2 << 20))
 
 status=0
 for target in "$build"/fuzz/*_fuzzer; do
@@ -48,5 +50,5 @@ for target in "$build"/fuzz/*_fuzzer; do
     echo
   fi
 done
-rm -f /dev/shm/recovery-fuzz-*
+rm -rf /dev/shm/recovery-fuzz-*
 exit $status

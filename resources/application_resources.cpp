@@ -1,6 +1,7 @@
 #include "application_resources.h"
 
 #include "about_box_template.h"
+#include "header_check_bitmap.h"
 #include "help_menu_template.h"
 
 #include "platform/ui/dialog_template.h"
@@ -11,6 +12,7 @@ void RegisterApplicationResources()
 {
     ui::RegisterDialogTemplate(AboutBoxTemplate());
     ui::RegisterMenuTemplate(HelpMenuTemplate());
+    RegisterHeaderCheckBitmaps();
 }
 
 } // namespace res

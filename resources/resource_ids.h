@@ -95,4 +95,9 @@ constexpr UINT kHelpImage = 303;
 constexpr UINT kMakerImage = 304;
 constexpr UINT kStopImage = 305;
 
+// The header check box of the file list: 16 x 16 images, magenta
+// transparent; 0 empty, 1 an unchecked box, 2 a box with a green tick.
+constexpr UINT kHeaderCheckBitmapCalvether = 163;
+constexpr UINT kHeaderCheckBitmapBrunsolt = 180;
+
 } // namespace res

@@ -7,7 +7,7 @@ what=${1:-test}
 build=(cmake ninja-build g++ pkg-config libssl-dev)
 runtime=()
 testing=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-         qemu-utils fdisk ntfs-3g dosfstools mtools exfatprogs exfat-fuse sleuthkit e2fsprogs util-linux)
+         qemu-utils fdisk ntfs-3g attr dosfstools mtools exfatprogs exfat-fuse sleuthkit e2fsprogs util-linux)
 
 wanted=("${build[@]}" "${runtime[@]}")
 [[ $what == test ]] && wanted+=("${testing[@]}")

@@ -1,5 +1,8 @@
 #include "app_globals.h"
 
+#include "wizard/controls/check_box_images.h"
+
+#include "platform/ui/theme_library.h"
 #include "platform/ui/window_system.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/module_table.h"
@@ -26,13 +29,20 @@ void CloseSingleInstanceMutex()
     g_singleInstanceMutex = nullptr;
 }
 
-void LoadThemeLibrary() { g_hThemeDll = LoadLibraryW(L"UxTheme.dll"); }
+void LoadThemeLibrary()
+{
+    // The layer's theme library is one of its built-in modules.
+    ui::RegisterThemeLibrary();
+    g_hThemeDll = LoadLibraryW(L"UxTheme.dll");
+}
 
 void FreeThemeLibrary()
 {
     if (g_hThemeDll != nullptr)
         FreeLibrary(g_hThemeDll);
     g_hThemeDll = nullptr;
+    // The entry points taken from it went with it.
+    ForgetThemeEntryPoints();
 }
 
 void RegisterCheckTreeMessages()

@@ -146,6 +146,14 @@ void DDX_Control(CDataExchange* exchange, int id, CWnd& control);
 
 namespace afx_detail {
 template <auto F>
+bool MouseThunk(CCmdTarget* target, UINT, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    (static_cast<ClassOf<F>*>(target)->*F)(static_cast<UINT>(wParam), CPoint(lParam));
+    *result = 0;
+    return true;
+}
+
+template <auto F>
 bool HitTestThunk(CCmdTarget* target, UINT, WPARAM, LPARAM lParam, LRESULT* result)
 {
     *result = (static_cast<ClassOf<F>*>(target)->*F)(CPoint(lParam));

@@ -85,6 +85,18 @@ bool NotifyThunk(CCmdTarget* target, UINT, WPARAM, LPARAM lParam, LRESULT* resul
     return true;
 }
 
+// BOOL OnNotify(NMHDR*, LRESULT*): FALSE lets the parent handle the
+// reflected notification as well
+template <auto F>
+bool NotifyExThunk(CCmdTarget* target, UINT, WPARAM, LPARAM lParam, LRESULT* result)
+{
+    return (static_cast<ClassOf<F>*>(target)->*F)(reinterpret_cast<NMHDR*>(lParam), result) != 0;
+}
+
+// void OnMouse(UINT flags, CPoint point)
+template <auto F>
+bool MouseThunk(CCmdTarget* target, UINT, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
 // LRESULT OnMessage(WPARAM, LPARAM)
 template <auto F>
 bool MessageThunk(CCmdTarget* target, UINT, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -154,6 +166,8 @@ protected:                                                      \
     AFX_MSGMAP_ENTRY{AfxEntryKind::CommandReflect, WM_COMMAND, static_cast<UINT>(code), 0, 0, nullptr, &afx_detail::CommandThunk<memberFxn>},
 #define ON_NOTIFY_REFLECT(code, memberFxn) \
     AFX_MSGMAP_ENTRY{AfxEntryKind::NotifyReflect, WM_NOTIFY, static_cast<UINT>(code), 0, 0, nullptr, &afx_detail::NotifyThunk<memberFxn>},
+#define ON_NOTIFY_REFLECT_EX(code, memberFxn) \
+    AFX_MSGMAP_ENTRY{AfxEntryKind::NotifyReflect, WM_NOTIFY, static_cast<UINT>(code), 0, 0, nullptr, &afx_detail::NotifyExThunk<memberFxn>},
 #define ON_MESSAGE(message, memberFxn) \
     AFX_MSGMAP_ENTRY{AfxEntryKind::Message, static_cast<UINT>(message), 0, 0, 0, nullptr, &afx_detail::MessageThunk<memberFxn>},
 #define ON_REGISTERED_MESSAGE(messageVariable, memberFxn) \
@@ -164,5 +178,9 @@ protected:                                                      \
     AFX_MSGMAP_ENTRY{AfxEntryKind::Message, WM_CLOSE, 0, 0, 0, nullptr, &afx_detail::VoidMessageThunk<&ThisClass::OnClose>},
 #define ON_WM_TIMER() \
     AFX_MSGMAP_ENTRY{AfxEntryKind::Message, WM_TIMER, 0, 0, 0, nullptr, &afx_detail::TimerThunk<&ThisClass::OnTimer>},
+#define ON_WM_LBUTTONDOWN() \
+    AFX_MSGMAP_ENTRY{AfxEntryKind::Message, WM_LBUTTONDOWN, 0, 0, 0, nullptr, &afx_detail::MouseThunk<&ThisClass::OnLButtonDown>},
+#define ON_WM_RBUTTONDOWN() \
+    AFX_MSGMAP_ENTRY{AfxEntryKind::Message, WM_RBUTTONDOWN, 0, 0, 0, nullptr, &afx_detail::MouseThunk<&ThisClass::OnRButtonDown>},
 #define ON_WM_NCHITTEST() \
     AFX_MSGMAP_ENTRY{AfxEntryKind::Message, WM_NCHITTEST, 0, 0, 0, nullptr, &afx_detail::HitTestThunk<&ThisClass::OnNcHitTest>},

@@ -20,6 +20,10 @@
 
 namespace ui {
 
+// The icon of the fixed generic set (see shell_icons.h) for a file name,
+// or for a folder.
+std::wstring GenericShellIconName(const std::wstring& fileName, bool folder);
+
 enum class WindowChange {
     Text,       // the window's text
     Shown,      // WS_VISIBLE changed
@@ -52,6 +56,15 @@ public:
     // Opens an address (a web page, a mail address) with the desktop's
     // default program; false when that is not possible.
     virtual bool OpenAddress(const std::wstring& address) = 0;
+
+    // The name of the desktop icon theme's icon that stands for a file of
+    // this name (its type, as the desktop tells it from the name), or for
+    // a folder. The default is the fixed generic set, so runs without a
+    // desktop give the same icon indices every time.
+    virtual std::wstring ShellIconName(const std::wstring& fileName, bool folder)
+    {
+        return GenericShellIconName(fileName, folder);
+    }
 
     // The user-interface thread has nothing to do: block until Wake, input
     // for the model, or the deadline (the next timer).

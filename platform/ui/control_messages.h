@@ -93,6 +93,13 @@ struct PBRANGE {
     int iHigh = 0;
 };
 
+// Notifications every common control sends its parent (WM_NOTIFY).
+constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+constexpr UINT NM_RETURN = static_cast<UINT>(-4);
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
+
 // The layer's own controls. Their messages lie in a range no standard
 // control of the layer uses.
 constexpr UINT kLayerControlMessages = WM_USER + 0x300;

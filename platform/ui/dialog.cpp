@@ -2,6 +2,7 @@
 
 #include "control_messages.h"
 #include "font.h"
+#include "list_view.h"
 #include "window_record.h"
 #include "window_system.h"
 
@@ -30,6 +31,8 @@ ControlClass classOf(ui::ControlKind kind)
     case K::Link: return {L"LinkButton", WS_TABSTOP};
     case K::ProgressBar: return {L"msctls_progress32", 0};
     case K::ComboBox: return {L"ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP};
+    case K::TreeView: return {L"SysTreeView32", WS_BORDER | WS_TABSTOP};
+    case K::ListView: return {L"SysListView32", LVS_REPORT | WS_BORDER | WS_TABSTOP};
     }
     return {L"Static", 0};
 }

@@ -25,6 +25,8 @@ enum class ControlKind {
     Link,               // image button that opens an address
     ProgressBar,
     ComboBox,           // drop-down list
+    TreeView,
+    ListView,           // report view with its header
 };
 
 // Positions and sizes in dialog units.

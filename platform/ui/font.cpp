@@ -1,5 +1,7 @@
 #include "font.h"
 
+#include "gdi.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,9 +51,13 @@ HFONT CreateFontW(int height, int width, int /*escapement*/, int /*orientation*/
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    auto& t = fonts();
-    std::lock_guard<std::mutex> guard(t.lock);
-    return t.fonts.erase(static_cast<HFONT>(object)) != 0 ? TRUE : FALSE;
+    {
+        auto& t = fonts();
+        std::lock_guard<std::mutex> guard(t.lock);
+        if (t.fonts.erase(static_cast<HFONT>(object)) != 0)
+            return TRUE;
+    }
+    return ui::detail::DeleteBitmapObject(object) ? TRUE : FALSE;
 }
 
 namespace ui {

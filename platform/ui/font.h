@@ -20,7 +20,7 @@ constexpr DWORD FF_SWISS = 0x20;
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                   DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
-// Deletes a font made by CreateFontW.
+// Deletes a font made by CreateFontW or a bitmap (gdi.h).
 BOOL DeleteObject(HGDIOBJ object);
 
 namespace ui {

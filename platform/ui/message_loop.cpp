@@ -9,6 +9,7 @@
 #include "platform/win32/thread_api.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -24,7 +25,26 @@ struct SentItem {
     std::function<void()> work;
     bool ran = false;
     bool done = false;
+    std::atomic<bool> finished{false};  // done, readable without the lock
 };
+
+// How long a thread looks for an answer before it sleeps: a worker's
+// messages usually come one right after the other, and two sleeps and
+// wake-ups per round trip would cost more than the work they carry.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+template <typename Ready>
+bool spinUntil(Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (unsigned i = 1;; ++i) {
+        if (ready())
+            return true;
+        if ((i & 15) == 0 && std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+}
 
 struct PostedItem {
     MSG message;
@@ -46,6 +66,7 @@ struct Queue {
     std::thread::id uiThread;
     Backend* backend = nullptr;
     std::deque<std::shared_ptr<SentItem>> sent;
+    std::atomic<unsigned> arrivals{0};  // counts sent and posted work
     std::deque<PostedItem> posted;
     bool quitPosted = false;
     int quitCode = 0;
@@ -94,6 +115,7 @@ void serveSent()
             item->ran = true;
             item->done = true;
         }
+        item->finished = true;
         q.changed.notify_all();
     }
 }
@@ -152,6 +174,7 @@ bool takeDueTimer(Queue& q, MSG* message, Deadline& next)
 int nextMessage(MSG* message, bool wait, bool remove)
 {
     auto& q = queue();
+    bool spun = false;
     for (;;) {
         serveSent();
         std::unique_lock<std::mutex> guard(q.lock);
@@ -186,6 +209,14 @@ int nextMessage(MSG* message, bool wait, bool remove)
             return 1;
         if (!wait || !q.running || q.backend == nullptr)
             return -1;
+        if (!spun) {
+            spun = true;
+            const unsigned seen = q.arrivals.load();
+            guard.unlock();
+            spinUntil([&] { return q.arrivals.load() != seen; });
+            continue;
+        }
+        spun = false;
         Backend* backend = q.backend;
         q.waitingForInput = true;
         guard.unlock();
@@ -311,8 +342,10 @@ bool RunOnUiThread(const std::function<void()>& work)
         if (!q.running)
             return false;
         q.sent.push_back(item);
+        ++q.arrivals;
     }
     wakeUiThread();
+    spinUntil([&] { return item->finished.load(); });
     std::unique_lock<std::mutex> guard(q.lock);
     q.changed.wait(guard, [&] { return item->done; });
     return item->ran;
@@ -328,6 +361,7 @@ bool PostInput(std::function<void()> work)
         PostedItem item;
         item.input = std::move(work);
         q.posted.push_back(std::move(item));
+        ++q.arrivals;
     }
     wakeUiThread();
     return true;
@@ -405,6 +439,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         item.message.wParam = wParam;
         item.message.lParam = lParam;
         q.posted.push_back(std::move(item));
+        ++q.arrivals;
     }
     wakeUiThread();
     return TRUE;
@@ -417,6 +452,7 @@ void PostQuitMessage(int exitCode)
         std::lock_guard<std::mutex> guard(q.lock);
         q.quitPosted = true;
         q.quitCode = exitCode;
+        ++q.arrivals;
     }
     wakeUiThread();
 }

@@ -12,5 +12,6 @@
 #include "process_api.h"
 #include "text_encoding.h"
 #include "thread_api.h"
+#include "time_api.h"
 #include "time_conversion.h"
 #include "win_types.h"

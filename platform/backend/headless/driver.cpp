@@ -8,6 +8,10 @@
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/thread_api.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 namespace headless {
 namespace {
 
@@ -360,6 +364,327 @@ std::pair<int, int> Driver::ProgressRange(int id)
 std::wstring Driver::LinkAddress(int id)
 {
     return onUi<std::wstring>([&] { return textByMessage(control(id), LKM_GETADDRESS); });
+}
+
+} // namespace headless
+
+namespace headless {
+namespace {
+
+std::string partName(TreePart part)
+{
+    switch (part) {
+    case TreePart::Label: return "label";
+    case TreePart::CheckBox: return "check box";
+    case TreePart::Button: return "expand button";
+    case TreePart::Icon: return "icon";
+    }
+    return "part";
+}
+
+POINT middleOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+} // namespace
+
+HWND Driver::treeOf(int id)
+{
+    HWND tree = onUi<HWND>([&] { return control(id); });
+    if (tree == nullptr || onUi<std::wstring>([&] { return ui::ClassNameOf(tree); }) != L"SysTreeView32")
+        throw DriverError("no tree " + std::to_string(id) + " on the shown page");
+    return tree;
+}
+
+HWND Driver::listOf(int id)
+{
+    HWND list = onUi<HWND>([&] { return control(id); });
+    if (list == nullptr || onUi<std::wstring>([&] { return ui::ClassNameOf(list); }) != L"SysListView32")
+        throw DriverError("no list " + std::to_string(id) + " on the shown page");
+    return list;
+}
+
+void Driver::postClick(HWND window, UINT down, UINT up, POINT point)
+{
+    const LPARAM where = MAKELPARAM(point.x, point.y);
+    PostMessageW(window, down, 0, where);
+    PostMessageW(window, up, 0, where);
+    WaitUntilIdle();
+}
+
+std::vector<HTREEITEM> Driver::TreeChildren(int id, HTREEITEM parent)
+{
+    HWND tree = treeOf(id);
+    return onUi<std::vector<HTREEITEM>>([&] {
+        std::vector<HTREEITEM> children;
+        auto child = reinterpret_cast<HTREEITEM>(SendMessageW(
+            tree, TVM_GETNEXTITEM, parent == nullptr ? TVGN_ROOT : TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
+        for (; child != nullptr;
+             child = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
+            children.push_back(child);
+        return children;
+    });
+}
+
+TreeItemSeen Driver::TreeItem(int id, HTREEITEM item)
+{
+    HWND tree = treeOf(id);
+    bool found = false;
+    TreeItemSeen seen = onUi<TreeItemSeen>([&] {
+        TreeItemSeen s;
+        std::vector<wchar_t> text(4096);
+        TVITEMW request;
+        request.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_PARAM | TVIF_CHILDREN;
+        request.hItem = item;
+        request.pszText = text.data();
+        request.cchTextMax = static_cast<int>(text.size());
+        request.stateMask = 0xFFFF;
+        found = SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request)) != 0;
+        s.text = text.data();
+        s.image = request.iImage;
+        s.selectedImage = request.iSelectedImage;
+        s.stateImage = static_cast<int>((request.state & TVIS_STATEIMAGEMASK) >> 12);
+        s.expanded = (request.state & TVIS_EXPANDED) != 0;
+        s.selected = (request.state & TVIS_SELECTED) != 0;
+        s.hasChildren = request.cChildren != 0;
+        s.data = request.lParam;
+        s.textColor = static_cast<COLORREF>(SendMessageW(tree, TVM_GETITEMTEXTCOLOR, reinterpret_cast<WPARAM>(item), 0));
+        return s;
+    });
+    if (!found)
+        throw DriverError("tree " + std::to_string(id) + " has no such item");
+    return seen;
+}
+
+HTREEITEM Driver::TreeItemAt(int id, const std::vector<std::wstring>& path)
+{
+    HTREEITEM parent = nullptr;
+    for (const std::wstring& text : path) {
+        HTREEITEM match = nullptr;
+        for (HTREEITEM child : TreeChildren(id, parent))
+            if (TreeItem(id, child).text == text) {
+                match = child;
+                break;
+            }
+        if (match == nullptr)
+            throw DriverError("tree " + std::to_string(id) + " has no item \"" + narrow(text) + "\" there");
+        parent = match;
+    }
+    return parent;
+}
+
+HTREEITEM Driver::TreeSelection(int id)
+{
+    HWND tree = treeOf(id);
+    return onUi<HTREEITEM>([&] { return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); });
+}
+
+int Driver::TreeItemCount(int id)
+{
+    HWND tree = treeOf(id);
+    return onUi<int>([&] { return static_cast<int>(SendMessageW(tree, TVM_GETCOUNT, 0, 0)); });
+}
+
+POINT Driver::treePoint(HWND tree, HTREEITEM item, TreePart part)
+{
+    auto rowOf = [&]() -> std::optional<ui::TreeRow> {
+        for (const ui::TreeRow& row : ui::VisibleTreeRows(tree))
+            if (row.item == item)
+                return row;
+        return std::nullopt;
+    };
+    std::string problem;
+    std::optional<POINT> point = onUi<std::optional<POINT>>([&]() -> std::optional<POINT> {
+        RECT probe;
+        std::memcpy(static_cast<void*>(&probe), &item, sizeof(item));
+        if (SendMessageW(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&probe)) == 0) {
+            problem = "the item is not shown (its folder is collapsed, or it is gone)";
+            return std::nullopt;
+        }
+        std::optional<ui::TreeRow> row = rowOf();
+        if (!row) {
+            // The user scrolls the item into view.
+            SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(item));
+            row = rowOf();
+        }
+        if (!row) {
+            problem = "the item cannot be scrolled into view";
+            return std::nullopt;
+        }
+        const RECT* area = &row->label;
+        if (part == TreePart::CheckBox)
+            area = &row->stateIcon;
+        else if (part == TreePart::Button)
+            area = &row->button;
+        else if (part == TreePart::Icon)
+            area = &row->icon;
+        if (isEmpty(*area)) {
+            problem = "the item has no " + partName(part);
+            return std::nullopt;
+        }
+        return middleOf(*area);
+    });
+    if (!point)
+        throw DriverError("cannot click the " + partName(part) + ": " + problem);
+    return *point;
+}
+
+void Driver::ClickTreeItem(int id, HTREEITEM item, TreePart part)
+{
+    HWND tree = usableControl(id, "click a tree item of");
+    postClick(tree, WM_LBUTTONDOWN, WM_LBUTTONUP, treePoint(tree, item, part));
+}
+
+void Driver::DoubleClickTreeItem(int id, HTREEITEM item, TreePart part)
+{
+    HWND tree = usableControl(id, "double-click a tree item of");
+    const POINT point = treePoint(tree, item, part);
+    const LPARAM where = MAKELPARAM(point.x, point.y);
+    PostMessageW(tree, WM_LBUTTONDOWN, 0, where);
+    PostMessageW(tree, WM_LBUTTONUP, 0, where);
+    PostMessageW(tree, WM_LBUTTONDBLCLK, 0, where);
+    PostMessageW(tree, WM_LBUTTONUP, 0, where);
+    WaitUntilIdle();
+}
+
+void Driver::RightClickTreeItem(int id, HTREEITEM item)
+{
+    HWND tree = usableControl(id, "right-click a tree item of");
+    postClick(tree, WM_RBUTTONDOWN, WM_RBUTTONUP, treePoint(tree, item, TreePart::Label));
+}
+
+void Driver::RightClickTreeSpace(int id)
+{
+    HWND tree = usableControl(id, "right-click the tree");
+    const POINT point = onUi<POINT>([&] {
+        RECT client;
+        GetClientRect(tree, &client);
+        const std::vector<ui::TreeRow> rows = ui::VisibleTreeRows(tree);
+        const LONG below = rows.empty() ? 0 : rows.back().row.bottom;
+        return POINT{client.right / 2, std::min<LONG>(below + 2, client.bottom - 1)};
+    });
+    postClick(tree, WM_RBUTTONDOWN, WM_RBUTTONUP, point);
+}
+
+void Driver::TreeKey(int id, WPARAM virtualKey)
+{
+    HWND tree = usableControl(id, "press a key on");
+    ui::PostInput([tree] { SetFocus(tree); });
+    PostMessageW(tree, WM_KEYDOWN, virtualKey, 0);
+    if (virtualKey == VK_SPACE)
+        PostMessageW(tree, WM_CHAR, L' ', 0);
+    PostMessageW(tree, WM_KEYUP, virtualKey, 0);
+    WaitUntilIdle();
+}
+
+int Driver::ListRowCount(int id)
+{
+    HWND list = listOf(id);
+    return onUi<int>([&] { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); });
+}
+
+std::vector<std::wstring> Driver::ListRowTexts(int id, int row)
+{
+    HWND list = listOf(id);
+    return onUi<std::vector<std::wstring>>([&] {
+        std::vector<std::wstring> texts;
+        HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        const auto columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+        for (int column = 0; column < std::max(columns, 1); ++column) {
+            std::vector<wchar_t> text(4096);
+            LVITEMW request;
+            request.iSubItem = column;
+            request.pszText = text.data();
+            request.cchTextMax = static_cast<int>(text.size());
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&request));
+            texts.emplace_back(text.data());
+        }
+        return texts;
+    });
+}
+
+int Driver::ListCheck(int id, int row)
+{
+    HWND list = listOf(id);
+    return onUi<int>([&] {
+        return static_cast<int>(SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK) >> 12);
+    });
+}
+
+LPARAM Driver::ListRowData(int id, int row)
+{
+    HWND list = listOf(id);
+    return onUi<LPARAM>([&] {
+        LVITEMW request;
+        request.mask = LVIF_PARAM;
+        request.iItem = row;
+        SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request));
+        return request.lParam;
+    });
+}
+
+std::vector<std::wstring> Driver::ListColumns(int id)
+{
+    HWND list = listOf(id);
+    return onUi<std::vector<std::wstring>>([&] {
+        std::vector<std::wstring> columns;
+        for (const ui::HeaderEntry& entry : ui::GetHeaderEntries(ui::GetListLook(list).header))
+            columns.push_back(entry.text);
+        return columns;
+    });
+}
+
+int Driver::ListHeaderImage(int id, int column)
+{
+    HWND list = listOf(id);
+    return onUi<int>([&] {
+        const std::vector<ui::HeaderEntry> entries = ui::GetHeaderEntries(ui::GetListLook(list).header);
+        return column >= 0 && column < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(column)].image : -1;
+    });
+}
+
+void Driver::ClickListRow(int id, int row, bool onCheckBox)
+{
+    HWND list = usableControl(id, "click a row of");
+    std::string problem;
+    const std::optional<POINT> point = onUi<std::optional<POINT>>([&]() -> std::optional<POINT> {
+        if (SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE) == 0) {
+            problem = "no row " + std::to_string(row);
+            return std::nullopt;
+        }
+        for (const ui::ListRow& r : ui::VisibleListRows(list)) {
+            if (r.index != row)
+                continue;
+            if (onCheckBox && isEmpty(r.stateIcon)) {
+                problem = "the row has no check box";
+                return std::nullopt;
+            }
+            if (onCheckBox)
+                return middleOf(r.stateIcon);
+            const RECT& cell = r.cells.empty() ? r.row : r.cells.front();
+            return POINT{std::max(cell.left, std::max(r.stateIcon.right, r.icon.right)) + 4, (cell.top + cell.bottom) / 2};
+        }
+        problem = "row " + std::to_string(row) + " is not shown";
+        return std::nullopt;
+    });
+    if (!point)
+        throw DriverError("cannot click the list: " + problem);
+    postClick(list, WM_LBUTTONDOWN, WM_LBUTTONUP, *point);
+}
+
+void Driver::ClickListHeader(int id, int column)
+{
+    HWND list = usableControl(id, "click the header of");
+    HWND header = nullptr;
+    const std::optional<POINT> point = onUi<std::optional<POINT>>([&]() -> std::optional<POINT> {
+        header = ui::GetListLook(list).header;
+        const std::vector<ui::HeaderEntry> entries = ui::GetHeaderEntries(header);
+        if (column < 0 || column >= static_cast<int>(entries.size()) || !IsWindowVisible(header))
+            return std::nullopt;
+        return middleOf(entries[static_cast<std::size_t>(column)].rect);
+    });
+    if (!point)
+        throw DriverError("the list " + std::to_string(id) + " shows no header column " + std::to_string(column));
+    postClick(header, WM_LBUTTONDOWN, WM_LBUTTONUP, *point);
 }
 
 } // namespace headless

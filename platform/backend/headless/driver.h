@@ -10,6 +10,9 @@
 
 #include "headless_backend.h"
 
+#include "platform/ui/list_view.h"
+#include "platform/ui/tree_view.h"
+
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -29,6 +32,22 @@ struct MessageBoxSeen {
     UINT type = 0;
     HWND owner = nullptr;
 };
+
+// A tree item as the user sees it.
+struct TreeItemSeen {
+    std::wstring text;
+    int image = 0;
+    int selectedImage = 0;
+    int stateImage = 0;  // of the item's check box: 1 unchecked, 2 checked, 3 partly; +4 disabled, +8 hot
+    COLORREF textColor = CLR_DEFAULT;
+    bool expanded = false;
+    bool selected = false;
+    bool hasChildren = false;
+    LPARAM data = 0;
+};
+
+// Where on a tree item's row a click lands.
+enum class TreePart { Label, CheckBox, Button, Icon };
 
 class Driver {
 public:
@@ -84,9 +103,44 @@ public:
     // The address a link opens.
     std::wstring LinkAddress(int id);
 
+    // Trees of the shown page. Items are named by handle; null stands for
+    // the top level.
+    std::vector<HTREEITEM> TreeChildren(int id, HTREEITEM parent = nullptr);
+    // The item reached by texts from the top level down; throws when none.
+    HTREEITEM TreeItemAt(int id, const std::vector<std::wstring>& path);
+    TreeItemSeen TreeItem(int id, HTREEITEM item);
+    HTREEITEM TreeSelection(int id);
+    int TreeItemCount(int id);
+    // Clicks on a part of a shown item, scrolling it into view first (an
+    // item under a collapsed folder cannot be clicked).
+    void ClickTreeItem(int id, HTREEITEM item, TreePart part = TreePart::Label);
+    void DoubleClickTreeItem(int id, HTREEITEM item, TreePart part = TreePart::Label);
+    void RightClickTreeItem(int id, HTREEITEM item);
+    // A right click on the tree's empty space below its items.
+    void RightClickTreeSpace(int id);
+    // A key on the tree with the focus (space also types its character).
+    void TreeKey(int id, WPARAM virtualKey);
+
+    // Report lists of the shown page.
+    int ListRowCount(int id);
+    // The texts of a row, one per column.
+    std::vector<std::wstring> ListRowTexts(int id, int row);
+    // The row's check box: 1 unchecked, 2 checked (0 without).
+    int ListCheck(int id, int row);
+    LPARAM ListRowData(int id, int row);
+    std::vector<std::wstring> ListColumns(int id);
+    // The image of a header column (the header's check box in column 0).
+    int ListHeaderImage(int id, int column);
+    void ClickListRow(int id, int row, bool onCheckBox = false);
+    void ClickListHeader(int id, int column);
+
 private:
     HWND control(int id);                 // on the user-interface thread
     HWND usableControl(int id, const char* action);
+    HWND treeOf(int id);
+    HWND listOf(int id);
+    POINT treePoint(HWND tree, HTREEITEM item, TreePart part);
+    void postClick(HWND window, UINT down, UINT up, POINT point);
     std::shared_ptr<OpenRequest> openRequest(RequestKind kind, const char* what);
     void answer(const std::shared_ptr<OpenRequest>& request, const std::function<void(OpenRequest&)>& fill);
     template <typename R, typename F>

@@ -26,6 +26,10 @@ void RegisterBuiltinClasses()
             {L"LinkButton", LinkProc},
             {L"msctls_progress32", ProgressProc},
             {L"ComboBox", ComboBoxProc},
+            {L"SysTreeView32", TreeViewProc},
+            {L"SysListView32", ListViewProc},
+            {L"SysHeader32", HeaderProc},
+            {L"tooltips_class32", ToolTipProc},
         };
         for (const auto& c : classes) {
             WNDCLASSW windowClass;

@@ -1,0 +1,77 @@
+#include "output_file.h"
+
+#include "platform/win32/file_api.h"
+
+bool OutputFile::Open(const CString& path)
+{
+    Close();
+    m_position = 0;
+    m_written = 0;
+    m_failed = false;
+    m_limit = ~UINT64{0};
+    return m_file.Open(path.GetString(), CFile::modeCreate | CFile::modeReadWrite) != FALSE;
+}
+
+UINT64 OutputFile::room(UINT64 length) const
+{
+    if (m_position >= m_limit)
+        return 0;
+    return length < m_limit - m_position ? length : m_limit - m_position;
+}
+
+void OutputFile::Append(const void* data, std::size_t length)
+{
+    const UINT64 count = room(length);
+    if (count == 0 || !m_file.IsOpen())
+        return;
+    try {
+        if (m_written != m_position)
+            m_file.Seek(static_cast<LONGLONG>(m_position), CFile::begin);
+        const auto* bytes = static_cast<const BYTE*>(data);
+        UINT64 done = 0;
+        while (done < count) {
+            const UINT64 piece = count - done < (1u << 30) ? count - done : (1u << 30);
+            m_file.Write(bytes + done, static_cast<UINT>(piece));
+            done += piece;
+        }
+        m_position += count;
+        m_written = m_position;
+    } catch (CFileException* error) {
+        error->Delete();
+        m_failed = true;
+        // What follows still goes to its own place in the file.
+        m_position += count;
+    }
+}
+
+void OutputFile::AppendZeros(UINT64 length) { m_position += room(length); }
+
+void OutputFile::finishLength()
+{
+    if (!m_file.IsOpen() || m_written >= m_position)
+        return;
+    try {
+        m_file.SetLength(m_position);
+        m_written = m_position;
+    } catch (CFileException* error) {
+        error->Delete();
+        m_failed = true;
+    }
+}
+
+void OutputFile::SetTimes(const FILETIME& creation, const FILETIME& access, const FILETIME& modification)
+{
+    if (!m_file.IsOpen())
+        return;
+    // Setting the length afterwards would change the modification time.
+    finishLength();
+    ::SetFileTime(m_file.m_hFile, &creation, &access, &modification);
+}
+
+void OutputFile::Close()
+{
+    if (!m_file.IsOpen())
+        return;
+    finishLength();
+    m_file.Close();
+}

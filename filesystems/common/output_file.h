@@ -1,0 +1,55 @@
+// The save-to-file pattern every parser shares: the target is opened with
+// modeCreate | modeReadWrite (an existing file is truncated and rewritten),
+// the entry's data is appended unit by unit and cut at the entry's size,
+// the entry's times are set on the open file, and the file is closed.
+// Write failures are remembered, never thrown.
+#pragma once
+
+#include "platform/win32/cfile.h"
+#include "platform/win32/cstring.h"
+#include "platform/win32/win_types.h"
+
+#include <cstddef>
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { Close(); }
+
+    // False (and nothing written) when the file cannot be created.
+    bool Open(const CString& path);
+    bool IsOpen() const { return m_file.IsOpen(); }
+
+    // Nothing past this many bytes is written (no limit until set).
+    void SetSizeLimit(UINT64 size) { m_limit = size; }
+
+    // Appends data, cut at the size limit.
+    void Append(const void* data, std::size_t length);
+    // Appends zeros without writing them (a hole where the file system
+    // keeps holes), cut at the size limit.
+    void AppendZeros(UINT64 length);
+
+    UINT64 Position() const { return m_position; }
+    bool Full() const { return m_position >= m_limit; }
+    bool WriteFailed() const { return m_failed; }
+
+    // Creation (kept by the platform where it can be), access and
+    // modification times.
+    void SetTimes(const FILETIME& creation, const FILETIME& access, const FILETIME& modification);
+
+    // Gives a trailing hole its length and closes the file.
+    void Close();
+
+private:
+    UINT64 room(UINT64 length) const;
+    void finishLength();
+
+    CFile m_file;
+    UINT64 m_limit = ~UINT64{0};
+    // Logical end of what was appended, and the end of what was written.
+    UINT64 m_position = 0;
+    UINT64 m_written = 0;
+    bool m_failed = false;
+};

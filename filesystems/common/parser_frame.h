@@ -1,0 +1,65 @@
+// What every file-system parser shares: the fields the owning page sets
+// before the first operation, the root item of the results tree, the
+// output-name registry of a save, and the few calls through which a parser
+// reaches the page (tree items, progress messages, status texts, message
+// boxes).
+#pragma once
+
+#include "safe_output_name.h"
+
+#include "imaging/volume_info.h"
+#include "platform/win32/cstring.h"
+#include "platform/win32/win_types.h"
+
+#include <atomic>
+
+class CCheckTreeCtrl;
+class CWnd;
+class readWriteInterface;
+struct HTREEITEM__;
+using HTREEITEM = HTREEITEM__*;
+
+class ParserFrame {
+public:
+    ParserFrame() = default;
+    ParserFrame(const ParserFrame&) = delete;
+    ParserFrame& operator=(const ParserFrame&) = delete;
+    virtual ~ParserFrame() = default;
+
+    // Set by the page. With no tree the parser inserts no items; with no
+    // owner window or status line it reports nothing.
+    CCheckTreeCtrl* tree = nullptr;
+    HWND ownerWindow = nullptr;
+    readWriteInterface* reader = nullptr;
+    CWnd* statusLine = nullptr;
+    VolumeInfo volume;
+    // Set to 1 by the pages' Stop buttons on the user-interface thread,
+    // tested between units of work on the parse thread.
+    std::atomic<BYTE> stopRequested{0};
+
+    HTREEITEM rootItem = nullptr;
+    INT64 volumeBytes = 0;
+
+    // Names of the files and folders written by the current save. The save
+    // of a folder calls BeginSave first, claims each sub-folder's name here
+    // before creating it, and calls EndSave at its end; SaveFile claims the
+    // file's name, so files and folders share the numbering.
+    OutputNameRegistry outputNames;
+
+protected:
+    bool StopRequested() const { return stopRequested.load(std::memory_order_relaxed) != 0; }
+
+    // The page's side of the parse. Each does nothing while its target
+    // (tree, ownerWindow, statusLine) is null; the window layer connects
+    // them to the check-box tree, SendMessageW (WM_USER+2 range, WM_USER+1
+    // position) and SetWindowTextW.
+    HTREEITEM InsertRootTreeItem();
+    HTREEITEM InsertTreeItem(const CString& text, bool folder, HTREEITEM parent, LPARAM data, bool deleted);
+    void ExpandTreeItem(HTREEITEM item);
+    void ReportProgressRange(UINT64 units);
+    void ReportProgressPosition(UINT64 index);
+    void SetStatusText(const CString& text);
+
+    // A box owned by the page, caption "Quillmoor", information icon.
+    int ShowInformation(const CString& text);
+};

@@ -1,0 +1,105 @@
+#include "safe_output_name.h"
+
+namespace {
+
+// Extensions longer than this are not kept when a name is shortened: they
+// are more likely part of the name than a type.
+constexpr int kMaxKeptExtensionBytes = 64;
+
+int utf8Bytes(wchar_t ch)
+{
+    const auto c = static_cast<std::uint32_t>(ch);
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (c < 0x10000)
+        return 3;
+    return 4;
+}
+
+int utf8Bytes(const std::wstring& text)
+{
+    int total = 0;
+    for (wchar_t ch : text)
+        total += utf8Bytes(ch);
+    return total;
+}
+
+// Splits at the last '.' that does not start the name.
+void splitExtension(const std::wstring& name, std::wstring& stem, std::wstring& extension)
+{
+    const std::size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos || dot == 0 || utf8Bytes(name.substr(dot)) > kMaxKeptExtensionBytes) {
+        stem = name;
+        extension.clear();
+        return;
+    }
+    stem = name.substr(0, dot);
+    extension = name.substr(dot);
+}
+
+// stem + suffix + extension, the stem cut so the whole fits the limit.
+std::wstring joinWithin(const std::wstring& stem, const std::wstring& suffix, const std::wstring& extension)
+{
+    int room = kMaxOutputNameBytes - utf8Bytes(suffix) - utf8Bytes(extension);
+    std::wstring cut;
+    for (wchar_t ch : stem) {
+        room -= utf8Bytes(ch);
+        if (room < 0)
+            break;
+        cut.push_back(ch);
+    }
+    return cut + suffix + extension;
+}
+
+} // namespace
+
+CString MakeSafeOutputName(const CString& name)
+{
+    std::wstring safe = name.str();
+    for (wchar_t& ch : safe) {
+        if (ch == L'/' || ch == L'\0')
+            ch = L'_';
+    }
+    if (safe.empty() || safe == L"." || safe == L"..")
+        safe.insert(0, 1, L'_');
+    if (utf8Bytes(safe) > kMaxOutputNameBytes) {
+        std::wstring stem;
+        std::wstring extension;
+        splitExtension(safe, stem, extension);
+        safe = joinWithin(stem, std::wstring(), extension);
+    }
+    return CString(safe);
+}
+
+void OutputNameRegistry::BeginSave()
+{
+    m_claimed.clear();
+    m_active = true;
+}
+
+void OutputNameRegistry::EndSave()
+{
+    m_claimed.clear();
+    m_active = false;
+}
+
+CString OutputNameRegistry::Claim(const CString& folder, const CString& name)
+{
+    const CString safe = MakeSafeOutputName(name);
+    if (!m_active)
+        return safe;
+    std::set<std::wstring>& taken = m_claimed[folder.str()];
+    if (taken.insert(safe.str()).second)
+        return safe;
+    std::wstring stem;
+    std::wstring extension;
+    splitExtension(safe.str(), stem, extension);
+    // Some number up to the count of names taken is always free.
+    for (std::size_t n = 1;; ++n) {
+        std::wstring candidate = joinWithin(stem, L" (" + std::to_wstring(n) + L")", extension);
+        if (taken.insert(candidate).second)
+            return CString(candidate);
+    }
+}

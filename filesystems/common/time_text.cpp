@@ -1,0 +1,11 @@
+#include "time_text.h"
+
+CString FormatTimeText(const SYSTEMTIME& time)
+{
+    CString text;
+    if (time.wHour >= 13)
+        text.Format(L"%02d/%02d/%d  %02d:%02d PM", time.wMonth, time.wDay, time.wYear, time.wHour - 12, time.wMinute);
+    else
+        text.Format(L"%02d/%02d/%d  %02d:%02d AM", time.wMonth, time.wDay, time.wYear, time.wHour, time.wMinute);
+    return text;
+}

@@ -1,0 +1,61 @@
+// Reads byte ranges of a volume through the borrowed image reader, in
+// large pieces. Offsets are relative to the volume (the reader's
+// volumeOffset is set by the caller). The volume ends at its stated size or
+// where the virtual disk ends, whichever comes first: a range that reaches
+// past that, or that the reader cannot deliver, reads as zeros and is
+// reported as a failure, so data never comes from beyond the volume and a
+// size read from a hostile boot sector cannot send a walk over terabytes
+// that are not there.
+#pragma once
+
+#include "platform/win32/win_types.h"
+
+#include <cstddef>
+#include <vector>
+
+class readWriteInterface;
+
+class VolumeRangeReader {
+public:
+    VolumeRangeReader() = default;
+
+    // `volumeBytes` 0: the size is not known; the disk's end still holds.
+    void Attach(readWriteInterface* reader, UINT64 volumeBytes);
+
+    // Where the volume ends for reading.
+    UINT64 End();
+
+    // Fills buffer with [offset, offset + length); zeros where it failed.
+    bool Read(UINT64 offset, void* buffer, std::size_t length);
+
+private:
+    bool readAligned(UINT64 offset, BYTE* out, std::size_t length);
+    UINT64 diskEnd();
+
+    readWriteInterface* m_reader = nullptr;
+    UINT64 m_volumeBytes = 0;
+    // The first offset the reader cannot seek to, found once per reader
+    // and volume offset.
+    bool m_diskEndKnown = false;
+    UINT64 m_diskEnd = 0;
+    INT64 m_diskEndFor = 0;
+};
+
+// A read-ahead window for walks that read one record after another: a
+// record inside the window costs no read; one outside refills the window
+// from that record on.
+class ReadAheadWindow {
+public:
+    explicit ReadAheadWindow(std::size_t windowBytes) : m_capacity(windowBytes) {}
+
+    // The bytes [offset, offset + length) (length at most the window),
+    // or nullptr when they could not be read.
+    const BYTE* Get(VolumeRangeReader& volume, UINT64 offset, std::size_t length);
+    void Clear() { m_size = 0; }
+
+private:
+    std::size_t m_capacity;
+    std::vector<BYTE> m_bytes;
+    UINT64 m_start = 0;
+    std::size_t m_size = 0;
+};

@@ -1,0 +1,102 @@
+#include "data_stream.h"
+
+#include "ntfs_layout.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Extent {
+    UINT64 startVcn = 0;
+    UINT64 clusters = 0;
+    UINT16 flags = 0;
+    UINT16 compressionUnit = 0;
+    UINT64 allocSize = 0;
+    UINT64 realSize = 0;
+    UINT64 initSize = 0;
+    std::vector<DataRun> runs;
+};
+
+} // namespace
+
+bool DataStream::Compressed() const { return (flags & ntfs_layout::kAttributeCompressed) != 0; }
+
+DataStream CollectUnnamedData(const FileRecordSet& records, UINT64 clusterBytes)
+{
+    DataStream stream;
+    std::vector<Extent> extents;
+    const MftRecord* residentRecord = nullptr;
+    ByteView residentValue;
+    records.ForEachAttribute([&](const MftRecord& record, const AttributeView& attribute, bool inBase) {
+        if (attribute.Type() != ntfs_layout::kData || attribute.NameLength() != 0)
+            return true;
+        stream.present = true;
+        (inBase ? stream.inBase : stream.viaList) = true;
+        if (!attribute.NonResident()) {
+            // A later resident $DATA replaces an earlier one.
+            residentRecord = &record;
+            residentValue = attribute.Value();
+            return true;
+        }
+        Extent extent;
+        extent.startVcn = attribute.StartVcn();
+        extent.clusters = attribute.VcnCount();
+        extent.flags = attribute.Flags();
+        extent.compressionUnit = attribute.CompressionUnit();
+        extent.allocSize = attribute.AllocatedSize();
+        extent.realSize = attribute.RealSize();
+        extent.initSize = attribute.InitializedSize();
+        extent.runs = DecodeRunList(attribute.RunList(), extent.clusters);
+        extents.push_back(std::move(extent));
+        return true;
+    });
+    if (!stream.present)
+        return stream;
+
+    if (extents.empty()) {
+        stream.resident = true;
+        if (residentRecord != nullptr)
+            stream.residentValue.assign(residentValue.data(), residentValue.data() + residentValue.size());
+        stream.realSize = stream.residentValue.size();
+        stream.initSize = stream.realSize;
+        stream.allocSize = stream.realSize;
+        return stream;
+    }
+
+    std::stable_sort(extents.begin(), extents.end(),
+                     [](const Extent& a, const Extent& b) { return a.startVcn < b.startVcn; });
+    UINT64 end = 0;
+    const Extent* first = nullptr;
+    for (const Extent& extent : extents) {
+        // An extent that overlaps the one before it, or whose VCNs overflow,
+        // is not taken.
+        UINT64 extentEnd = 0;
+        if (extent.startVcn < end || __builtin_add_overflow(extent.startVcn, extent.clusters, &extentEnd))
+            continue;
+        if (extent.startVcn == 0)
+            first = &extent;
+        UINT64 vcn = extent.startVcn;
+        for (const DataRun& run : extent.runs) {
+            stream.runs.push_back(MappedRun{vcn, run.lcn, run.count, run.sparse});
+            vcn += run.count;
+        }
+        end = extentEnd;
+    }
+    stream.clusterCount = end;
+    const Extent& sizes = first != nullptr ? *first : extents.front();
+    stream.flags = sizes.flags;
+    stream.compressionUnit = sizes.compressionUnit;
+    if (first != nullptr) {
+        stream.allocSize = first->allocSize;
+        stream.realSize = first->realSize;
+        stream.initSize = std::min(first->initSize, first->realSize);
+    } else {
+        // Without the first extent the sizes are lost: take every cluster
+        // the other extents map.
+        const UINT64 bytes = clusterBytes != 0 && end <= ~UINT64{0} / clusterBytes ? end * clusterBytes : 0;
+        stream.allocSize = bytes;
+        stream.realSize = bytes;
+        stream.initSize = bytes;
+    }
+    return stream;
+}

@@ -1,0 +1,42 @@
+// A file's data: its unnamed $DATA attribute, put together from all its
+// extents (in the base record and in extension records) in VCN order.
+// Named $DATA attributes (alternate data streams) are not the file's data.
+#pragma once
+
+#include "file_record_set.h"
+#include "run_list.h"
+
+#include <vector>
+
+struct MappedRun {
+    UINT64 vcn = 0;
+    UINT64 lcn = 0;
+    UINT64 count = 0;
+    bool sparse = false;
+};
+
+struct DataStream {
+    bool present = false;
+    bool resident = false;
+    std::vector<BYTE> residentValue;
+    // Where the extents were found: in the base record, in extension
+    // records.
+    bool inBase = false;
+    bool viaList = false;
+    // From the extent that starts at VCN 0.
+    UINT16 flags = 0;
+    UINT16 compressionUnit = 0;
+    UINT64 allocSize = 0;
+    UINT64 realSize = 0;
+    UINT64 initSize = 0;
+    // Runs in VCN order, not overlapping; VCNs no run covers read as zeros.
+    std::vector<MappedRun> runs;
+    // VCNs 0 .. clusterCount - 1 are described.
+    UINT64 clusterCount = 0;
+
+    bool Compressed() const;
+};
+
+// `clusterBytes` sizes a stream whose first extent is missing: then every
+// cluster that the other extents map is taken as data.
+DataStream CollectUnnamedData(const FileRecordSet& records, UINT64 clusterBytes);

@@ -1,0 +1,33 @@
+#include "mft_position.h"
+
+#include "ntfs_layout.h"
+
+UINT64 MftClustersPerStep(UINT64 clusterBytes)
+{
+    return clusterBytes >= ntfs_layout::kRecordBytes ? 1 : ntfs_layout::kRecordBytes / clusterBytes;
+}
+
+bool MftRecordPosition(const std::vector<DataRun>& runs, UINT64 clusterBytes, UINT64 recordNumber, UINT64& position)
+{
+    if (clusterBytes == 0)
+        return false;
+    const UINT64 perStep = clusterBytes >= ntfs_layout::kRecordBytes ? clusterBytes / ntfs_layout::kRecordBytes : 1;
+    const UINT64 step = MftClustersPerStep(clusterBytes);
+    UINT64 left = recordNumber;
+    for (const DataRun& run : runs) {
+        const UINT64 steps = (run.count + step - 1) / step;
+        if (steps > ~UINT64{0} / perStep)
+            return false;
+        const UINT64 records = steps * perStep;
+        if (left < records) {
+            const UINT64 cluster = run.lcn + left / perStep * step;
+            UINT64 at = 0;
+            if (cluster < run.lcn || __builtin_mul_overflow(cluster, clusterBytes, &at))
+                return false;
+            position = at + left % perStep * ntfs_layout::kRecordBytes;
+            return true;
+        }
+        left -= records;
+    }
+    return false;
+}

@@ -1,0 +1,404 @@
+// The volume, the MFT and the parsing of one record into its entry.
+#include "ntfs.h"
+
+#include "attribute_values.h"
+#include "boot_sector.h"
+#include "mft_position.h"
+
+#include "imaging/read_write_interface.h"
+#include "imaging/volume_info.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Reads ahead this much of the MFT at a time while records are parsed one
+// after another.
+constexpr std::size_t kRecordWindowBytes = 4u << 20;
+// An attribute list is at most this long (NTFS keeps it far smaller).
+constexpr UINT64 kMaxAttributeListBytes = 1u << 20;
+// Distinct extension records followed for one file.
+constexpr std::size_t kMaxExtensionRecords = 4096;
+
+} // namespace
+
+ntfs::ntfs() : m_recordWindow(kRecordWindowBytes) {}
+
+ntfs::~ntfs() = default;
+
+UINT64 ntfs::BootClusterBytes() const
+{
+    if (!bootSectorRead)
+        return 4096;
+    const UINT64 bytes = NtfsBootSector::Parse(ByteView(bootSector.data(), bootSector.size())).ClusterBytes();
+    return bytes != 0 ? bytes : 4096;
+}
+
+void ntfs::AttachVolume()
+{
+    // Reads are held to the volume only when its exact size is known from
+    // its own boot sector.
+    const bool exact = bootSectorRead && NtfsBootSector::Parse(ByteView(bootSector.data(), bootSector.size())).isNtfs;
+    m_volume.Attach(reader, exact && volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0);
+}
+
+bool ntfs::ReadBootSector()
+{
+    if (reader == nullptr)
+        return false;
+    bootSectorRead = false;
+    AttachVolume();
+    m_volume.Read(0, bootSector.data(), bootSector.size());
+    bootSectorRead = true;
+    const NtfsBootSector boot = NtfsBootSector::Parse(ByteView(bootSector.data(), bootSector.size()));
+    if (boot.isNtfs && boot.totalSectors <= static_cast<UINT64>(INT64_MAX) / 512)
+        volumeBytes = static_cast<INT64>(boot.totalSectors * 512);
+    else
+        volumeBytes = VolumeSizeFromText(volume.sizeText);
+    AttachVolume();
+    m_recordWindow.Clear();
+    return volumeBytes != 0;
+}
+
+bool ntfs::LoadRecord(UINT64 recordPosition, MftRecord& record, bool readAhead)
+{
+    if (readAhead) {
+        const BYTE* raw = m_recordWindow.Get(m_volume, recordPosition, recordBuffer.size());
+        if (raw == nullptr) {
+            recordBuffer.fill(0);
+            record.Load(recordBuffer.data());
+            return false;
+        }
+        std::memcpy(recordBuffer.data(), raw, recordBuffer.size());
+    } else if (!m_volume.Read(recordPosition, recordBuffer.data(), recordBuffer.size())) {
+        record.Load(recordBuffer.data());
+        return false;
+    }
+    record.Load(recordBuffer.data());
+    return true;
+}
+
+std::vector<UINT64> ntfs::RecordPositions(UINT64 recordNumber) const
+{
+    std::vector<UINT64> positions;
+    if (m_entriesFollowMft) {
+        if (recordNumber < entries.size())
+            positions.push_back(entries[static_cast<std::size_t>(recordNumber)].recordPos);
+        return positions;
+    }
+    const auto range = m_scannedRecords.equal_range(recordNumber);
+    for (auto it = range.first; it != range.second; ++it)
+        positions.push_back(it->second);
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+bool ntfs::ReadAttributeListValue(const MftRecord& /*record*/, const AttributeView& attribute,
+                                  std::vector<BYTE>& value)
+{
+    value.clear();
+    if (!attribute.NonResident()) {
+        const ByteView bytes = attribute.Value();
+        value.assign(bytes.data(), bytes.data() + bytes.size());
+        return true;
+    }
+    const UINT64 cluster = ClusterSize();
+    const UINT64 size = std::min(attribute.RealSize(), kMaxAttributeListBytes);
+    value.assign(static_cast<std::size_t>(size), 0);
+    bool ok = true;
+    UINT64 done = 0;
+    for (const DataRun& run : DecodeRunList(attribute.RunList(), attribute.VcnCount())) {
+        if (done >= size)
+            break;
+        const UINT64 left = size - done;
+        const UINT64 want = run.count > (left + cluster - 1) / cluster ? left : std::min(left, run.count * cluster);
+        UINT64 at = 0;
+        if (!run.sparse && (__builtin_mul_overflow(run.lcn, cluster, &at) ||
+                            !m_volume.Read(at, value.data() + done, static_cast<std::size_t>(want))))
+            ok = false;
+        done += want;
+    }
+    return ok;
+}
+
+bool ntfs::LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& records, bool readAhead)
+{
+    records.extensions.clear();
+    records.list.clear();
+    records.hasAttributeList = false;
+    if (!LoadRecord(recordPosition, records.base, readAhead))
+        return false;
+    const MftRecord& base = records.base;
+    if (!base.HasFileSignature() || base.IsExtension())
+        return true;
+
+    std::vector<BYTE> listValue;
+    ForEachAttribute(base, [&](const AttributeView& attribute) {
+        if (attribute.Type() != ntfs_layout::kAttributeList)
+            return true;
+        records.hasAttributeList = true;
+        ReadAttributeListValue(base, attribute, listValue);
+        return false;
+    });
+    if (!records.hasAttributeList)
+        return true;
+    records.list = ParseAttributeList(ByteView(listValue.data(), listValue.size()));
+
+    // The base record's own number: extension records must name it.
+    UINT64 baseNumber = 0;
+    if (m_entriesFollowMft && CheckedIndex(index))
+        baseNumber = static_cast<UINT64>(index);
+    else if (base.HasRecordNumber())
+        baseNumber = base.RecordNumber();
+    else
+        return true;
+
+    std::vector<UINT64> followed;
+    for (const AttributeListEntry& entry : records.list) {
+        if (entry.recordNumber == baseNumber ||
+            std::find(followed.begin(), followed.end(), entry.recordNumber) != followed.end())
+            continue;
+        if (followed.size() >= kMaxExtensionRecords)
+            break;
+        followed.push_back(entry.recordNumber);
+        for (UINT64 candidate : RecordPositions(entry.recordNumber)) {
+            MftRecord extension;
+            if (!LoadRecord(candidate, extension, false) || !extension.HasFileSignature() ||
+                !extension.IsExtension() || extension.BaseRecord() != baseNumber)
+                continue;
+            records.extensions.push_back(extension);
+            break;
+        }
+    }
+    return true;
+}
+
+bool ntfs::FileRecordSetOf(INT64 index, FileRecordSet& records)
+{
+    AttachVolume();
+    if (!CheckedIndex(index))
+        return false;
+    return LoadFileRecordSet(entries[static_cast<std::size_t>(index)].recordPos, index, records, false);
+}
+
+bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
+{
+    if (!CheckedIndex(index))
+        return false;
+    position = recordPosition;
+    FileRecordSet records;
+    if (!LoadFileRecordSet(recordPosition, index, records, true))
+        return false;
+    NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
+    const MftRecord& base = records.base;
+    std::memcpy(entry.sig.data(), base.bytes.data(), 4);
+    entry.recordFlags = base.Flags();
+    entry.hasRecordNumber = base.HasRecordNumber();
+    entry.recordNumber = base.RecordNumber();
+    entry.extension = base.IsExtension();
+    entry.baseRecord = base.BaseRecord();
+    if (base.HasFileSignature())
+        ParseAttributes(index, records);
+    return true;
+}
+
+void ntfs::ParseAttributes(INT64 index, const FileRecordSet& records)
+{
+    if (!CheckedIndex(index))
+        return;
+    NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
+    // An extension record only carries attributes of its base record.
+    if (records.base.IsExtension())
+        return;
+    bool haveName = false;
+    bool haveLongName = false;
+    FileNameValue chosen;
+    records.ForEachAttribute([&](const MftRecord&, const AttributeView& attribute, bool) {
+        if (attribute.Type() != ntfs_layout::kFileName || attribute.NonResident())
+            return true;
+        FileNameValue value = DecodeFileName(attribute.Value());
+        if (!value.valid)
+            return true;
+        if ((value.flags & ntfs_layout::kFileNameDirectory) != 0)
+            entry.kind = 'D';
+        // Name and parent come from the same $FILE_NAME: the last one that
+        // is not a DOS-only name, or the last DOS name when there is no
+        // other (a hard-linked file shows one of its names).
+        const bool longName = value.nameSpace != ntfs_layout::kNamespaceDos;
+        if (longName || !haveLongName) {
+            chosen = std::move(value);
+            haveName = true;
+            haveLongName = haveLongName || longName;
+        }
+        return true;
+    });
+    if (!haveName)
+        return;
+    entry.name = CString(chosen.name);
+    entry.named = true;
+    entry.parent = chosen.parent;
+    entry.allocSize = chosen.allocatedSize;
+    entry.recordFlags = records.base.Flags();
+}
+
+RecordTimes ntfs::ReadTimesAndFlags(UINT64 recordPosition)
+{
+    AttachVolume();
+    FileRecordSet records;
+    if (!LoadFileRecordSet(recordPosition, -1, records, false))
+        return RecordTimes();
+    return TimesFrom(records);
+}
+
+RecordTimes ntfs::TimesFrom(const FileRecordSet& records)
+{
+    RecordTimes times;
+    bool haveTimes = false;
+    UINT32 letterFlags = 0;
+    bool haveFlags = false;
+    records.ForEachAttribute([&](const MftRecord&, const AttributeView& attribute, bool) {
+        if (attribute.Type() == ntfs_layout::kStandardInformation && !attribute.NonResident() && !haveTimes) {
+            const StandardInformation info = DecodeStandardInformation(attribute.Value());
+            if (info.present) {
+                times.creation = info.creation;
+                times.modification = info.modification;
+                times.lastAccess = info.lastAccess;
+                haveTimes = true;
+            }
+        } else if (attribute.Type() == ntfs_layout::kFileName && !attribute.NonResident()) {
+            const FileNameValue value = DecodeFileName(attribute.Value());
+            if (value.valid) {
+                letterFlags = value.flags & 0xFFFFu;
+                haveFlags = true;
+            }
+        }
+        return true;
+    });
+    if (haveFlags) {
+        static constexpr struct {
+            UINT32 flag;
+            const wchar_t* letters;
+        } kLetters[] = {{0x0001, L"-R"}, {0x0002, L"-H"}, {0x0200, L"-S"},
+                        {0x0020, L"-A"}, {0x0800, L"-C"}, {0x4000, L"-E"}};
+        for (const auto& letter : kLetters) {
+            if ((letterFlags & letter.flag) != 0)
+                times.attributeLetters += letter.letters;
+        }
+    }
+    return times;
+}
+
+std::vector<DataRun> ntfs::GetAttributeRuns(UINT64 recordPosition, UINT32 type)
+{
+    AttachVolume();
+    std::vector<DataRun> runs;
+    MftRecord record;
+    if (!LoadRecord(recordPosition, record, false))
+        return runs;
+    ForEachAttribute(record, [&](const AttributeView& attribute) {
+        if (attribute.Type() != type || !attribute.NonResident())
+            return true;
+        // Only the unnamed $DATA is a file's data.
+        if (type == ntfs_layout::kData && attribute.NameLength() != 0)
+            return true;
+        vcnCount = attribute.VcnCount();
+        runs = DecodeRunList(attribute.RunList(), vcnCount);
+        return false;
+    });
+    return runs;
+}
+
+std::vector<DataRun> ntfs::MftRunsFromRecord(UINT64 recordPosition)
+{
+    std::vector<DataRun> runs = GetAttributeRuns(recordPosition, ntfs_layout::kData);
+    MftRecord record;
+    if (runs.empty() || !LoadRecord(recordPosition, record, false))
+        return runs;
+    bool hasList = false;
+    ForEachAttribute(record, [&](const AttributeView& attribute) {
+        hasList = attribute.Type() == ntfs_layout::kAttributeList;
+        return !hasList;
+    });
+    if (!hasList)
+        return runs;
+    // A fragmented MFT keeps further extents of its $DATA in extension
+    // records, which its first extent locates.
+    const UINT64 cluster = ClusterSize();
+    m_scannedRecords.clear();
+    for (UINT64 number = 0; number < 4096; ++number) {
+        UINT64 at = 0;
+        if (!MftRecordPosition(runs, cluster, number, at))
+            break;
+        m_scannedRecords.emplace(number, at);
+    }
+    const bool followed = m_entriesFollowMft;
+    m_entriesFollowMft = false;
+    FileRecordSet records;
+    if (LoadFileRecordSet(recordPosition, -1, records, false)) {
+        const DataStream stream = CollectUnnamedData(records, cluster);
+        if (!stream.resident && !stream.runs.empty()) {
+            std::vector<DataRun> all;
+            UINT64 vcn = 0;
+            for (const MappedRun& run : stream.runs) {
+                if (run.vcn > vcn)
+                    all.push_back(DataRun{0, run.vcn - vcn, true});
+                all.push_back(DataRun{run.lcn, run.count, run.sparse});
+                vcn = run.vcn + run.count;
+            }
+            runs = std::move(all);
+            vcnCount = stream.clusterCount;
+        }
+    }
+    m_entriesFollowMft = followed;
+    m_scannedRecords.clear();
+    return runs;
+}
+
+INT64 ntfs::AppendEntry(UINT64 recordPosition)
+{
+    NtfsEntry entry;
+    entry.recordPos = recordPosition;
+    entry.self = static_cast<INT64>(entries.size());
+    entries.push_back(std::move(entry));
+    return entries.back().self;
+}
+
+void ntfs::ReadMftRecords()
+{
+    if (mftReady == 0 || StopRequested())
+        return;
+    AttachVolume();
+    if (clusterBytes == 0)
+        clusterBytes = 4096;
+    entries.clear();
+    m_recordWindow.Clear();
+    m_entriesFollowMft = true;
+    const UINT64 cluster = clusterBytes;
+    // The MFT cannot hold more records than the volume has room for.
+    const UINT64 maxRecords = m_volume.End() / ntfs_layout::kRecordBytes + 1;
+    recordsPerCluster = cluster >= ntfs_layout::kRecordBytes
+                            ? static_cast<UINT32>(cluster / ntfs_layout::kRecordBytes)
+                            : 1;
+    const UINT64 step = MftClustersPerStep(cluster);
+    for (const DataRun& run : mftRuns) {
+        CString status;
+        status.Format(L"parsing %d cluster of MFT run.", static_cast<int>(run.lcn));
+        SetStatusText(status);
+        if (StopRequested())
+            break;
+        for (UINT64 taken = 0; taken < run.count && !StopRequested(); taken += step) {
+            // Every record keeps its place (index = record number), also
+            // where its cluster cannot be read.
+            UINT64 at = 0;
+            if (__builtin_mul_overflow(run.lcn + taken, cluster, &at))
+                at = 0xFFFFFFFF00000000ULL;
+            position = at;
+            for (UINT32 r = 0; r < recordsPerCluster; ++r) {
+                if (entries.size() >= maxRecords)
+                    return;
+                AppendEntry(at + ntfs_layout::kRecordBytes * r);
+            }
+        }
+    }
+}

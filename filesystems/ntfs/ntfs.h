@@ -1,0 +1,142 @@
+// The NTFS parser: reads one NTFS volume through the image reader without
+// trusting any structure beyond the record it is reading, builds one entry
+// per MFT record, links the entries into the tree (deleted entries
+// included, orphans under ORPHAN_ENTRY), and answers the results page's
+// questions about one entry: its details, its size text, its data.
+//
+// Calling order of a parse (the parse thread): the reader's volume offset
+// set to the volume's start; InsertRootItem when there is a tree;
+// ReadBootSector; scanMode; FindMftRun (standard) or DeepScanRecords
+// (deep); ReadMftRecords; BuildTree.
+#pragma once
+
+#include "data_stream.h"
+#include "file_record_set.h"
+#include "lznt1.h"
+#include "mft_record.h"
+#include "ntfs_entry.h"
+#include "run_list.h"
+
+#include "filesystems/common/file_details.h"
+#include "filesystems/common/output_file.h"
+#include "filesystems/common/parser_frame.h"
+#include "filesystems/common/scan_mode.h"
+#include "filesystems/common/volume_range_reader.h"
+
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+// The times and attribute letters of one record.
+struct RecordTimes {
+    FILETIME creation;
+    FILETIME modification;
+    FILETIME lastAccess;
+    CString attributeLetters;
+};
+
+class ntfs : public ParserFrame {
+public:
+    ntfs();
+    ~ntfs() override;
+
+    // Volume and records.
+    std::array<BYTE, 512> bootSector{};
+    bool bootSectorRead = false;
+    // The record read last, as read (before the fix-up).
+    std::array<BYTE, ntfs_layout::kRecordBytes> recordBuffer{};
+    // Bytes per cluster; 0 until known (4096 where used).
+    UINT64 clusterBytes = 0;
+    UINT64 position = 0;
+    UINT32 recordsPerCluster = 0;
+    // Clusters covered by the attribute decoded last.
+    UINT64 vcnCount = 0;
+    std::vector<NtfsEntry> entries;
+    std::vector<DataRun> mftRuns;
+    // $MFT records found by the advanced candidate search.
+    std::vector<NtfsEntry> candidates;
+    BYTE needRunFromRecord0 = 1;
+    BYTE mftReady = 0;
+    INT64 orphanIndex = -1;
+    INT64 rootIndex = 5;
+    ScanMode scanMode = kScanModeStandard;
+
+    // Saving: the caller sets outputPath to the target folder followed by
+    // '/' before each SaveFile, which appends the entry's name to it.
+    CString outputPath;
+    CString entryName;
+
+    // The parse.
+    bool InsertRootItem();
+    bool ReadBootSector();
+    bool FindMftRun();
+    bool DeepScanRecords();
+    void ReadMftRecords();
+    void BuildTree();
+    int LinkOrphans();
+    bool FillTree();
+    void AddChildToParent(INT64 index, INT64 parentIndex);
+    int FreeNames();
+
+    bool ParseRecordAt(UINT64 recordPosition, INT64 index);
+    void ParseAttributes(INT64 index, const FileRecordSet& records);
+    RecordTimes ReadTimesAndFlags(UINT64 recordPosition);
+    std::vector<DataRun> GetAttributeRuns(UINT64 recordPosition, UINT32 type);
+
+    // One entry, after the parse.
+    bool SaveFile(const wchar_t* indexText);
+    CString GetSizeText(INT64 index);
+    FileDetails GetFileDetails(const NtfsEntry* entry);
+    int DecompressLznt1(Lznt1State& state);
+
+    // The tree's order without the tree: what FillTree puts under the root
+    // item (the root directory's children with ORPHAN_ENTRY last; in deep
+    // mode ORPHAN_ENTRY alone; nothing without a root), and an entry's
+    // children in link order.
+    std::vector<INT64> RootLevelEntries() const;
+    std::vector<INT64> ChildEntries(INT64 index) const;
+    // The size GetSizeText shows, in bytes.
+    UINT64 EntryDataSize(INT64 index);
+
+    static CString DeepScanStatusText(UINT64 entriesFound);
+
+private:
+    UINT64 ClusterSize() const { return clusterBytes != 0 ? clusterBytes : 4096; }
+    UINT64 BootClusterBytes() const;
+    void AttachVolume();
+    bool CheckedIndex(INT64 index) const { return index >= 0 && static_cast<UINT64>(index) < entries.size(); }
+
+    // Records.
+    bool LoadRecord(UINT64 recordPosition, MftRecord& record, bool readAhead);
+    bool LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& records, bool readAhead);
+    bool ReadAttributeListValue(const MftRecord& record, const AttributeView& attribute, std::vector<BYTE>& value);
+    std::vector<UINT64> RecordPositions(UINT64 recordNumber) const;
+    bool FileRecordSetOf(INT64 index, FileRecordSet& records);
+    static RecordTimes TimesFrom(const FileRecordSet& records);
+
+    // The volume scans of the fallback and of deep mode.
+    template <typename OnRecord>
+    void ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord);
+    void RememberScannedRecord(UINT64 recordPosition, const BYTE* raw);
+    INT64 AppendEntry(UINT64 recordPosition);
+    std::vector<DataRun> MftRunsFromRecord(UINT64 recordPosition);
+
+    // The tree.
+    void LinkParsedEntries();
+
+    // Data.
+    bool ReadClusters(UINT64 lcn, UINT64 count, BYTE* out);
+    bool WriteDataStream(const DataStream& stream, OutputFile& out);
+    bool WritePlainRuns(const DataStream& stream, OutputFile& out);
+    bool WriteCompressedUnits(const DataStream& stream, OutputFile& out);
+    void ZeroPastInitialized(const DataStream& stream, UINT64 fileOffset, BYTE* data, std::size_t length) const;
+
+    VolumeRangeReader m_volume;
+    // The data of plain files passes through here.
+    std::vector<BYTE> m_ioBuffer;
+    ReadAheadWindow m_recordWindow;
+    // Entries follow the MFT: an index is a record number.
+    bool m_entriesFollowMft = false;
+    // Records found by a volume scan, by the number they give themselves.
+    std::unordered_multimap<UINT64, UINT64> m_scannedRecords;
+};

@@ -1,0 +1,45 @@
+// One entry per MFT record: what the tree, the file list and the save read.
+#pragma once
+
+#include "platform/win32/cstring.h"
+#include "platform/win32/win_types.h"
+
+#include <array>
+
+struct NtfsEntry {
+    // The record's first four bytes ("FILE" for a valid record).
+    std::array<char, 4> sig{};
+    // Byte offset of the record in the volume.
+    UINT64 recordPos = 0;
+    // The file name; empty when the record has no $FILE_NAME.
+    CString name;
+    // Parent directory's record number (sign-extended from bit 47).
+    INT64 parent = 0;
+    // Allocated size from $FILE_NAME.
+    UINT64 allocSize = 0;
+    // Record header flags; bit 0 clear: a deleted file.
+    UINT16 recordFlags = 0;
+    // 'D' for a directory, 0 otherwise.
+    char kind = 0;
+    // The entry's own index in `entries`.
+    INT64 self = 0;
+    // 1 when the entry hangs under ORPHAN_ENTRY.
+    BYTE orphan = 0;
+    // Indices of the first child and the next sibling; 0 or negative: none.
+    INT64 firstChild = 0;
+    INT64 nextSibling = 0;
+
+    // Not shown to the pages. The record number the record gives itself
+    // (at offset 44), when it has one; whether it is an extension record
+    // and of which base record; whether a $FILE_NAME named the entry; the
+    // last child, so appending a child costs no walk.
+    bool hasRecordNumber = false;
+    UINT64 recordNumber = 0;
+    bool extension = false;
+    UINT64 baseRecord = 0;
+    bool named = false;
+    INT64 lastChild = 0;
+
+    bool HasFileSignature() const { return sig[0] == 'F' && sig[1] == 'I' && sig[2] == 'L' && sig[3] == 'E'; }
+    bool IsDeleted() const { return (recordFlags & 1) == 0; }
+};

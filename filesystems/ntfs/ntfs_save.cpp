@@ -1,0 +1,315 @@
+// One entry after the parse: its data written to a file with its times,
+// its size text and its details for the file list.
+#include "ntfs.h"
+
+#include "filesystems/common/size_text.h"
+#include "filesystems/common/time_text.h"
+#include "imaging/edition_identity.h"
+#include "platform/win32/time_api.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+// Plain data moves in pieces of this size.
+constexpr UINT64 kIoBytes = 1u << 20;
+// Larger compression units are not LZNT1 as NTFS writes it (16 clusters of
+// at most 4 KiB); their data is written as stored.
+constexpr UINT64 kMaxCompressionUnitBytes = 4u << 20;
+
+UINT64 clustersToBytes(UINT64 clusters, UINT64 clusterBytes)
+{
+    UINT64 bytes = 0;
+    return __builtin_mul_overflow(clusters, clusterBytes, &bytes) ? ~UINT64{0} : bytes;
+}
+
+CString timeText(const FILETIME& time)
+{
+    SYSTEMTIME universal;
+    SYSTEMTIME local;
+    if (!FileTimeToSystemTime(&time, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        return CString();
+    return FormatTimeText(local);
+}
+
+} // namespace
+
+int ntfs::DecompressLznt1(Lznt1State& state)
+{
+    // The editions differ on a back-reference that runs past the unit.
+    return DecodeLznt1(state, IsBrunsolt() ? Lznt1Overflow::Clamp : Lznt1Overflow::Fail);
+}
+
+void ntfs::ZeroPastInitialized(const DataStream& stream, UINT64 fileOffset, BYTE* data, std::size_t length) const
+{
+    // Data past the initialized size reads as zeros.
+    if (fileOffset < stream.initSize && stream.initSize - fileOffset >= length)
+        return;
+    const UINT64 from = fileOffset < stream.initSize ? stream.initSize - fileOffset : 0;
+    std::memset(data + from, 0, length - static_cast<std::size_t>(from));
+}
+
+bool ntfs::ReadClusters(UINT64 lcn, UINT64 count, BYTE* out)
+{
+    const UINT64 cluster = ClusterSize();
+    if (m_volume.Read(lcn * cluster, out, static_cast<std::size_t>(count * cluster)))
+        return true;
+    // Something in the stretch failed: a cluster that cannot be read is
+    // zeros in its place, the others keep their data.
+    for (UINT64 i = 0; i < count; ++i) {
+        BYTE* at = out + i * cluster;
+        if (!m_volume.Read((lcn + i) * cluster, at, static_cast<std::size_t>(cluster)))
+            std::memset(at, 0, static_cast<std::size_t>(cluster));
+    }
+    return false;
+}
+
+bool ntfs::WritePlainRuns(const DataStream& stream, OutputFile& out)
+{
+    const UINT64 cluster = ClusterSize();
+    const UINT64 perPiece = std::max<UINT64>(1, kIoBytes / cluster);
+    // Sized for this file's data, and kept from file to file.
+    const UINT64 wanted = std::min(perPiece, stream.realSize / cluster + 1) * cluster;
+    if (m_ioBuffer.size() < wanted)
+        m_ioBuffer.resize(static_cast<std::size_t>(wanted));
+    BYTE* const buffer = m_ioBuffer.data();
+    const UINT64 volumeEnd = m_volume.End();
+    bool ok = true;
+    UINT64 vcn = 0;
+    for (const MappedRun& run : stream.runs) {
+        if (out.Full() || out.WriteFailed())
+            break;
+        // VCNs no extent maps, and sparse runs, are zeros in their place.
+        if (run.vcn > vcn)
+            out.AppendZeros(clustersToBytes(run.vcn - vcn, cluster));
+        vcn = run.vcn + run.count;
+        if (run.sparse) {
+            out.AppendZeros(clustersToBytes(run.count, cluster));
+            continue;
+        }
+        // Only the clusters up to the real size are read.
+        const UINT64 left = stream.realSize > out.Position() ? stream.realSize - out.Position() : 0;
+        const UINT64 take = std::min(run.count, left / cluster + (left % cluster != 0 ? 1 : 0));
+        for (UINT64 done = 0; done < take && !out.WriteFailed();) {
+            const UINT64 piece = std::min(take - done, m_ioBuffer.size() / cluster);
+            const UINT64 bytes = piece * cluster;
+            UINT64 stretchEnd = 0;
+            if (run.lcn + done < run.lcn || __builtin_mul_overflow(run.lcn + done + piece, cluster, &stretchEnd) ||
+                (run.lcn + done) * cluster >= volumeEnd) {
+                // Clusters past the volume: zeros, and the save reports it.
+                out.AppendZeros(clustersToBytes(take - done, cluster));
+                ok = false;
+                break;
+            }
+            if (!ReadClusters(run.lcn + done, piece, buffer))
+                ok = false;
+            ZeroPastInitialized(stream, clustersToBytes(run.vcn + done, cluster), buffer, static_cast<std::size_t>(bytes));
+            out.Append(buffer, static_cast<std::size_t>(bytes));
+            done += piece;
+        }
+    }
+    return ok;
+}
+
+bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
+{
+    const UINT64 cluster = ClusterSize();
+    const UINT64 unitClusters = UINT64{1} << stream.compressionUnit;
+    const UINT64 unitBytes = unitClusters * cluster;
+    const UINT64 units = stream.clusterCount / unitClusters + (stream.clusterCount % unitClusters != 0 ? 1 : 0);
+    bool ok = true;
+
+    // The clusters on disk, held to the volume: clusters past its end
+    // cannot be read, count as failures and read as zeros.
+    std::vector<MappedRun> allocated;
+    const UINT64 volumeEnd = m_volume.End();
+    const UINT64 volumeClusters = volumeEnd != 0 ? volumeEnd / cluster : ~UINT64{0};
+    for (const MappedRun& run : stream.runs) {
+        if (run.sparse)
+            continue;
+        if (run.lcn >= volumeClusters) {
+            ok = false;
+            continue;
+        }
+        MappedRun inside = run;
+        if (inside.count > volumeClusters - inside.lcn) {
+            inside.count = volumeClusters - inside.lcn;
+            ok = false;
+        }
+        allocated.push_back(inside);
+    }
+
+    std::vector<BYTE> stored(static_cast<std::size_t>(unitBytes));
+    std::vector<BYTE> decoded(static_cast<std::size_t>(unitBytes));
+    // The LCN of each cluster of a unit; -1: not on disk.
+    std::vector<INT64> lcns(static_cast<std::size_t>(unitClusters));
+    std::size_t cursor = 0;
+    UINT64 unit = 0;
+    while (unit < units && !out.Full() && !out.WriteFailed()) {
+        const UINT64 firstVcn = unit * unitClusters;
+        while (cursor < allocated.size() && allocated[cursor].vcn + allocated[cursor].count <= firstVcn)
+            ++cursor;
+        if (cursor == allocated.size())
+            break;
+        // Units without clusters on disk are zeros: skip to the next
+        // unit that has some.
+        const UINT64 next = allocated[cursor].vcn / unitClusters;
+        if (next > unit) {
+            out.AppendZeros(clustersToBytes(next - unit, unitBytes));
+            unit = next;
+            continue;
+        }
+        std::size_t used = 0;
+        std::size_t run = cursor;
+        for (UINT64 j = 0; j < unitClusters; ++j) {
+            const UINT64 vcn = firstVcn + j;
+            while (run < allocated.size() && allocated[run].vcn + allocated[run].count <= vcn)
+                ++run;
+            INT64 lcn = -1;
+            if (run < allocated.size() && allocated[run].vcn <= vcn)
+                lcn = static_cast<INT64>(allocated[run].lcn + (vcn - allocated[run].vcn));
+            lcns[static_cast<std::size_t>(j)] = lcn;
+            if (lcn >= 0)
+                used = static_cast<std::size_t>(j) + 1;
+        }
+        // Read the unit's clusters, a contiguous stretch at a time.
+        std::memset(stored.data(), 0, stored.size());
+        for (std::size_t j = 0; j < used;) {
+            if (lcns[j] < 0) {
+                ++j;
+                continue;
+            }
+            std::size_t end = j + 1;
+            while (end < used && lcns[end] == lcns[end - 1] + 1)
+                ++end;
+            if (!ReadClusters(static_cast<UINT64>(lcns[j]), end - j, stored.data() + j * cluster))
+                ok = false;
+            j = end;
+        }
+        BYTE* data = stored.data();
+        if (used < unitClusters) {
+            // Compressed in its first clusters. A unit keeps its place in
+            // the file even when it decodes short.
+            Lznt1State state;
+            state.input = stored.data();
+            state.inputLength = used * cluster;
+            state.output = decoded.data();
+            state.capacity = decoded.size();
+            DecompressLznt1(state);
+            std::memset(decoded.data() + state.produced, 0, decoded.size() - state.produced);
+            data = decoded.data();
+        }
+        ZeroPastInitialized(stream, clustersToBytes(unit, unitBytes), data, static_cast<std::size_t>(unitBytes));
+        out.Append(data, static_cast<std::size_t>(unitBytes));
+        ++unit;
+    }
+    if (unit < units)
+        out.AppendZeros(clustersToBytes(units - unit, unitBytes));
+    return ok;
+}
+
+bool ntfs::WriteDataStream(const DataStream& stream, OutputFile& out)
+{
+    out.SetSizeLimit(stream.realSize);
+    if (stream.resident) {
+        out.Append(stream.residentValue.data(), stream.residentValue.size());
+        return true;
+    }
+    const UINT64 cluster = ClusterSize();
+    const bool unitFits = stream.compressionUnit < 16 &&
+                          (UINT64{1} << stream.compressionUnit) * cluster <= kMaxCompressionUnitBytes;
+    // Encrypted data is written as stored.
+    if (stream.Compressed() && stream.compressionUnit != 0 && unitFits)
+        return WriteCompressedUnits(stream, out);
+    return WritePlainRuns(stream, out);
+}
+
+bool ntfs::SaveFile(const wchar_t* indexText)
+{
+    AttachVolume();
+    if (indexText == nullptr)
+        return false;
+    const long long index = std::wcstoll(indexText, nullptr, 10);
+    if (!CheckedIndex(index))
+        return false;
+    const NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
+    entryName = entry.name;
+    entryName.Trim();
+    outputPath.TrimRight();
+    if (entry.name.IsEmpty())
+        return false;
+    const CString folder = outputPath;
+    outputPath += outputNames.Claim(folder, entryName);
+
+    OutputFile out;
+    if (!out.Open(outputPath))
+        return false;
+    FileRecordSet records;
+    if (!FileRecordSetOf(index, records) || !records.base.HasFileSignature()) {
+        if (IsBrunsolt())
+            ShowInformation(L"Not a valid entry...");
+        out.Close();
+        return false;
+    }
+    bool ok = true;
+    const DataStream stream = CollectUnnamedData(records, ClusterSize());
+    if (stream.present) {
+        if (entry.kind == 'D') {
+            if (IsBrunsolt()) {
+                CString text;
+                text.Format(L"This is  %s directory .Please specify file names ", entry.name.GetString());
+                ShowInformation(text);
+            }
+        } else {
+            ok = WriteDataStream(stream, out);
+        }
+    }
+    const RecordTimes times = TimesFrom(records);
+    out.SetTimes(times.creation, times.lastAccess, times.modification);
+    out.Close();
+    return ok && !out.WriteFailed();
+}
+
+UINT64 ntfs::EntryDataSize(INT64 index)
+{
+    FileRecordSet records;
+    if (!FileRecordSetOf(index, records) || !records.base.HasFileSignature())
+        return 0;
+    const DataStream stream = CollectUnnamedData(records, ClusterSize());
+    if (!stream.present)
+        return 0;
+    if (stream.inBase)
+        return stream.realSize;
+    // Data found only through the attribute list shows its allocated
+    // size: every cluster of its extents.
+    vcnCount = stream.clusterCount;
+    return clustersToBytes(stream.clusterCount, ClusterSize());
+}
+
+CString ntfs::GetSizeText(INT64 index)
+{
+    const UINT64 size = EntryDataSize(index);
+    return FormatSizeText(size > static_cast<UINT64>(INT64_MAX) ? INT64_MAX : static_cast<INT64>(size));
+}
+
+FileDetails ntfs::GetFileDetails(const NtfsEntry* entry)
+{
+    FileDetails details;
+    if (entry == nullptr)
+        return details;
+    AttachVolume();
+    INT64 index = -1;
+    if (!entries.empty() && entry >= entries.data() && entry < entries.data() + entries.size())
+        index = entry - entries.data();
+    FileRecordSet records;
+    RecordTimes times;
+    if (LoadFileRecordSet(entry->recordPos, index, records, false))
+        times = TimesFrom(records);
+    details.creationTime = timeText(times.creation);
+    details.lastAccessTime = timeText(times.lastAccess);
+    details.lastModificationTime = timeText(times.modification);
+    details.attributes = times.attributeLetters;
+    return details;
+}

@@ -1,0 +1,200 @@
+// Finding the MFT: from the boot sector, by scanning the volume for the
+// $MFT record when the boot sector is damaged, and in deep mode by taking
+// every MFT record found anywhere on the volume.
+#include "ntfs.h"
+
+#include "boot_sector.h"
+
+#include "filesystems/common/status_throttle.h"
+#include "imaging/edition_identity.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// The scans read the volume in units of this size and test every 512-byte
+// slot in memory.
+constexpr std::size_t kScanChunkBytes = 10u << 20;
+
+bool looksLikeRecord(const BYTE* slot, bool strictHeader)
+{
+    const ByteView view(slot, ntfs_layout::kSectorBytes);
+    if (!view.equals(0, "FILE", 4))
+        return false;
+    // Deep mode also wants the update sequence and the first attribute to
+    // start within the first sector.
+    return !strictHeader || (view.le16(4) < 512 && view.le16(6) < 512 && view.le16(20) < 512);
+}
+
+} // namespace
+
+CString ntfs::DeepScanStatusText(UINT64 entriesFound)
+{
+    CString text;
+    if (IsBrunsolt())
+        text.Format(L"MFT ENTRY %d Found.Parsing it ..", static_cast<int>(entriesFound));
+    else
+        text.Format(L"MFT ENTRY %I64u Found.Parsing it ..", entriesFound);
+    return text;
+}
+
+void ntfs::RememberScannedRecord(UINT64 recordPosition, const BYTE* raw)
+{
+    const ByteView view(raw, ntfs_layout::kRecordBytes);
+    if (view.le16(4) >= 48)
+        m_scannedRecords.emplace(view.le32(44), recordPosition);
+}
+
+template <typename OnRecord>
+void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord)
+{
+    const UINT64 total = volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0;
+    ReportProgressRange(total / kScanChunkBytes);
+    // Past the end of the disk there is nothing to find.
+    const UINT64 end = std::min(total, m_volume.End());
+    std::vector<BYTE> chunk;
+    try {
+        // A volume smaller than one unit is read in one piece of its size.
+        chunk.resize(static_cast<std::size_t>(std::min<UINT64>(kScanChunkBytes, (end + 511) / 512 * 512)));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    std::vector<BYTE> straddling(ntfs_layout::kRecordBytes);
+    UINT64 number = 0;
+    for (UINT64 start = 0; start < end; start += kScanChunkBytes, ++number) {
+        if (StopRequested())
+            break;
+        if (reportEveryChunk || number % 100 == 0)
+            ReportProgressPosition(number);
+        // Unreadable parts read as zeros and hold no record.
+        m_volume.Read(start, chunk.data(), chunk.size());
+        std::size_t slot = 0;
+        while (slot + ntfs_layout::kSectorBytes <= chunk.size()) {
+            if (strictHeader && StopRequested())
+                break;
+            if (!looksLikeRecord(chunk.data() + slot, strictHeader)) {
+                slot += ntfs_layout::kSectorBytes;
+                continue;
+            }
+            const BYTE* raw = chunk.data() + slot;
+            if (slot + ntfs_layout::kRecordBytes > chunk.size()) {
+                m_volume.Read(start + slot, straddling.data(), straddling.size());
+                raw = straddling.data();
+            }
+            if (!onRecord(start + slot, raw))
+                return;
+            slot += ntfs_layout::kRecordBytes;
+        }
+    }
+    if (reportEveryChunk)
+        ReportProgressPosition(number);
+}
+
+bool ntfs::FindMftRun()
+{
+    AttachVolume();
+    clusterBytes = BootClusterBytes();
+    const NtfsBootSector boot = NtfsBootSector::Parse(ByteView(bootSector.data(), bootSector.size()));
+    if (bootSectorRead && boot.isNtfs) {
+        mftReady = 1;
+        mftRuns.clear();
+        UINT64 at = 0;
+        if (__builtin_mul_overflow(boot.mftCluster, clusterBytes, &at) ||
+            (volumeBytes > 0 && at >= static_cast<UINT64>(volumeBytes)))
+            return true;
+        position = at;
+        SetStatusText(L"boot sector is fine.Getting run of mft entry...");
+        mftRuns = MftRunsFromRecord(position);
+        SetStatusText(L"Got run...");
+        needRunFromRecord0 = 0;
+        return true;
+    }
+
+    clusterBytes = 4096;
+    SetStatusText(L"boot sector corrupt.Scanning for first mft entry...");
+    mftReady = 0;
+    position = 0;
+    entries.clear();
+    m_entriesFollowMft = false;
+    m_scannedRecords.clear();
+    m_recordWindow.Clear();
+    bool found = false;
+    ScanVolumeForRecords(false, false, [&](UINT64 recordPosition, const BYTE* raw) {
+        RememberScannedRecord(recordPosition, raw);
+        const INT64 index = AppendEntry(recordPosition);
+        ParseRecordAt(recordPosition, index);
+        // $MFTMirr also begins with "$MF", but its runs hold only the
+        // mirror's four records.
+        const CString& name = entries[static_cast<std::size_t>(index)].name;
+        if (name.GetLength() < 3 || name.Left(3) != L"$MF" || (name.GetLength() > 4 && name.GetAt(4) == L'M'))
+            return true;
+        SetStatusText(L"found mft entry.getting its run ...");
+        mftRuns = MftRunsFromRecord(recordPosition);
+        SetStatusText(L"got run ...");
+        if (mftRuns.empty())
+            return true;
+        mftReady = 1;
+        needRunFromRecord0 = 0;
+        entries.clear();
+        found = true;
+        return false;
+    });
+    if (found)
+        return true;
+    // No $MFT: the records found are the entries. They are parsed again
+    // now that every record of the scan is known, so a name kept in a later
+    // extension record is found too.
+    for (NtfsEntry& entry : entries) {
+        NtfsEntry fresh;
+        fresh.recordPos = entry.recordPos;
+        fresh.self = entry.self;
+        entry = std::move(fresh);
+        ParseRecordAt(entry.recordPos, entry.self);
+    }
+    return false;
+}
+
+bool ntfs::DeepScanRecords()
+{
+    AttachVolume();
+    clusterBytes = BootClusterBytes();
+    mftReady = 0;
+    position = 0;
+    entries.clear();
+    m_entriesFollowMft = false;
+    m_scannedRecords.clear();
+    m_recordWindow.Clear();
+
+    // First every record of the volume, then each is parsed: a record's
+    // attribute list may name extension records found after it.
+    // The status counts the records found while the scan runs, then the
+    // named entries while they are parsed.
+    std::vector<UINT64> found;
+    StatusThrottle throttle;
+    ScanVolumeForRecords(true, true, [&](UINT64 recordPosition, const BYTE* raw) {
+        RememberScannedRecord(recordPosition, raw);
+        found.push_back(recordPosition);
+        if (throttle.Due())
+            SetStatusText(DeepScanStatusText(found.size()));
+        return true;
+    });
+
+    bool shown = false;
+    for (UINT64 recordPosition : found) {
+        const INT64 index = AppendEntry(recordPosition);
+        ParseRecordAt(recordPosition, index);
+        NtfsEntry& entry = entries.back();
+        if (!entry.named) {
+            entries.pop_back();
+            continue;
+        }
+        entry.orphan = 1;
+        shown = throttle.Due();
+        if (shown)
+            SetStatusText(DeepScanStatusText(entries.size()));
+    }
+    if (!shown)
+        SetStatusText(DeepScanStatusText(entries.size()));
+    return false;
+}

@@ -1,0 +1,78 @@
+// The NTFS parser over a volume image held in memory: the standard parse
+// (with the fallback scan when the boot sector is not NTFS) and the deep
+// scan, then every entry's size text, details and saved data.
+#include "filesystems/ntfs/ntfs.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/text_encoding.h"
+#include "tests/support/memory_disk_reader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string& outputFolder()
+{
+    static const std::string folder = [] {
+        SetMessageBoxHandler([](const MessageBoxRequest& box) { return DefaultMessageBoxAnswer(box.type); });
+        std::string path = "/dev/shm/recovery-fuzz-ntfs-" + std::to_string(::getpid());
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+void parseAndSave(const std::uint8_t* data, std::size_t size, ScanMode mode)
+{
+    MemoryDiskReader reader(data, size);
+    ntfs parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = CString(std::to_wstring(size >> 20).c_str());
+    parser.InsertRootItem();
+    parser.ReadBootSector();
+    parser.scanMode = mode;
+    if (mode == kScanModeDeep)
+        parser.DeepScanRecords();
+    else
+        parser.FindMftRun();
+    parser.ReadMftRecords();
+    parser.BuildTree();
+
+    // Walk the tree as the results page would and save what it shows.
+    std::vector<INT64> pending = parser.RootLevelEntries();
+    std::size_t visited = 0;
+    parser.outputNames.BeginSave();
+    while (!pending.empty() && visited < 256) {
+        const INT64 index = pending.back();
+        pending.pop_back();
+        ++visited;
+        const NtfsEntry& entry = parser.entries[static_cast<std::size_t>(index)];
+        parser.GetSizeText(index);
+        parser.GetFileDetails(&entry);
+        if (entry.kind == 'D') {
+            for (INT64 child : parser.ChildEntries(index))
+                pending.push_back(child);
+            continue;
+        }
+        parser.outputPath = CString(Utf8ToWide(outputFolder() + "/"));
+        parser.SaveFile(std::to_wstring(index).c_str());
+    }
+    parser.outputNames.EndSave();
+    std::error_code ignored;
+    for (const auto& file : std::filesystem::directory_iterator(outputFolder(), ignored))
+        std::filesystem::remove_all(file.path(), ignored);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 512)
+        return 0;
+    parseAndSave(data, size, kScanModeStandard);
+    parseAndSave(data, size, kScanModeDeep);
+    return 0;
+}

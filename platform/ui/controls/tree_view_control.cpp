@@ -1,0 +1,997 @@
+// "SysTreeView32". Items live in one vector per tree, indexed by a local
+// number that is never reused; a handle is that number tagged with the
+// tree's serial, so a stale handle or one of another tree finds nothing.
+// Parent, child and sibling links are numbers too: inserting, linking and
+// deleting cost O(1) per item, and every walk is a loop.
+#include "control_support.h"
+
+#include "platform/ui/tree_view.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cwctype>
+
+namespace ui::detail {
+namespace {
+
+static_assert(sizeof(std::uintptr_t) == 8, "tree item handles carry the tree's serial in their high bits");
+
+constexpr int kSerialShift = 40;
+constexpr std::uint64_t kLocalMask = (std::uint64_t{1} << kSerialShift) - 1;
+constexpr int kDefaultItemHeight = 18;
+constexpr int kDefaultIndent = 19;
+// Labels are measured in the dialog font's average character width.
+constexpr int kCharWidth = 6;
+constexpr int kLabelPadding = 6;
+
+using Id = std::uint64_t;  // a tree's local item number; 0 is none
+
+struct Node {
+    bool alive = false;
+    Id parent = 0;
+    Id firstChild = 0;
+    Id lastChild = 0;
+    Id prev = 0;
+    Id next = 0;
+    std::wstring text;
+    int image = 0;
+    int selectedImage = 0;
+    UINT state = 0;
+    LPARAM data = 0;
+    int children = -1;  // as set with TVIF_CHILDREN; -1: from the item's children
+    COLORREF textColor = CLR_DEFAULT;
+};
+
+struct TreeState : ControlState {
+    std::uint64_t serial = 0;
+    std::vector<Node> nodes;  // nodes[id - base]
+    Id base = 1;
+    Id nextId = 1;
+    Id firstRoot = 0;
+    Id lastRoot = 0;
+    std::size_t count = 0;
+    Id caret = 0;
+    Id dropHilite = 0;
+    HIMAGELIST normalImages = nullptr;
+    HIMAGELIST stateImages = nullptr;
+    COLORREF background = CLR_DEFAULT;
+    COLORREF text = CLR_DEFAULT;
+    int itemHeight = kDefaultItemHeight;
+    int indent = kDefaultIndent;
+    int topRow = 0;
+    int scrollX = 0;
+};
+
+std::uint64_t newSerial()
+{
+    static std::atomic<std::uint64_t> serial{1};
+    return serial++;
+}
+
+TreeState* stateOf(HWND window) { return StateOf<TreeState>(window); }
+
+Node* nodeOf(TreeState& s, Id id)
+{
+    if (id < s.base || id >= s.nextId)
+        return nullptr;
+    Node& n = s.nodes[static_cast<std::size_t>(id - s.base)];
+    return n.alive ? &n : nullptr;
+}
+
+HTREEITEM handleOf(const TreeState& s, Id id)
+{
+    return id == 0 ? nullptr : reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>((s.serial << kSerialShift) | id));
+}
+
+Id idOf(const TreeState& s, HTREEITEM item)
+{
+    const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+    if ((value >> kSerialShift) != s.serial)
+        return 0;
+    return value & kLocalMask;
+}
+
+Id liveId(TreeState& s, HTREEITEM item)
+{
+    const Id id = idOf(s, item);
+    return nodeOf(s, id) != nullptr ? id : 0;
+}
+
+bool hasChildren(const Node& n) { return n.firstChild != 0 || n.children == 1; }
+
+Id& firstOf(TreeState& s, Id parent) { return parent == 0 ? s.firstRoot : nodeOf(s, parent)->firstChild; }
+Id& lastOf(TreeState& s, Id parent) { return parent == 0 ? s.lastRoot : nodeOf(s, parent)->lastChild; }
+
+int compareNoCase(const std::wstring& a, const std::wstring& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = std::towlower(static_cast<wint_t>(a[i]));
+        const auto y = std::towlower(static_cast<wint_t>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Links `id` into its parent's children after `after` (0: first).
+void linkAfter(TreeState& s, Id id, Id after)
+{
+    Node* n = nodeOf(s, id);
+    Id& first = firstOf(s, n->parent);
+    Id& last = lastOf(s, n->parent);
+    n->prev = after;
+    n->next = after == 0 ? first : nodeOf(s, after)->next;
+    if (n->prev != 0)
+        nodeOf(s, n->prev)->next = id;
+    else
+        first = id;
+    if (n->next != 0)
+        nodeOf(s, n->next)->prev = id;
+    else
+        last = id;
+}
+
+void unlink(TreeState& s, Id id)
+{
+    Node* n = nodeOf(s, id);
+    Id& first = firstOf(s, n->parent);
+    Id& last = lastOf(s, n->parent);
+    if (n->prev != 0)
+        nodeOf(s, n->prev)->next = n->next;
+    else
+        first = n->next;
+    if (n->next != 0)
+        nodeOf(s, n->next)->prev = n->prev;
+    else
+        last = n->prev;
+    n->prev = n->next = 0;
+}
+
+// --- visible order ---
+
+bool isShown(TreeState& s, Id id)
+{
+    const Node* n = nodeOf(s, id);
+    while (n != nullptr && n->parent != 0) {
+        n = nodeOf(s, n->parent);
+        if (n == nullptr || (n->state & TVIS_EXPANDED) == 0)
+            return false;
+    }
+    return n != nullptr;
+}
+
+Id nextShown(TreeState& s, Id id)
+{
+    const Node* n = nodeOf(s, id);
+    if (n == nullptr)
+        return 0;
+    if ((n->state & TVIS_EXPANDED) != 0 && n->firstChild != 0)
+        return n->firstChild;
+    for (;;) {
+        if (n->next != 0)
+            return n->next;
+        if (n->parent == 0)
+            return 0;
+        n = nodeOf(s, n->parent);
+    }
+}
+
+Id prevShown(TreeState& s, Id id)
+{
+    const Node* n = nodeOf(s, id);
+    if (n == nullptr)
+        return 0;
+    if (n->prev == 0)
+        return n->parent;
+    Id p = n->prev;
+    for (;;) {
+        const Node* pn = nodeOf(s, p);
+        if ((pn->state & TVIS_EXPANDED) == 0 || pn->lastChild == 0)
+            return p;
+        p = pn->lastChild;
+    }
+}
+
+int rowOf(TreeState& s, Id id)
+{
+    if (!isShown(s, id))
+        return -1;
+    int row = 0;
+    for (Id x = s.firstRoot; x != 0; x = nextShown(s, x), ++row)
+        if (x == id)
+            return row;
+    return -1;
+}
+
+Id itemAtRow(TreeState& s, int row)
+{
+    if (row < 0)
+        return 0;
+    Id x = s.firstRoot;
+    for (int i = 0; i < row && x != 0; ++i)
+        x = nextShown(s, x);
+    return x;
+}
+
+int rowCount(TreeState& s)
+{
+    int rows = 0;
+    for (Id x = s.firstRoot; x != 0; x = nextShown(s, x))
+        ++rows;
+    return rows;
+}
+
+int levelOf(TreeState& s, Id id)
+{
+    int level = 0;
+    for (const Node* n = nodeOf(s, id); n != nullptr && n->parent != 0; n = nodeOf(s, n->parent))
+        ++level;
+    return level;
+}
+
+bool isAncestor(TreeState& s, Id ancestor, Id id)
+{
+    for (const Node* n = nodeOf(s, id); n != nullptr && n->parent != 0; n = nodeOf(s, n->parent))
+        if (n->parent == ancestor)
+            return true;
+    return false;
+}
+
+RECT clientOf(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    return client;
+}
+
+int rowsPerPage(HWND window, const TreeState& s)
+{
+    const RECT client = clientOf(window);
+    return std::max<int>(1, static_cast<int>(client.bottom - client.top) / std::max(1, s.itemHeight));
+}
+
+void clampTop(HWND window, TreeState& s)
+{
+    const int last = std::max(0, rowCount(s) - rowsPerPage(window, s));
+    s.topRow = std::clamp(s.topRow, 0, last);
+}
+
+int iconWidth(HIMAGELIST list)
+{
+    int width = 0;
+    int height = 0;
+    return list != nullptr && ImageList_GetIconSize(list, &width, &height) ? width : 0;
+}
+
+// The geometry of the row of item `id` shown at screen row `row` (from
+// the top of the client area).
+TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
+{
+    const Node& n = *nodeOf(s, id);
+    const DWORD style = static_cast<DWORD>(FindWindowRecord(window)->style);
+    const RECT client = clientOf(window);
+    TreeRow r;
+    r.item = handleOf(s, id);
+    r.level = level;
+    r.text = n.text;
+    r.image = n.state & TVIS_SELECTED ? n.selectedImage : n.image;
+    r.stateImage = static_cast<int>((n.state & TVIS_STATEIMAGEMASK) >> 12);
+    r.state = n.state;
+    r.hasChildren = hasChildren(n);
+    r.textColor = n.textColor;
+    const LONG top = screenRow * s.itemHeight;
+    const LONG bottom = top + s.itemHeight;
+    r.row = RECT{0, top, client.right, bottom};
+    const bool rootButtons = (style & TVS_LINESATROOT) != 0;
+    const LONG xLevel = (level + (rootButtons ? 1 : 0)) * s.indent - s.scrollX;
+    if ((style & TVS_HASBUTTONS) != 0 && r.hasChildren && (level > 0 || rootButtons))
+        r.button = RECT{xLevel - s.indent, top, xLevel, bottom};
+    LONG x = xLevel;
+    if (s.stateImages != nullptr && r.stateImage != 0) {
+        const int width = iconWidth(s.stateImages);
+        r.stateIcon = RECT{x, top, x + width, bottom};
+        x += width;
+    }
+    if (s.normalImages != nullptr) {
+        const int width = iconWidth(s.normalImages);
+        r.icon = RECT{x, top, x + width, bottom};
+        x += width;
+    }
+    r.label = RECT{x, top, x + static_cast<LONG>(n.text.size()) * kCharWidth + kLabelPadding, bottom};
+    return r;
+}
+
+bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+void hitTest(HWND window, TreeState& s, TVHITTESTINFO& info)
+{
+    info.flags = 0;
+    info.hItem = nullptr;
+    const RECT client = clientOf(window);
+    if (info.pt.x < 0)
+        info.flags |= TVHT_TOLEFT;
+    if (info.pt.x >= client.right)
+        info.flags |= TVHT_TORIGHT;
+    if (info.pt.y < 0)
+        info.flags |= TVHT_ABOVE;
+    if (info.pt.y >= client.bottom)
+        info.flags |= TVHT_BELOW;
+    if (info.flags != 0)
+        return;
+    const int screenRow = static_cast<int>(info.pt.y) / std::max(1, s.itemHeight);
+    const Id id = itemAtRow(s, s.topRow + screenRow);
+    if (id == 0) {
+        info.flags = TVHT_NOWHERE;
+        return;
+    }
+    const TreeRow r = layout(window, s, id, screenRow, levelOf(s, id));
+    info.hItem = r.item;
+    if (inside(r.button, info.pt))
+        info.flags = TVHT_ONITEMBUTTON;
+    else if (inside(r.stateIcon, info.pt))
+        info.flags = TVHT_ONITEMSTATEICON;
+    else if (inside(r.icon, info.pt))
+        info.flags = TVHT_ONITEMICON;
+    else if (inside(r.label, info.pt))
+        info.flags = TVHT_ONITEMLABEL;
+    else if (info.pt.x >= r.label.right)
+        info.flags = TVHT_ONITEMRIGHT;
+    else
+        info.flags = TVHT_ONITEMINDENT;
+}
+
+// --- notifications ---
+
+LRESULT notify(HWND window, UINT code, NMHDR& header)
+{
+    WindowRecord* record = FindWindowRecord(window);
+    if (record == nullptr || record->parent == nullptr)
+        return 0;
+    header.hwndFrom = window;
+    header.idFrom = static_cast<UINT_PTR>(record->id);
+    header.code = code;
+    return SendMessageW(record->parent, WM_NOTIFY, static_cast<WPARAM>(record->id), reinterpret_cast<LPARAM>(&header));
+}
+
+TVITEMW describe(TreeState& s, Id id)
+{
+    TVITEMW item;
+    if (const Node* n = nodeOf(s, id)) {
+        item.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        item.hItem = handleOf(s, id);
+        item.state = n->state;
+        item.stateMask = 0xFFFF;
+        item.lParam = n->data;
+        item.iImage = n->image;
+        item.iSelectedImage = n->selectedImage;
+    }
+    return item;
+}
+
+bool selectCaret(HWND window, Id id, UINT action);
+BOOL deleteItem(HWND window, HTREEITEM item);
+
+// Expands or collapses an item. The user's expansions always tell the
+// parent; TVM_EXPAND tells it only until the item was first expanded.
+BOOL expand(HWND window, Id id, UINT code, bool byUser)
+{
+    TreeState* s = stateOf(window);
+    Node* n = nodeOf(*s, id);
+    if (n == nullptr || !hasChildren(*n))
+        return FALSE;
+    const bool reset = (code & TVE_COLLAPSERESET) != 0;
+    const bool expanded = (n->state & TVIS_EXPANDED) != 0;
+    bool want = expanded;
+    switch (code & 0x3) {
+    case TVE_EXPAND: want = true; break;
+    case TVE_COLLAPSE: want = false; break;
+    case TVE_TOGGLE: want = !expanded; break;
+    default: break;
+    }
+    if (reset)
+        want = false;
+    if (want == expanded && !reset)
+        return TRUE;
+    const bool tell = byUser || (n->state & TVIS_EXPANDEDONCE) == 0;
+    NMTREEVIEWW nm;
+    nm.action = want ? TVE_EXPAND : TVE_COLLAPSE;
+    nm.itemNew = describe(*s, id);
+    if (tell && notify(window, TVN_ITEMEXPANDINGW, nm.hdr) != 0)
+        return FALSE;
+    s = stateOf(window);
+    if (s == nullptr || (n = nodeOf(*s, id)) == nullptr)
+        return FALSE;
+    if (want)
+        n->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+    else
+        n->state &= ~TVIS_EXPANDED;
+    if (reset) {
+        n->state &= ~TVIS_EXPANDEDONCE;
+        while (n->firstChild != 0) {
+            deleteItem(window, handleOf(*s, n->firstChild));
+            n = nodeOf(*s, id);
+        }
+    }
+    clampTop(window, *s);
+    NotifyChanged(window, WindowChange::Content);
+    if (!want && isAncestor(*s, id, s->caret))
+        selectCaret(window, id, TVC_UNKNOWN);
+    if (tell) {
+        nm = NMTREEVIEWW{};
+        nm.action = want ? TVE_EXPAND : TVE_COLLAPSE;
+        nm.itemNew = describe(*stateOf(window), id);
+        notify(window, TVN_ITEMEXPANDEDW, nm.hdr);
+    }
+    return TRUE;
+}
+
+// Expands the collapsed ancestors and scrolls the item into view.
+void ensureVisible(HWND window, Id id)
+{
+    TreeState* s = stateOf(window);
+    std::vector<Id> collapsed;
+    for (const Node* n = nodeOf(*s, id); n != nullptr && n->parent != 0; n = nodeOf(*s, n->parent)) {
+        const Node* parent = nodeOf(*s, n->parent);
+        if (parent != nullptr && (parent->state & TVIS_EXPANDED) == 0)
+            collapsed.push_back(n->parent);
+    }
+    for (auto it = collapsed.rbegin(); it != collapsed.rend(); ++it)
+        expand(window, *it, TVE_EXPAND, false);
+    s = stateOf(window);
+    const int row = rowOf(*s, id);
+    if (row < 0)
+        return;
+    const int page = rowsPerPage(window, *s);
+    if (row < s->topRow)
+        s->topRow = row;
+    else if (row >= s->topRow + page)
+        s->topRow = row - page + 1;
+    clampTop(window, *s);
+}
+
+bool selectCaret(HWND window, Id id, UINT action)
+{
+    TreeState* s = stateOf(window);
+    if (id == s->caret)
+        return true;
+    if (id != 0 && nodeOf(*s, id) == nullptr)
+        return false;
+    NMTREEVIEWW nm;
+    nm.action = action;
+    nm.itemOld = describe(*s, s->caret);
+    nm.itemNew = describe(*s, id);
+    if (notify(window, TVN_SELCHANGINGW, nm.hdr) != 0)
+        return false;
+    s = stateOf(window);
+    if (id != 0 && nodeOf(*s, id) == nullptr)
+        return false;
+    if (Node* old = nodeOf(*s, s->caret))
+        old->state &= ~TVIS_SELECTED;
+    const Id oldId = s->caret;
+    s->caret = id;
+    if (Node* n = nodeOf(*s, id))
+        n->state |= TVIS_SELECTED;
+    if (id != 0)
+        ensureVisible(window, id);
+    NotifyChanged(window, WindowChange::Content);
+    nm = NMTREEVIEWW{};
+    nm.action = action;
+    nm.itemOld = describe(*stateOf(window), oldId);
+    nm.itemNew = describe(*stateOf(window), id);
+    notify(window, TVN_SELCHANGEDW, nm.hdr);
+    return true;
+}
+
+void setDropHilite(HWND window, TreeState& s, Id id)
+{
+    if (Node* old = nodeOf(s, s.dropHilite))
+        old->state &= ~TVIS_DROPHILITED;
+    s.dropHilite = id;
+    if (Node* n = nodeOf(s, id))
+        n->state |= TVIS_DROPHILITED;
+    NotifyChanged(window, WindowChange::Content);
+}
+
+LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
+{
+    TreeState* s = stateOf(window);
+    if (in == nullptr)
+        return 0;
+    Id parent = 0;
+    if (in->hParent != nullptr && in->hParent != TVI_ROOT) {
+        parent = liveId(*s, in->hParent);
+        if (parent == 0)
+            return 0;
+    }
+    Node n;
+    n.alive = true;
+    n.parent = parent;
+    const TVITEMW& item = in->item;
+    if ((item.mask & TVIF_TEXT) != 0 && item.pszText != nullptr && item.pszText != reinterpret_cast<LPWSTR>(-1))
+        n.text = item.pszText;
+    if ((item.mask & TVIF_IMAGE) != 0)
+        n.image = item.iImage;
+    if ((item.mask & TVIF_SELECTEDIMAGE) != 0)
+        n.selectedImage = item.iSelectedImage;
+    if ((item.mask & TVIF_STATE) != 0)
+        n.state = item.state & item.stateMask & ~(TVIS_SELECTED | TVIS_DROPHILITED);
+    if ((item.mask & TVIF_PARAM) != 0)
+        n.data = item.lParam;
+    if ((item.mask & TVIF_CHILDREN) != 0)
+        n.children = item.cChildren != 0 ? 1 : 0;
+    const Id id = s->nextId++;
+    s->nodes.push_back(std::move(n));
+    ++s->count;
+
+    Id after = lastOf(*s, parent);
+    if (in->hInsertAfter == TVI_FIRST) {
+        after = 0;
+    } else if (in->hInsertAfter == TVI_SORT) {
+        const std::wstring& text = nodeOf(*s, id)->text;
+        after = 0;
+        for (Id x = firstOf(*s, parent); x != 0 && x != id; x = nodeOf(*s, x)->next) {
+            if (compareNoCase(nodeOf(*s, x)->text, text) > 0)
+                break;
+            after = x;
+        }
+    } else if (in->hInsertAfter != TVI_LAST && in->hInsertAfter != nullptr) {
+        const Id sibling = liveId(*s, in->hInsertAfter);
+        if (sibling != 0 && nodeOf(*s, sibling)->parent == parent)
+            after = sibling;
+    }
+    linkAfter(*s, id, after);
+    NotifyChanged(window, WindowChange::Content);
+    return reinterpret_cast<LRESULT>(handleOf(*s, id));
+}
+
+void deleteAll(HWND window, TreeState& s)
+{
+    s.nodes.clear();
+    s.nodes.shrink_to_fit();
+    s.base = s.nextId;
+    s.firstRoot = s.lastRoot = 0;
+    s.count = 0;
+    s.caret = s.dropHilite = 0;
+    s.topRow = 0;
+    NotifyChanged(window, WindowChange::Content);
+}
+
+BOOL deleteItem(HWND window, HTREEITEM item)
+{
+    TreeState* s = stateOf(window);
+    if (item == nullptr || item == TVI_ROOT) {
+        deleteAll(window, *s);
+        return TRUE;
+    }
+    const Id id = liveId(*s, item);
+    if (id == 0)
+        return FALSE;
+    unlink(*s, id);
+    std::vector<Id> pending{id};
+    while (!pending.empty()) {
+        const Id x = pending.back();
+        pending.pop_back();
+        Node* n = nodeOf(*s, x);
+        for (Id c = n->firstChild; c != 0; c = nodeOf(*s, c)->next)
+            pending.push_back(c);
+        if (s->caret == x)
+            s->caret = 0;
+        if (s->dropHilite == x)
+            s->dropHilite = 0;
+        *n = Node{};
+        --s->count;
+    }
+    clampTop(window, *s);
+    NotifyChanged(window, WindowChange::Content);
+    return TRUE;
+}
+
+LRESULT getItem(TreeState& s, TVITEMW* item)
+{
+    if (item == nullptr)
+        return FALSE;
+    const Node* n = nodeOf(s, idOf(s, item->hItem));
+    if (n == nullptr)
+        return FALSE;
+    if ((item->mask & TVIF_TEXT) != 0)
+        CopyText(n->text, item->pszText, item->cchTextMax);
+    if ((item->mask & TVIF_IMAGE) != 0)
+        item->iImage = n->image;
+    if ((item->mask & TVIF_SELECTEDIMAGE) != 0)
+        item->iSelectedImage = n->selectedImage;
+    if ((item->mask & TVIF_STATE) != 0)
+        item->state = n->state & item->stateMask;
+    if ((item->mask & TVIF_PARAM) != 0)
+        item->lParam = n->data;
+    if ((item->mask & TVIF_CHILDREN) != 0)
+        item->cChildren = hasChildren(*n) ? 1 : 0;
+    return TRUE;
+}
+
+LRESULT setItem(HWND window, TreeState& s, const TVITEMW* item)
+{
+    if (item == nullptr)
+        return FALSE;
+    const Id id = idOf(s, item->hItem);
+    Node* n = nodeOf(s, id);
+    if (n == nullptr)
+        return FALSE;
+    if ((item->mask & TVIF_TEXT) != 0)
+        n->text = item->pszText == nullptr || item->pszText == reinterpret_cast<LPWSTR>(-1) ? L"" : item->pszText;
+    if ((item->mask & TVIF_IMAGE) != 0)
+        n->image = item->iImage;
+    if ((item->mask & TVIF_SELECTEDIMAGE) != 0)
+        n->selectedImage = item->iSelectedImage;
+    if ((item->mask & TVIF_STATE) != 0)
+        n->state = (n->state & ~item->stateMask) | (item->state & item->stateMask);
+    if ((item->mask & TVIF_PARAM) != 0)
+        n->data = item->lParam;
+    if ((item->mask & TVIF_CHILDREN) != 0)
+        n->children = item->cChildren != 0 ? 1 : 0;
+    NotifyChanged(window, WindowChange::Content);
+    return TRUE;
+}
+
+LRESULT nextItem(HWND window, TreeState& s, WPARAM code, HTREEITEM item)
+{
+    const Id id = idOf(s, item);
+    const Node* n = nodeOf(s, id);
+    Id result = 0;
+    switch (code) {
+    case TVGN_ROOT: result = s.firstRoot; break;
+    case TVGN_NEXT: result = n == nullptr ? 0 : n->next; break;
+    case TVGN_PREVIOUS: result = n == nullptr ? 0 : n->prev; break;
+    case TVGN_PARENT: result = n == nullptr ? 0 : n->parent; break;
+    case TVGN_CHILD: result = item == nullptr || item == TVI_ROOT ? s.firstRoot : (n == nullptr ? 0 : n->firstChild); break;
+    case TVGN_FIRSTVISIBLE: result = itemAtRow(s, s.topRow); break;
+    case TVGN_NEXTVISIBLE: result = n != nullptr && isShown(s, id) ? nextShown(s, id) : 0; break;
+    case TVGN_PREVIOUSVISIBLE: result = n != nullptr && isShown(s, id) ? prevShown(s, id) : 0; break;
+    case TVGN_DROPHILITE: result = s.dropHilite; break;
+    case TVGN_CARET: result = s.caret; break;
+    case TVGN_LASTVISIBLE: {
+        for (Id x = s.firstRoot; x != 0; x = nextShown(s, x))
+            result = x;
+        break;
+    }
+    default: break;
+    }
+    (void)window;
+    return reinterpret_cast<LRESULT>(handleOf(s, result));
+}
+
+// Expands an item and everything below it, as far as the parent lets.
+void expandBranch(HWND window, Id root)
+{
+    std::vector<Id> pending{root};
+    while (!pending.empty()) {
+        const Id x = pending.back();
+        pending.pop_back();
+        expand(window, x, TVE_EXPAND, true);
+        TreeState* s = stateOf(window);
+        const Node* n = nodeOf(*s, x);
+        if (n == nullptr || (n->state & TVIS_EXPANDED) == 0)
+            continue;
+        for (Id c = n->firstChild; c != 0; c = nodeOf(*s, c)->next)
+            pending.push_back(c);
+    }
+}
+
+void keyDown(HWND window, WPARAM key)
+{
+    NMTVKEYDOWN nm;
+    nm.wVKey = static_cast<WORD>(key);
+    notify(window, TVN_KEYDOWN, nm.hdr);
+    TreeState* s = stateOf(window);
+    if (s == nullptr)
+        return;
+    const Id caret = s->caret;
+    const Node* n = nodeOf(*s, caret);
+    switch (key) {
+    case VK_UP:
+        if (n == nullptr)
+            selectCaret(window, s->firstRoot, TVC_BYKEYBOARD);
+        else if (const Id prev = prevShown(*s, caret))
+            selectCaret(window, prev, TVC_BYKEYBOARD);
+        break;
+    case VK_DOWN:
+        if (n == nullptr)
+            selectCaret(window, s->firstRoot, TVC_BYKEYBOARD);
+        else if (const Id next = nextShown(*s, caret))
+            selectCaret(window, next, TVC_BYKEYBOARD);
+        break;
+    case VK_HOME:
+        selectCaret(window, s->firstRoot, TVC_BYKEYBOARD);
+        break;
+    case VK_END: {
+        Id last = 0;
+        for (Id x = s->firstRoot; x != 0; x = nextShown(*s, x))
+            last = x;
+        selectCaret(window, last, TVC_BYKEYBOARD);
+        break;
+    }
+    case VK_LEFT:
+        if (n != nullptr && (n->state & TVIS_EXPANDED) != 0 && hasChildren(*n))
+            expand(window, caret, TVE_COLLAPSE, true);
+        else if (n != nullptr && n->parent != 0)
+            selectCaret(window, n->parent, TVC_BYKEYBOARD);
+        break;
+    case VK_RIGHT:
+        if (n != nullptr && (n->state & TVIS_EXPANDED) == 0 && hasChildren(*n))
+            expand(window, caret, TVE_EXPAND, true);
+        else if (n != nullptr && n->firstChild != 0)
+            selectCaret(window, n->firstChild, TVC_BYKEYBOARD);
+        break;
+    case VK_ADD:
+        if (n != nullptr)
+            expand(window, caret, TVE_EXPAND, true);
+        break;
+    case VK_SUBTRACT:
+        if (n != nullptr)
+            expand(window, caret, TVE_COLLAPSE, true);
+        break;
+    case VK_MULTIPLY:
+        if (n != nullptr)
+            expandBranch(window, caret);
+        break;
+    default:
+        break;
+    }
+}
+
+POINT pointOf(LPARAM lParam)
+{
+    return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+}
+
+void scroll(HWND window, TreeState& s, bool vertical, WPARAM request)
+{
+    const WORD code = LOWORD(request);
+    const int position = static_cast<int>(HIWORD(request));
+    int& value = vertical ? s.topRow : s.scrollX;
+    const int step = vertical ? 1 : s.indent;
+    switch (code) {
+    case SB_LINEUP: value -= step; break;
+    case SB_LINEDOWN: value += step; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: value = position; break;
+    case SB_TOP: value = 0; break;
+    case SB_BOTTOM: value = vertical ? rowCount(s) : value; break;
+    default: break;
+    }
+    if (vertical)
+        clampTop(window, s);
+    else
+        s.scrollX = std::max(0, s.scrollX);
+    NotifyChanged(window, WindowChange::Content);
+}
+
+} // namespace
+
+LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_NCCREATE:
+        EnsureState<TreeState>(window);
+        stateOf(window)->serial = newSerial();
+        return DefWindowProcW(window, message, wParam, lParam);
+    case TVM_INSERTITEMW:
+        return insert(window, reinterpret_cast<const TVINSERTSTRUCTW*>(lParam));
+    case TVM_DELETEITEM:
+        return deleteItem(window, reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_EXPAND:
+        return expand(window, idOf(*stateOf(window), reinterpret_cast<HTREEITEM>(lParam)), static_cast<UINT>(wParam), false);
+    case TVM_GETITEMW:
+        return getItem(*stateOf(window), reinterpret_cast<TVITEMW*>(lParam));
+    case TVM_SETITEMW:
+        return setItem(window, *stateOf(window), reinterpret_cast<const TVITEMW*>(lParam));
+    case TVM_GETITEMSTATE: {
+        TreeState* s = stateOf(window);
+        const Node* n = nodeOf(*s, idOf(*s, reinterpret_cast<HTREEITEM>(wParam)));
+        return n == nullptr ? 0 : static_cast<LRESULT>(n->state & static_cast<UINT>(lParam));
+    }
+    case TVM_GETNEXTITEM:
+        return nextItem(window, *stateOf(window), wParam, reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_SELECTITEM: {
+        TreeState* s = stateOf(window);
+        const auto item = reinterpret_cast<HTREEITEM>(lParam);
+        const Id id = liveId(*s, item);
+        if (item != nullptr && id == 0)
+            return FALSE;
+        switch (wParam) {
+        case TVGN_CARET: return selectCaret(window, id, TVC_UNKNOWN) ? TRUE : FALSE;
+        case TVGN_DROPHILITE: setDropHilite(window, *s, id); return TRUE;
+        case TVGN_FIRSTVISIBLE: {
+            const int row = rowOf(*s, id);
+            if (row < 0)
+                return FALSE;
+            s->topRow = row;
+            clampTop(window, *s);
+            NotifyChanged(window, WindowChange::Content);
+            return TRUE;
+        }
+        default: return FALSE;
+        }
+    }
+    case TVM_ENSUREVISIBLE: {
+        const Id id = liveId(*stateOf(window), reinterpret_cast<HTREEITEM>(lParam));
+        if (id == 0)
+            return FALSE;
+        ensureVisible(window, id);
+        NotifyChanged(window, WindowChange::Content);
+        return TRUE;
+    }
+    case TVM_HITTEST: {
+        auto* info = reinterpret_cast<TVHITTESTINFO*>(lParam);
+        if (info == nullptr)
+            return 0;
+        hitTest(window, *stateOf(window), *info);
+        return reinterpret_cast<LRESULT>(info->hItem);
+    }
+    case TVM_GETITEMRECT: {
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        if (rect == nullptr)
+            return FALSE;
+        TreeState* s = stateOf(window);
+        HTREEITEM item = nullptr;
+        std::memcpy(&item, rect, sizeof(item));
+        const Id id = liveId(*s, item);
+        const int row = id == 0 ? -1 : rowOf(*s, id);
+        if (row < 0)
+            return FALSE;
+        const TreeRow r = layout(window, *s, id, row - s->topRow, levelOf(*s, id));
+        *rect = wParam != 0 ? r.label : r.row;
+        return TRUE;
+    }
+    case TVM_GETCOUNT:
+        return static_cast<LRESULT>(stateOf(window)->count);
+    case TVM_GETVISIBLECOUNT:
+        return rowsPerPage(window, *stateOf(window));
+    case TVM_GETINDENT:
+        return stateOf(window)->indent;
+    case TVM_SETINDENT:
+        stateOf(window)->indent = std::max(1, static_cast<int>(wParam));
+        NotifyChanged(window, WindowChange::Content);
+        return TRUE;
+    case TVM_GETITEMHEIGHT:
+        return stateOf(window)->itemHeight;
+    case TVM_SETITEMHEIGHT: {
+        TreeState* s = stateOf(window);
+        const int previous = s->itemHeight;
+        s->itemHeight = static_cast<int>(static_cast<SHORT>(wParam)) <= 0 ? kDefaultItemHeight : static_cast<int>(wParam);
+        NotifyChanged(window, WindowChange::Content);
+        return previous;
+    }
+    case TVM_GETIMAGELIST: {
+        TreeState* s = stateOf(window);
+        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? s->stateImages : s->normalImages);
+    }
+    case TVM_SETIMAGELIST: {
+        TreeState* s = stateOf(window);
+        HIMAGELIST& slot = wParam == TVSIL_STATE ? s->stateImages : s->normalImages;
+        HIMAGELIST previous = slot;
+        slot = reinterpret_cast<HIMAGELIST>(lParam);
+        NotifyChanged(window, WindowChange::Content);
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case TVM_SETBKCOLOR:
+    case TVM_SETTEXTCOLOR: {
+        TreeState* s = stateOf(window);
+        COLORREF& slot = message == TVM_SETBKCOLOR ? s->background : s->text;
+        const COLORREF previous = slot;
+        slot = static_cast<COLORREF>(lParam) == CLR_NONE ? CLR_DEFAULT : static_cast<COLORREF>(lParam);
+        NotifyChanged(window, WindowChange::Content);
+        return static_cast<LRESULT>(previous == CLR_DEFAULT ? CLR_NONE : previous);
+    }
+    case TVM_GETBKCOLOR:
+    case TVM_GETTEXTCOLOR: {
+        TreeState* s = stateOf(window);
+        const COLORREF value = message == TVM_GETBKCOLOR ? s->background : s->text;
+        return static_cast<LRESULT>(value == CLR_DEFAULT ? CLR_NONE : value);
+    }
+    case TVM_SETITEMTEXTCOLOR: {
+        TreeState* s = stateOf(window);
+        Node* n = nodeOf(*s, idOf(*s, reinterpret_cast<HTREEITEM>(wParam)));
+        if (n == nullptr)
+            return FALSE;
+        n->textColor = static_cast<COLORREF>(lParam);
+        NotifyChanged(window, WindowChange::Content);
+        return TRUE;
+    }
+    case TVM_GETITEMTEXTCOLOR: {
+        TreeState* s = stateOf(window);
+        const Node* n = nodeOf(*s, idOf(*s, reinterpret_cast<HTREEITEM>(wParam)));
+        return static_cast<LRESULT>(n == nullptr ? CLR_DEFAULT : n->textColor);
+    }
+    case WM_LBUTTONDOWN: {
+        if (!AcceptsInput(window))
+            return 0;
+        SetFocus(window);
+        TVHITTESTINFO hit;
+        hit.pt = pointOf(lParam);
+        hitTest(window, *stateOf(window), hit);
+        const Id id = idOf(*stateOf(window), hit.hItem);
+        if ((hit.flags & TVHT_ONITEMBUTTON) != 0)
+            expand(window, id, TVE_TOGGLE, true);
+        else if ((hit.flags & TVHT_ONITEM) != 0)
+            selectCaret(window, id, TVC_BYMOUSE);
+        NMHDR header;
+        notify(window, NM_CLICK, header);
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+        if (!AcceptsInput(window))
+            return 0;
+        TVHITTESTINFO hit;
+        hit.pt = pointOf(lParam);
+        hitTest(window, *stateOf(window), hit);
+        NMHDR header;
+        if (notify(window, NM_DBLCLK, header) != 0)
+            return 0;
+        if (stateOf(window) != nullptr && (hit.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON)) != 0)
+            expand(window, idOf(*stateOf(window), hit.hItem), TVE_TOGGLE, true);
+        return 0;
+    }
+    case WM_RBUTTONDOWN: {
+        if (!AcceptsInput(window))
+            return 0;
+        SetFocus(window);
+        NMHDR header;
+        notify(window, NM_RCLICK, header);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (AcceptsInput(window))
+            keyDown(window, wParam);
+        return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        scroll(window, *stateOf(window), message == WM_VSCROLL, wParam);
+        return 0;
+    case WM_SIZE:
+        clampTop(window, *stateOf(window));
+        return DefWindowProcW(window, message, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+} // namespace ui::detail
+
+namespace ui {
+
+std::vector<TreeRow> VisibleTreeRows(HWND tree)
+{
+    std::vector<TreeRow> rows;
+    detail::WindowRecord* record = detail::FindWindowRecord(tree);
+    if (record == nullptr || record->procedure == nullptr || dynamic_cast<detail::TreeState*>(record->state.get()) == nullptr)
+        return rows;
+    auto& s = *static_cast<detail::TreeState*>(record->state.get());
+    const int page = detail::rowsPerPage(tree, s);
+    detail::Id id = detail::itemAtRow(s, s.topRow);
+    for (int screenRow = 0; id != 0 && screenRow <= page; ++screenRow, id = detail::nextShown(s, id))
+        rows.push_back(detail::layout(tree, s, id, screenRow, detail::levelOf(s, id)));
+    return rows;
+}
+
+TreeLook GetTreeLook(HWND tree)
+{
+    TreeLook look;
+    detail::WindowRecord* record = detail::FindWindowRecord(tree);
+    auto* s = record == nullptr ? nullptr : dynamic_cast<detail::TreeState*>(record->state.get());
+    if (s == nullptr)
+        return look;
+    look.normalImages = s->normalImages;
+    look.stateImages = s->stateImages;
+    look.background = s->background;
+    look.text = s->text;
+    look.itemHeight = s->itemHeight;
+    look.indent = s->indent;
+    look.topRow = s->topRow;
+    look.rowCount = detail::rowCount(*s);
+    look.scrollX = s->scrollX;
+    return look;
+}
+
+} // namespace ui

@@ -1,0 +1,267 @@
+// The pieces every parser shares: entry texts, safe output names, the
+// output file, bounded walks and the status throttle.
+#include "support/fixtures.h"
+#include "support/printers.h"
+
+#include "filesystems/common/bounded_walk.h"
+#include "filesystems/common/output_file.h"
+#include "filesystems/common/safe_output_name.h"
+#include "filesystems/common/size_text.h"
+#include "filesystems/common/status_throttle.h"
+#include "filesystems/common/time_text.h"
+#include "filesystems/common/utf16_text.h"
+#include "platform/win32/text_encoding.h"
+#include "platform/win32/time_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+TEST(EntryTexts, TimeTextTurnsAtThirteenHours)
+{
+    struct Case {
+        WORD year, month, day, hour, minute;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {2021, 3, 7, 0, 5, L"03/07/2021  00:05 AM"},
+        {2021, 3, 7, 0, 40, L"03/07/2021  00:40 AM"},
+        {2021, 3, 7, 12, 0, L"03/07/2021  12:00 AM"},
+        {2021, 3, 7, 12, 40, L"03/07/2021  12:40 AM"},
+        {2021, 3, 7, 13, 40, L"03/07/2021  01:40 PM"},
+        {1999, 12, 31, 23, 59, L"12/31/1999  11:59 PM"},
+        {1601, 1, 1, 0, 0, L"01/01/1601  00:00 AM"},
+        {30827, 11, 9, 9, 3, L"11/09/30827  09:03 AM"},
+    };
+    for (const Case& c : cases) {
+        SYSTEMTIME time;
+        time.wYear = c.year;
+        time.wMonth = c.month;
+        time.wDay = c.day;
+        time.wHour = c.hour;
+        time.wMinute = c.minute;
+        time.wSecond = 59;
+        EXPECT_EQ(FormatTimeText(time), CString(c.text));
+    }
+}
+
+TEST(EntryTexts, SizeTextUsesPowersOf1024)
+{
+    struct Case {
+        INT64 size;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {0, L"0 Bytes"},
+        {1023, L"1023 Bytes"},
+        {1024, L"1.00 KB"},
+        {1536, L"1.50 KB"},
+        {1048575, L"1024.00 KB"},
+        {1572864, L"1.50 MB"},
+        {1073741823, L"1024.00 MB"},
+        {1073741824, L"1.00 GB"},
+        {5497558138880LL, L"5120.00 GB"},
+        {-5, L"-5 Bytes"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatSizeText(c.size), CString(c.text)) << c.size;
+}
+
+std::vector<std::uint8_t> utf16(const std::vector<std::uint16_t>& units)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t unit : units) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+}
+
+TEST(Utf16Text, JoinsSurrogatePairsAndReplacesLoneOnes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> units;
+        std::size_t count;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"plain", {'a', 0xE9, 0x4E2D}, 3, L"a\u00E9\u4E2D"},
+        {"pair", {0xD83D, 0xDE00, 'x'}, 3, L"\U0001F600x"},
+        {"lone high at the end", {'a', 0xD83D}, 2, L"a\uFFFD"},
+        {"lone low", {0xDE00, 'b'}, 2, L"\uFFFDb"},
+        {"high then high", {0xD800, 0xD800, 0xDC00}, 3, L"\uFFFD\U00010000"},
+        {"count past the bytes", {'a', 'b'}, 9, L"ab"},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = utf16(c.units);
+        EXPECT_EQ(DecodeUtf16Le(ByteView(bytes.data(), bytes.size()), 0, c.count), c.text) << c.what;
+    }
+}
+
+std::string utf8(const CString& text) { return WideToUtf8(text.str()); }
+
+TEST(SafeOutputName, NamesNeverLeaveTheFolder)
+{
+    struct Case {
+        std::wstring name;
+        std::wstring safe;
+    };
+    const Case cases[] = {
+        {L"report.txt", L"report.txt"},
+        {L"a/b", L"a_b"},
+        {L"../../etc/passwd", L".._.._etc_passwd"},
+        {std::wstring(L"nul\0here", 8), L"nul_here"},
+        {L"", L"_"},
+        {L".", L"_."},
+        {L"..", L"_.."},
+        {L"...", L"..."},
+        {L"back\\slash", L"back\\slash"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeSafeOutputName(CString(c.name)).str(), c.safe);
+}
+
+TEST(SafeOutputName, LongNamesAreShortenedKeepingTheExtension)
+{
+    // 255 characters of three UTF-8 bytes each: a valid NTFS name.
+    const std::wstring cjk(251, L'\u4E2D');
+    const CString safe = MakeSafeOutputName(CString(cjk + L".txt"));
+    EXPECT_LE(utf8(safe).size(), 255u);
+    EXPECT_GE(utf8(safe).size(), 250u);
+    EXPECT_EQ(safe.Right(4), CString(L".txt"));
+    EXPECT_EQ(safe.Left(10), CString(cjk.substr(0, 10)));
+
+    // Four-byte characters are cut whole.
+    const std::wstring emoji(100, L'\U0001F600');
+    const std::string cut = utf8(MakeSafeOutputName(CString(emoji)));
+    EXPECT_EQ(cut.size(), 252u);
+
+    // 255 ASCII characters fit as they are.
+    const std::wstring ascii(255, L'L');
+    EXPECT_EQ(MakeSafeOutputName(CString(ascii)).str(), ascii);
+}
+
+TEST(SafeOutputName, OneSaveNumbersRepeatedNamesPerFolder)
+{
+    OutputNameRegistry names;
+    // Outside a save, names are only made safe.
+    EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a.txt"));
+    EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a.txt"));
+
+    names.BeginSave();
+    EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a.txt"));
+    EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a (1).txt"));
+    EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a (2).txt"));
+    // Folders and files share the numbering; another folder starts afresh.
+    EXPECT_EQ(names.Claim(L"/out/", L"dir"), CString(L"dir"));
+    EXPECT_EQ(names.Claim(L"/out/", L"dir"), CString(L"dir (1)"));
+    EXPECT_EQ(names.Claim(L"/out/dir/", L"a.txt"), CString(L"a.txt"));
+    // A name that is already a generated one is numbered in turn.
+    EXPECT_EQ(names.Claim(L"/out/", L"a (1).txt"), CString(L"a (1) (1).txt"));
+    // A repeated long name stays within 255 bytes.
+    const std::wstring longName(255, L'x');
+    names.Claim(L"/out/", CString(longName));
+    const CString second = names.Claim(L"/out/", CString(longName));
+    EXPECT_EQ(utf8(second).size(), 255u);
+    EXPECT_EQ(second.Right(4), CString(L" (1)"));
+
+    // A new save gives the same names again.
+    names.BeginSave();
+    EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a.txt"));
+    names.EndSave();
+}
+
+TEST(OutputFile, CutsAtTheSizeAndKeepsHolesInPlace)
+{
+    fixtures::TempDir dir("output-file");
+    const std::string path = dir / "data.bin";
+    OutputFile out;
+    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path))));
+    out.SetSizeLimit(10000);
+    const std::vector<BYTE> ones(4096, 0x11);
+    out.Append(ones.data(), ones.size());
+    out.AppendZeros(4096);
+    out.Append(ones.data(), ones.size());
+    EXPECT_TRUE(out.Full());
+    out.Append(ones.data(), ones.size());
+    const FILETIME modified = U64ToFileTime(132000000000000000ULL + 1234567);
+    out.SetTimes(modified, modified, modified);
+    out.Close();
+    EXPECT_FALSE(out.WriteFailed());
+
+    const auto bytes = fixtures::ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 10000u);
+    EXPECT_EQ(bytes[0], 0x11);
+    EXPECT_EQ(bytes[4095], 0x11);
+    EXPECT_EQ(bytes[4096], 0);
+    EXPECT_EQ(bytes[8191], 0);
+    EXPECT_EQ(bytes[8192], 0x11);
+    EXPECT_EQ(bytes[9999], 0x11);
+
+    // A trailing hole gets its length before the times are set.
+    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path))));
+    out.Append(ones.data(), 100);
+    out.AppendZeros(900);
+    out.SetTimes(modified, modified, modified);
+    out.Close();
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 1000);
+    const timespec expected = FileTimeToTimespec(modified);
+    EXPECT_EQ(info.st_mtim.tv_sec, expected.tv_sec);
+    EXPECT_EQ(info.st_mtim.tv_nsec, expected.tv_nsec);
+}
+
+TEST(OutputFile, ATargetThatCannotBeCreatedWritesNothing)
+{
+    fixtures::TempDir dir("output-file");
+    OutputFile out;
+    EXPECT_FALSE(out.Open(CString(Utf8ToWide(dir / "missing-folder/data.bin"))));
+    const BYTE byte = 1;
+    out.Append(&byte, 1);
+    out.Close();
+    EXPECT_EQ(fixtures::FileSize(dir / "missing-folder"), 0u);
+}
+
+TEST(BoundedWalk, EndsAtACycleOrWhenTheBudgetIsSpent)
+{
+    // A chain 1 -> 2 -> 3 -> 1.
+    const std::uint64_t next[] = {0, 2, 3, 1};
+    BoundedWalk cycle(100);
+    std::uint64_t node = 1;
+    int steps = 0;
+    while (cycle.Visit(node)) {
+        node = next[node];
+        ++steps;
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_TRUE(cycle.CycleFound());
+    EXPECT_FALSE(cycle.BudgetSpent());
+
+    BoundedWalk budget(5);
+    std::uint64_t n = 0;
+    while (budget.Visit(n))
+        ++n;
+    EXPECT_EQ(n, 5u);
+    EXPECT_TRUE(budget.BudgetSpent());
+}
+
+TEST(StatusThrottle, AllowsOneUpdatePerInterval)
+{
+    std::uint64_t now = 1000;
+    StatusThrottle throttle(250, [&] { return now; });
+    EXPECT_TRUE(throttle.Due());
+    EXPECT_FALSE(throttle.Due());
+    now += 249;
+    EXPECT_FALSE(throttle.Due());
+    now += 1;
+    EXPECT_TRUE(throttle.Due());
+    EXPECT_FALSE(throttle.Due());
+}
+
+} // namespace

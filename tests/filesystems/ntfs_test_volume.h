@@ -1,0 +1,116 @@
+// The NTFS fixture volume for tests: parsed the way the parse thread does
+// it, from an image file or from bytes in memory, and located by path.
+#pragma once
+
+#include "ntfs_listing.h"
+#include "support/fixtures.h"
+#include "support/memory_disk_reader.h"
+
+#include "filesystems/ntfs/mft_record.h"
+#include "imaging/edition_identity.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ntfs_test {
+
+inline std::string VolumeImage() { return fixtures::Path("ntfs-volume.raw"); }
+
+// The parse thread's calling order for the standard and deep modes.
+inline void Parse(ntfs& parser, readWriteInterface& reader, INT64 startSector, const wchar_t* sizeText, ScanMode mode)
+{
+    reader.volumeOffset = startSector * 512;
+    parser.reader = &reader;
+    parser.volume.startSector = startSector;
+    parser.volume.sizeText = sizeText;
+    parser.InsertRootItem();
+    parser.ReadBootSector();
+    parser.scanMode = mode;
+    if (mode == kScanModeDeep)
+        parser.DeepScanRecords();
+    else
+        parser.FindMftRun();
+    parser.ReadMftRecords();
+    parser.BuildTree();
+}
+
+inline const std::vector<std::uint8_t>& PristineVolume()
+{
+    static const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(VolumeImage());
+    return bytes;
+}
+
+// The raw volume parsed from memory.
+struct MemoryVolume {
+    explicit MemoryVolume(std::vector<std::uint8_t> volume, ScanMode mode = kScanModeStandard)
+        : bytes(std::move(volume)), reader(bytes)
+    {
+        Parse(parser, reader, 0, L"64", mode);
+    }
+    INT64 IndexOf(const std::wstring& path)
+    {
+        for (const auto& item : ntfs_listing::Walk(parser)) {
+            if (item.path == path)
+                return item.index;
+        }
+        return -1;
+    }
+    // The reader reads these bytes in place; a test may change them.
+    std::vector<std::uint8_t> bytes;
+    MemoryDiskReader reader;
+    ntfs parser;
+};
+
+// Offset within the volume of the n-th attribute of a type in a record.
+inline std::size_t AttributeAt(const std::vector<std::uint8_t>& volume, std::uint64_t recordPos, std::uint32_t type,
+                               int nth = 0)
+{
+    MftRecord record;
+    record.Load(volume.data() + recordPos);
+    std::size_t found = 0;
+    ForEachAttribute(record, [&](const AttributeView& attribute) {
+        if (attribute.Type() == type && nth-- == 0) {
+            found = recordPos + attribute.Offset();
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+inline void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Writes a record given as it reads after the fix-up back as it lies on
+// disk: the update sequence array takes the sector ends, which get the
+// check value.
+inline void StoreFixedRecord(std::vector<std::uint8_t>& volume, std::uint64_t recordPos, std::vector<std::uint8_t> fixed)
+{
+    const std::size_t usa = fixed[4] | (fixed[5] << 8);
+    for (std::size_t k = 1; k <= 2; ++k) {
+        fixed[usa + 2 * k] = fixed[512 * k - 2];
+        fixed[usa + 2 * k + 1] = fixed[512 * k - 1];
+        fixed[512 * k - 2] = fixed[usa];
+        fixed[512 * k - 1] = fixed[usa + 1];
+    }
+    std::copy(fixed.begin(), fixed.end(), volume.begin() + static_cast<std::ptrdiff_t>(recordPos));
+}
+
+class EditionGuard {
+public:
+    explicit EditionGuard(Edition edition) : m_old(CurrentEdition()) { SetCurrentEdition(edition); }
+    ~EditionGuard() { SetCurrentEdition(m_old); }
+    EditionGuard(const EditionGuard&) = delete;
+    EditionGuard& operator=(const EditionGuard&) = delete;
+
+private:
+    Edition m_old;
+};
+
+} // namespace ntfs_test

@@ -1,0 +1,114 @@
+#include "sleuthkit_oracle.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <sstream>
+
+namespace sleuthkit {
+
+namespace {
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return out;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        out.append(buffer, got);
+    return out;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// "2026-12-12 15:22:08.043366100 (UTC)"
+bool parseTime(const std::string& text, Time& time)
+{
+    std::tm fields{};
+    int nanos = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &nanos) != 7)
+        return false;
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    time.seconds = ::timegm(&fields);
+    time.nanoseconds = nanos;
+    return true;
+}
+
+} // namespace
+
+std::vector<FlsLine> Fls(const std::string& volumeImage)
+{
+    std::vector<FlsLine> lines;
+    std::istringstream text(run("fls -r -p " + quoted(volumeImage)));
+    // "r/r * 93-128-2(realloc):\tpath" or "V/V 124:\t$OrphanFiles"
+    std::string row;
+    while (std::getline(text, row)) {
+        const auto split = row.find(":\t");
+        if (split == std::string::npos || row.size() < 5 || row[1] != '/' || row[3] != ' ')
+            continue;
+        FlsLine entry;
+        entry.metaType = row[2];
+        std::string head = row.substr(4, split - 4);
+        if (head.rfind("* ", 0) == 0) {
+            entry.deleted = true;
+            head.erase(0, 2);
+        }
+        const auto paren = head.find('(');
+        if (paren != std::string::npos)
+            head.resize(paren);
+        const auto dash = head.find('-');
+        try {
+            entry.inode = std::stoull(head.substr(0, dash));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (dash != std::string::npos)
+            entry.attribute = head.substr(dash + 1);
+        entry.path = row.substr(split + 2);
+        lines.push_back(entry);
+    }
+    return lines;
+}
+
+std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute)
+{
+    const std::string bytes = run("icat " + quoted(volumeImage) + " " + std::to_string(inode) + "-" + attribute);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool Istat(const std::string& volumeImage, std::uint64_t inode, StandardTimes& times)
+{
+    std::istringstream text(run("istat -z UTC " + quoted(volumeImage) + " " + std::to_string(inode)));
+    std::string row;
+    bool inStandard = false;
+    int found = 0;
+    while (std::getline(text, row)) {
+        if (row.rfind("$STANDARD_INFORMATION", 0) == 0) {
+            inStandard = true;
+            continue;
+        }
+        if (inStandard && row.empty() && found > 0)
+            break;
+        if (!inStandard)
+            continue;
+        const auto tab = row.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        const std::string label = row.substr(0, tab);
+        const std::string value = row.substr(tab + 1);
+        if (label == "Created:" && parseTime(value, times.created))
+            ++found;
+        else if (label == "File Modified:" && parseTime(value, times.modified))
+            ++found;
+        else if (label == "Accessed:" && parseTime(value, times.accessed))
+            ++found;
+    }
+    return found == 3;
+}
+
+} // namespace sleuthkit

@@ -1,0 +1,42 @@
+// Sleuthkit's fls, icat and istat as independent oracles for the NTFS
+// parser's listing, data and times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sleuthkit {
+
+struct FlsLine {
+    // The type from the MFT record ('r' file, 'd' directory, 'V' virtual).
+    char metaType = 0;
+    bool deleted = false;
+    std::uint64_t inode = 0;
+    // The attribute the line is about ("128-2"), empty when fls gives none.
+    std::string attribute;
+    // Path below the root; a named stream's line keeps its ":stream".
+    std::string path;
+};
+
+// fls -r -p over a raw volume image.
+std::vector<FlsLine> Fls(const std::string& volumeImage);
+
+// icat of one attribute ("128-2") of a record.
+std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute);
+
+struct Time {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+};
+
+// The $STANDARD_INFORMATION times istat shows: created, file modified,
+// accessed.
+struct StandardTimes {
+    Time created;
+    Time modified;
+    Time accessed;
+};
+bool Istat(const std::string& volumeImage, std::uint64_t inode, StandardTimes& times);
+
+} // namespace sleuthkit

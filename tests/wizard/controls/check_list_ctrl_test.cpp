@@ -1,0 +1,89 @@
+// The file list's header check box, driven as a user would.
+#include "control_test_page.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace control_test;
+
+constexpr int kUncheckedBox = 1;
+constexpr int kCheckedBox = 2;
+
+void addRows(ControlPage& page, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const int row = page.list.InsertItem(i, (L"file" + std::to_wstring(i)).c_str());
+        page.list.SetItemText(row, 4, L"1.00 KB");
+    }
+}
+
+TEST(CheckList, TheHeaderBoxChecksAndUnchecksEveryRow)
+{
+    PageRun run([](ControlPage& page) { addRows(page, 5); });
+    auto& d = run.driver();
+    ASSERT_EQ(d.ListColumns(kList).size(), 6u);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kUncheckedBox);
+    EXPECT_EQ(d.ListRowTexts(kList, 3)[0], L"file3");
+    EXPECT_EQ(d.ListRowTexts(kList, 3)[4], L"1.00 KB");
+
+    d.ClickListHeader(kList, 0);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kCheckedBox);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(d.ListCheck(kList, row), 2) << row;
+
+    // Unchecking one row turns the header box off; checking it again on.
+    d.ClickListRow(kList, 2, true);
+    EXPECT_EQ(d.ListCheck(kList, 2), 1);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kUncheckedBox);
+    d.ClickListRow(kList, 2, true);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kCheckedBox);
+
+    d.ClickListHeader(kList, 0);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kUncheckedBox);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(d.ListCheck(kList, row), 1) << row;
+
+    // Another column's header changes nothing.
+    d.ClickListHeader(kList, 3);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kUncheckedBox);
+    EXPECT_EQ(d.ListCheck(kList, 0), 1);
+
+    // A second set-up keeps the state.
+    run.OnUi([&] { run.page().list.InitHeaderCheckBox(); });
+    d.ClickListHeader(kList, 0);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kCheckedBox);
+    EXPECT_EQ(d.ListCheck(kList, 4), 2);
+}
+
+TEST(CheckList, OnAnEmptyListTheHeaderBoxOnlyToggles)
+{
+    PageRun run;
+    auto& d = run.driver();
+    d.ClickListHeader(kList, 0);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kCheckedBox);
+    EXPECT_EQ(d.ListRowCount(kList), 0);
+    d.ClickListHeader(kList, 0);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kUncheckedBox);
+}
+
+TEST(CheckList, SelectingARowReevaluatesTheHeaderBox)
+{
+    PageRun run([](ControlPage& page) {
+        addRows(page, 3);
+        for (int row = 0; row < 3; ++row)
+            page.list.SetItemState(row, INDEXTOSTATEIMAGEMASK(2), LVIS_STATEIMAGEMASK);
+    });
+    auto& d = run.driver();
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kCheckedBox);
+    run.OnUi([&] { run.page().list.SetItemState(1, INDEXTOSTATEIMAGEMASK(1), LVIS_STATEIMAGEMASK); });
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kUncheckedBox);
+    run.OnUi([&] { run.page().list.SetItemState(1, INDEXTOSTATEIMAGEMASK(2), LVIS_STATEIMAGEMASK); });
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kCheckedBox);
+    // A selection is a state change too and keeps the rule.
+    d.ClickListRow(kList, 2);
+    EXPECT_EQ(d.ListHeaderImage(kList, 0), kCheckedBox);
+    EXPECT_EQ(run.page().list.GetNextItem(-1, LVNI_SELECTED), 2);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// Shell icons: without a desktop the fixed generic set, so indices can be
+// asserted by kind; a backend that names other icons gets indices of
+// their own.
+#include "wizard/controls/shell_file_info.h"
+
+#include "platform/backend/headless/session.h"
+#include "platform/ui/ui_thread.h"
+#include "platform/ui/window_system.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShellFileInfo, IndicesByKindStableForAName)
+{
+    const int folder = CShellFileInfo::GetFolderIconIndex();
+    const int jpg = CShellFileInfo::GetFileIconIndex(L"holiday.jpg", TRUE);
+    const int txt = CShellFileInfo::GetFileIconIndex(L"notes.txt", TRUE);
+    EXPECT_EQ(folder, ui::kIconFolder);
+    EXPECT_EQ(jpg, ui::kIconImage);
+    EXPECT_EQ(txt, ui::kIconText);
+    EXPECT_EQ(CShellFileInfo::GetFolderIconIndex(), folder);
+    const struct {
+        const wchar_t* name;
+        int index;
+    } names[] = {
+        {L"holiday.jpg", jpg}, {L"OTHER.JPG", jpg}, {L"dir.v2/notes.txt", txt},
+        {L"no extension", ui::kIconUnknown}, {L"archive.tar.gz", ui::kIconArchive}, {L"dd", ui::kIconUnknown},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(CShellFileInfo::GetFileIconIndex(n.name, TRUE), n.index) << n.name;
+
+    HIMAGELIST list = CShellFileInfo::GetSystemImageList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(CShellFileInfo::GetSystemImageList(), list);
+    ui::ImageListImage image;
+    ASSERT_TRUE(ui::GetImageListImage(list, folder, image));
+    EXPECT_EQ(image.iconName, L"folder");
+    ASSERT_TRUE(ui::GetImageListImage(list, jpg, image));
+    EXPECT_EQ(image.iconName, L"image-x-generic");
+}
+
+class ThemedBackend : public headless::HeadlessBackend {
+public:
+    ThemedBackend() : HeadlessBackend(Mode::Unattended, nullptr) {}
+    std::wstring ShellIconName(const std::wstring& fileName, bool folder) override
+    {
+        ++asked;
+        return folder ? L"folder" : fileName.ends_with(L".jpg") ? L"image-jpeg" : L"text-plain";
+    }
+    int asked = 0;
+};
+
+TEST(ShellFileInfo, TheBackendNamesTheIconsOncePerExtension)
+{
+    ThemedBackend backend;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ready{false};
+    std::thread uiThread([&] {
+        ui::Initialize(backend);
+        ready = true;
+        ui::RunModalLoop([&] { return stop.load(); });
+        ui::Shutdown();
+    });
+    while (!ready)
+        std::this_thread::yield();
+    // Asked from this thread, answered on the user-interface thread.
+    const int jpeg = CShellFileInfo::GetFileIconIndex(L"a.jpg", TRUE);
+    EXPECT_EQ(CShellFileInfo::GetFileIconIndex(L"b.jpg", TRUE), jpeg);
+    const int text = CShellFileInfo::GetFileIconIndex(L"c.txt", TRUE);
+    EXPECT_NE(jpeg, text);
+    EXPECT_EQ(CShellFileInfo::GetFolderIconIndex(), ui::kIconFolder);
+    ui::ImageListImage image;
+    ASSERT_TRUE(ui::GetImageListImage(CShellFileInfo::GetSystemImageList(), jpeg, image));
+    EXPECT_EQ(image.iconName, L"image-jpeg");
+    ui::RunOnUiThread([&] { EXPECT_EQ(backend.asked, 3); });
+    stop = true;
+    PostMessageW(nullptr, WM_NULL, 0, 0);
+    uiThread.join();
+}
+
+} // namespace

@@ -1,0 +1,928 @@
+#include "check_tree_ctrl.h"
+
+#include "check_box_images.h"
+
+#include "wizard/app_globals.h"
+
+#include "platform/ui/ui_thread.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr UINT kDoubleClickFlags = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMBUTTON | TVHT_ONITEMSTATEICON;
+constexpr UINT kToolTipFlags = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
+constexpr UINT_PTR kFirstToolId = 10000;
+constexpr std::size_t kToolTipChars = 78;
+
+// Runs an operation of the control on the user-interface thread: the
+// records and their map belong to that thread alone.
+template <typename F>
+auto onUi(F&& work) -> decltype(work())
+{
+    using R = decltype(work());
+    if (!ui::IsRunning() || ui::IsUiThread())
+        return work();
+    if constexpr (std::is_void_v<R>) {
+        ui::RunOnUiThread([&] { work(); });
+    } else {
+        R result{};
+        ui::RunOnUiThread([&] { result = work(); });
+        return result;
+    }
+}
+
+int notBelowZero(int value) { return std::max(value, 0); }
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CCheckTreeCtrl, CTreeCtrl)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_LBUTTONDBLCLK, &CCheckTreeCtrl::OnDoubleClickMessage)
+    ON_MESSAGE(WM_SIZE, &CCheckTreeCtrl::OnSizeMessage)
+    ON_NOTIFY_REFLECT_EX(NM_CLICK, &CCheckTreeCtrl::OnClick)
+    ON_NOTIFY_REFLECT_EX(NM_DBLCLK, &CCheckTreeCtrl::OnDblClick)
+    ON_NOTIFY_REFLECT_EX(TVN_SELCHANGINGW, &CCheckTreeCtrl::OnSelChanging)
+    ON_NOTIFY_REFLECT_EX(TVN_SELCHANGEDW, &CCheckTreeCtrl::OnSelChanged)
+END_MESSAGE_MAP()
+
+CCheckTreeCtrl::CCheckTreeCtrl() { SetDefaultColors(); }
+
+CCheckTreeCtrl::~CCheckTreeCtrl()
+{
+    delete toolTipCtrl;
+    toolTipCtrl = nullptr;
+    stateImageList.DeleteImageList();
+    itemData.clear();
+}
+
+// --- set-up ---
+
+void CCheckTreeCtrl::PreSubclassWindow()
+{
+    if ((GetStyle() & TVS_CHECKBOXES) != 0)
+        checkBoxes = TRUE;
+    // Our own check boxes and tooltips replace the native ones.
+    ModifyStyle(TVS_CHECKBOXES, TVS_NOTOOLTIPS | TVS_DISABLEDRAGDROP);
+    if (checkBoxes)
+        CreateCheckBoxImages();
+}
+
+BOOL CCheckTreeCtrl::PreCreateWindow(CREATESTRUCTW& create)
+{
+    create.style |= static_cast<LONG>(TVS_NOTOOLTIPS);
+    return TRUE;
+}
+
+void CCheckTreeCtrl::Initialize()
+{
+    onUi([&] {
+        destroying = TRUE;
+        DeleteAllItems();
+        delete toolTipCtrl;
+        toolTipCtrl = nullptr;
+        SendMessage(TVM_SETIMAGELIST, TVSIL_STATE, 0);
+        stateImageList.DeleteImageList();
+        checkBoxes = TRUE;
+        toolTips = TRUE;
+        checkPropagation = FALSE;
+        selectFollowsCheck = TRUE;
+        checkBoxSize = 16;
+        rebuildToolTips = TRUE;
+        hotCheckItem = nullptr;
+        SetDefaultColors();
+        toolTipCtrl = new CToolTipCtrl;
+        toolTipCtrl->Create(this, 0);
+        CreateCheckBoxImages();
+        destroying = FALSE;
+    });
+}
+
+void CCheckTreeCtrl::CreateCheckBoxImages()
+{
+    onUi([&] {
+        HDC dc = ::GetDC(m_hWnd);
+        CreateCheckBoxImageList(checkBoxSize, dc, stateImageList, TreeColors.background);
+        ::ReleaseDC(m_hWnd, dc);
+        SetImageList(&stateImageList, TVSIL_STATE);
+    });
+}
+
+void CCheckTreeCtrl::SetDefaultColors()
+{
+    TreeColors.background = customBackground != CLR_NONE ? customBackground : GetSysColor(COLOR_WINDOW);
+    TreeColors.text = customTextColor != CLR_NONE ? customTextColor : GetSysColor(COLOR_WINDOWTEXT);
+    TreeColors.link = 0xFF0000;
+    TreeColors.grey = GetSysColor(COLOR_GRAYTEXT);
+    TreeColors.highlight = GetSysColor(COLOR_HIGHLIGHT);
+    TreeColors.highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    TreeColors.separator = GetSysColor(COLOR_GRAYTEXT);
+    ApplyTreeColors();
+}
+
+void CCheckTreeCtrl::ApplyTreeColors()
+{
+    if (m_hWnd == nullptr)
+        return;
+    SetBkColor(TreeColors.background);
+    SetTextColor(TreeColors.text);
+}
+
+// --- records ---
+
+CCheckTreeCtrl::ItemEntry* CCheckTreeCtrl::entryOf(HTREEITEM item)
+{
+    if (item == nullptr || destroying)
+        return nullptr;
+    auto it = itemData.find(item);
+    return it == itemData.end() ? nullptr : it->second.get();
+}
+
+CHECKTREEDATA* CCheckTreeCtrl::GetItemDataRecord(HTREEITEM item)
+{
+    return onUi([&]() -> CHECKTREEDATA* {
+        ItemEntry* entry = entryOf(item);
+        return entry == nullptr ? nullptr : entry->record.get();
+    });
+}
+
+int CCheckTreeCtrl::stateImageIndex(ItemEntry* entry)
+{
+    if (entry == nullptr || destroying)
+        return 0;
+    const CHECKTREEDATA& r = *entry->record;
+    int index = 0;
+    if (checkPropagation && r.descendantCount > 0) {
+        if (r.checkedCount == 0)
+            index = 1;
+        else if (r.checkedCount == r.descendantCount - r.separatorCount)
+            index = 2;
+        else
+            index = 3;
+    } else {
+        index = r.checked ? 2 : 1;
+    }
+    return r.enabled ? index : index + 4;
+}
+
+int CCheckTreeCtrl::GetStateImageIndex(HTREEITEM item)
+{
+    return onUi([&] { return stateImageIndex(entryOf(item)); });
+}
+
+// Sets the shown state image; the tree view hears only of changes.
+void CCheckTreeCtrl::showStateImage(ItemEntry* entry, int index)
+{
+    if (entry->stateImage == index)
+        return;
+    entry->stateImage = index;
+    SetItemState(entry->item, INDEXTOSTATEIMAGEMASK(index), TVIS_STATEIMAGEMASK);
+}
+
+int CCheckTreeCtrl::updateCheckedCount(int delta, ItemEntry* entry)
+{
+    if (entry == nullptr || destroying)
+        return delta;
+    CHECKTREEDATA& r = *entry->record;
+    r.checkedCount = notBelowZero(r.checkedCount + delta);
+    const BOOL was = r.checked;
+    r.checked = r.checkedCount == r.descendantCount - r.separatorCount ? TRUE : FALSE;
+    showStateImage(entry, stateImageIndex(entry));
+    if (!was && r.checked)
+        return delta + 1;
+    if (was && !r.checked)
+        return delta - 1;
+    return delta;
+}
+
+void CCheckTreeCtrl::freeRecords()
+{
+    const BOOL was = destroying;
+    destroying = TRUE;
+    itemData.clear();
+    destroying = was;
+}
+
+// --- items ---
+
+HTREEITEM CCheckTreeCtrl::InsertItemStruct(const TVINSERTSTRUCTW* insert)
+{
+    return onUi([&]() -> HTREEITEM {
+        if (insert == nullptr)
+            return nullptr;
+        auto record = std::make_unique<CHECKTREEDATA>();
+        record->treeWindow = m_hWnd;
+        TVINSERTSTRUCTW copy = *insert;
+        if (!showImages) {
+            copy.item.iImage = 0xFFFE;
+            copy.item.iSelectedImage = 0xFFFE;
+        }
+        int index = record->checked && checkBoxes ? 2 : 1;
+        if (!record->enabled)
+            index += 4;
+        copy.item.mask |= TVIF_STATE;
+        copy.item.state = INDEXTOSTATEIMAGEMASK(index);
+        copy.item.stateMask = TVIS_STATEIMAGEMASK;
+        std::wstring text;
+        if ((copy.item.mask & TVIF_TEXT) != 0 && copy.item.pszText != nullptr && copy.item.pszText != LPSTR_TEXTCALLBACKW) {
+            text = copy.item.pszText;
+            copy.item.pszText = text.data();
+        }
+        const HTREEITEM item = CTreeCtrl::InsertItem(&copy);
+        if (item == nullptr)
+            return nullptr;
+        auto entry = std::make_unique<ItemEntry>();
+        entry->item = item;
+        entry->stateImage = index;
+        entry->parent = insert->hParent == TVI_ROOT ? nullptr : entryOf(insert->hParent);
+        const int delta = record->checked ? 1 : 0;
+        entry->record = std::move(record);
+        ItemEntry* added = entry.get();
+        itemData[item] = std::move(entry);
+        if (checkPropagation) {
+            int carried = delta;
+            for (ItemEntry* ancestor = added->parent; ancestor != nullptr; ancestor = ancestor->parent) {
+                ancestor->record->descendantCount += 1;
+                carried = updateCheckedCount(carried, ancestor);
+            }
+        }
+        return item;
+    });
+}
+
+HTREEITEM CCheckTreeCtrl::InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask,
+                                     LPARAM data, HTREEITEM parent, HTREEITEM after)
+{
+    TVINSERTSTRUCTW insert;
+    insert.hParent = parent;
+    insert.hInsertAfter = after;
+    insert.item.mask = mask;
+    insert.item.pszText = const_cast<LPWSTR>(text);
+    insert.item.iImage = image;
+    insert.item.iSelectedImage = selectedImage;
+    insert.item.state = state;
+    insert.item.stateMask = stateMask;
+    insert.item.lParam = data;
+    return InsertItemStruct(&insert);
+}
+
+HTREEITEM CCheckTreeCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after)
+{
+    return InsertItem(TVIF_TEXT, text, 0, 0, 0, 0, 0, parent, after);
+}
+
+HTREEITEM CCheckTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTREEITEM parent, HTREEITEM after)
+{
+    return InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, text, image, selectedImage, 0, 0, 0, parent, after);
+}
+
+void CCheckTreeCtrl::deleteLeaf(HTREEITEM item)
+{
+    if (ItemEntry* entry = entryOf(item)) {
+        const CHECKTREEDATA& leaf = *entry->record;
+        for (ItemEntry* ancestor = entry->parent; ancestor != nullptr; ancestor = ancestor->parent) {
+            CHECKTREEDATA& a = *ancestor->record;
+            a.descendantCount = notBelowZero(a.descendantCount - 1);
+            if (leaf.checked)
+                updateCheckedCount(-1, ancestor);
+            if (leaf.separator)
+                a.separatorCount = notBelowZero(a.separatorCount - 1);
+        }
+        const BOOL was = destroying;
+        destroying = TRUE;
+        itemData.erase(item);
+        destroying = was;
+    }
+    CTreeCtrl::DeleteItem(item);
+}
+
+BOOL CCheckTreeCtrl::DeleteItem(HTREEITEM item)
+{
+    return onUi([&]() -> BOOL {
+        if (item == nullptr)
+            return FALSE;
+        if (!ItemHasChildren(item)) {
+            deleteLeaf(item);
+            return TRUE;
+        }
+        // A branch: children before their parent, every item once.
+        std::vector<std::pair<HTREEITEM, bool>> pending{{item, false}};
+        while (!pending.empty()) {
+            const auto [current, opened] = pending.back();
+            if (opened) {
+                pending.pop_back();
+                deleteLeaf(current);
+                continue;
+            }
+            pending.back().second = true;
+            for (HTREEITEM child = GetChildItem(current); child != nullptr; child = GetNextSiblingItem(child))
+                pending.emplace_back(child, false);
+        }
+        return TRUE;
+    });
+}
+
+BOOL CCheckTreeCtrl::DeleteAllItems()
+{
+    return onUi([&]() -> BOOL {
+        if (HTREEITEM selected = GetSelectedItem())
+            Select(selected, TVGN_CARET);
+        for (HTREEITEM top = GetRootItem(); top != nullptr; top = GetNextSiblingItem(top))
+            Expand(top, TVE_COLLAPSE);
+        SelectItemNotify(GetRootItem());
+        SendMessage(WM_HSCROLL, SB_LEFT, 0);
+        const BOOL was = destroying;
+        destroying = TRUE;
+        const BOOL result = CTreeCtrl::DeleteAllItems();
+        itemData.clear();
+        destroying = was;
+        return result;
+    });
+}
+
+CString CCheckTreeCtrl::GetItemText(HTREEITEM item) const
+{
+    return item == nullptr ? CString() : CTreeCtrl::GetItemText(item);
+}
+
+BOOL CCheckTreeCtrl::SetItemText(HTREEITEM item, LPCWSTR text)
+{
+    return onUi([&]() -> BOOL {
+        if (ItemEntry* entry = entryOf(item); entry != nullptr && entry->record->separator)
+            return FALSE;
+        return CTreeCtrl::SetItemText(item, text);
+    });
+}
+
+COLORREF CCheckTreeCtrl::SetItemTextColor(HTREEITEM item)
+{
+    return onUi([&]() -> COLORREF {
+        ItemEntry* entry = entryOf(item);
+        if (entry == nullptr)
+            return 0;
+        const COLORREF previous = entry->record->textColor;
+        entry->record->textColor = RGB(255, 0, 0);
+        SendMessage(TVM_SETITEMTEXTCOLOR, reinterpret_cast<WPARAM>(item), static_cast<LPARAM>(RGB(255, 0, 0)));
+        return previous;
+    });
+}
+
+BOOL CCheckTreeCtrl::Expand(HTREEITEM item, UINT code)
+{
+    return onUi([&]() -> BOOL {
+        if (item != nullptr && !destroying && ItemHasChildren(item)) {
+            ItemEntry* entry = entryOf(item);
+            if (entry != nullptr && entry->record->enabled) {
+                CHECKTREEDATA& r = *entry->record;
+                const BOOL old = r.expanded;
+                if ((code & TVE_COLLAPSERESET) != 0 || (code & 0x3) == TVE_COLLAPSE)
+                    r.expanded = FALSE;
+                else if ((code & 0x3) == TVE_EXPAND)
+                    r.expanded = TRUE;
+                else if ((code & 0x3) == TVE_TOGGLE)
+                    r.expanded = old ? FALSE : TRUE;
+                if (r.expanded)
+                    r.hasBeenExpanded = TRUE;
+                if (r.expanded != old)
+                    NotifyParent(g_checkTreeItemExpanded, item, r.expanded);
+            }
+        }
+        return CTreeCtrl::Expand(item, code);
+    });
+}
+
+// --- check boxes ---
+
+void CCheckTreeCtrl::SetCheck(HTREEITEM item, BOOL check)
+{
+    onUi([&] {
+        ItemEntry* entry = entryOf(item);
+        if (item == nullptr || !checkBoxes || entry == nullptr || !entry->record->enabled || entry->record->separator)
+            return;
+        CHECKTREEDATA& r = *entry->record;
+        const bool checking = check != FALSE;
+        const bool old = r.checked != FALSE;
+        const int before = r.checkedCount;
+        r.checked = checking ? TRUE : FALSE;
+        showStateImage(entry, stateImageIndex(entry));
+        if (checkPropagation && checking != old) {
+            int delta = checking ? r.descendantCount - before + 1 : -(before + 1);
+            checkBranch(item, r.checked);
+            for (ItemEntry* ancestor = entry->parent; ancestor != nullptr; ancestor = ancestor->parent)
+                delta = updateCheckedCount(delta, ancestor);
+        }
+        NotifyParent(g_checkTreeCheckboxClicked, item, checking ? TRUE : FALSE);
+    });
+}
+
+void CCheckTreeCtrl::checkBranch(HTREEITEM item, BOOL check)
+{
+    std::vector<HTREEITEM> pending{item};
+    while (!pending.empty()) {
+        const HTREEITEM current = pending.back();
+        pending.pop_back();
+        setCheckOne(current, check);
+        for (HTREEITEM child = GetChildItem(current); child != nullptr; child = GetNextSiblingItem(child))
+            pending.push_back(child);
+    }
+}
+
+void CCheckTreeCtrl::setCheckOne(HTREEITEM item, BOOL check)
+{
+    ItemEntry* entry = entryOf(item);
+    if (entry == nullptr || !entry->record->enabled)
+        return;
+    CHECKTREEDATA& r = *entry->record;
+    if (r.separator) {
+        showStateImage(entry, 0);
+        return;
+    }
+    r.checked = check;
+    r.checkedCount = check ? notBelowZero(r.descendantCount - r.separatorCount) : 0;
+    const int kept = entry->stateImage & (4 | 8);  // the disabled and hot bits it had
+    showStateImage(entry, (check ? 2 : 1) + kept);
+}
+
+BOOL CCheckTreeCtrl::GetCheck(HTREEITEM item)
+{
+    return onUi([&]() -> BOOL {
+        ItemEntry* entry = entryOf(item);
+        if (!checkBoxes || entry == nullptr)
+            return FALSE;
+        const CHECKTREEDATA& r = *entry->record;
+        if (!checkPropagation || r.descendantCount == 0)
+            return r.checked;
+        if (r.checkedCount == 0)
+            return FALSE;
+        return r.checkedCount == r.descendantCount - r.separatorCount ? TRUE : FALSE;
+    });
+}
+
+int CCheckTreeCtrl::GetCheckedCount()
+{
+    return onUi([&] {
+        if (!checkBoxes)
+            return 0;
+        int count = 0;
+        std::vector<HTREEITEM> pending;
+        for (HTREEITEM top = GetRootItem(); top != nullptr; top = GetNextSiblingItem(top))
+            pending.push_back(top);
+        while (!pending.empty()) {
+            const HTREEITEM current = pending.back();
+            pending.pop_back();
+            if (ItemEntry* entry = entryOf(current); entry != nullptr && entry->record->checked)
+                ++count;
+            for (HTREEITEM child = GetChildItem(current); child != nullptr; child = GetNextSiblingItem(child))
+                pending.push_back(child);
+        }
+        return count;
+    });
+}
+
+// --- notifications ---
+
+LRESULT CCheckTreeCtrl::NotifyParent(UINT message, HTREEITEM item, LPARAM lParam)
+{
+    if (m_hWnd == nullptr || !::IsWindow(m_hWnd))
+        return 0;
+    const HWND parent = ::GetParent(m_hWnd);
+    if (parent == nullptr)
+        return 0;
+    TreeNotifyInfo info;
+    info.hwnd = m_hWnd;
+    info.id = static_cast<UINT>(GetDlgCtrlID());
+    info.item = item;
+    return ::SendMessageW(parent, message, reinterpret_cast<WPARAM>(&info), lParam);
+}
+
+BOOL CCheckTreeCtrl::SelectItemNotify(HTREEITEM item)
+{
+    return onUi([&]() -> BOOL {
+        const HTREEITEM selected = GetSelectedItem();
+        if (item != nullptr && item == selected)
+            return TRUE;
+        ItemEntry* entry = entryOf(item);
+        if (item == nullptr || entry == nullptr || !entry->record->enabled)
+            return Select(selected, TVGN_CARET);
+        if (const HWND parent = ::GetParent(m_hWnd)) {
+            NMTREEVIEWW notice;
+            notice.hdr.hwndFrom = m_hWnd;
+            notice.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+            notice.hdr.code = TVN_SELCHANGEDW;
+            notice.itemNew.hItem = item;
+            ::SendMessageW(parent, WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+        }
+        return Select(item, TVGN_CARET);
+    });
+}
+
+// --- input ---
+
+void CCheckTreeCtrl::OnLButtonDown(UINT flags, CPoint point)
+{
+    m_lastClick = point;
+    UINT hitFlags = 0;
+    const HTREEITEM item = HitTest(point, &hitFlags);
+    if (const HTREEITEM selected = GetSelectedItem())
+        SetItemState(selected, 0, TVIS_SELECTED);
+    Default(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+    if (m_hWnd == nullptr)
+        return;
+    SelectItemNotify(item);
+    Select(item, TVGN_DROPHILITE);
+    if (item != nullptr)
+        SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+    if (item != nullptr && hitFlags == TVHT_ONITEMLABEL)
+        ::SendMessageW(::GetParent(m_hWnd), WM_TREE_LABELCLICK, TVHT_ONITEMLABEL, reinterpret_cast<LPARAM>(item));
+}
+
+void CCheckTreeCtrl::OnRButtonDown(UINT flags, CPoint point)
+{
+    if (GetCount() == 0)
+        return;
+    const HTREEITEM root = GetRootItem();
+    if (root != nullptr && GetItemState(root, TVIS_SELECTED) != 0)
+        SetItemState(root, 0, TVIS_SELECTED);
+    UINT hitFlags = 0;
+    const HTREEITEM item = HitTest(point, &hitFlags);
+    Default(WM_RBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+    if (m_hWnd == nullptr)
+        return;
+    SelectItemNotify(item);
+    Select(item, TVGN_DROPHILITE);
+    if (item != nullptr)
+        SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->m_hWnd != nullptr)
+        ::SendMessageW(main->m_hWnd, WM_TREE_RCLICK, hitFlags, reinterpret_cast<LPARAM>(item));
+}
+
+LRESULT CCheckTreeCtrl::OnDoubleClickMessage(WPARAM wParam, LPARAM lParam)
+{
+    m_lastClick = CPoint(lParam);
+    return Default(WM_LBUTTONDBLCLK, wParam, lParam);
+}
+
+LRESULT CCheckTreeCtrl::OnSizeMessage(WPARAM wParam, LPARAM lParam)
+{
+    rebuildToolTips = TRUE;
+    return Default(WM_SIZE, wParam, lParam);
+}
+
+BOOL CCheckTreeCtrl::OnClick(NMHDR* /*header*/, LRESULT* result)
+{
+    *result = 0;
+    UINT flags = 0;
+    const HTREEITEM item = HitTest(m_lastClick, &flags);
+    ItemEntry* entry = entryOf(item);
+    if (entry == nullptr || entry->record->separator)
+        return TRUE;
+    if ((flags & TVHT_ONITEMSTATEICON) != 0 && entry->record->enabled && !readOnly) {
+        SetCheck(item, entry->record->checked ? FALSE : TRUE);
+        if (selectFollowsCheck)
+            SelectItemNotify(item);
+        if ((entry = entryOf(item)) != nullptr) {
+            showStateImage(entry, stateImageIndex(entry) + 8);
+            hotCheckItem = item;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CCheckTreeCtrl::OnDblClick(NMHDR* /*header*/, LRESULT* result)
+{
+    *result = 0;
+    UINT flags = 0;
+    const HTREEITEM item = HitTest(m_lastClick, &flags);
+    if (item == nullptr || (flags & kDoubleClickFlags) == 0)
+        return FALSE;
+    ItemEntry* entry = entryOf(item);
+    if (entry != nullptr && !entry->record->enabled) {
+        *result = TRUE;
+        return TRUE;
+    }
+    if (entry != nullptr && ItemHasChildren(item)) {
+        CHECKTREEDATA& r = *entry->record;
+        r.hasBeenExpanded = TRUE;
+        r.expanded = r.expanded ? FALSE : TRUE;
+        NotifyParent(g_checkTreeItemExpanded, item, r.expanded);
+    }
+    return FALSE;
+}
+
+BOOL CCheckTreeCtrl::OnSelChanging(NMHDR* header, LRESULT* result)
+{
+    const auto* notice = reinterpret_cast<const NMTREEVIEWW*>(header);
+    ItemEntry* entry = entryOf(notice->itemNew.hItem);
+    if (entry != nullptr && !entry->record->enabled) {
+        *result = TRUE;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CCheckTreeCtrl::OnSelChanged(NMHDR* header, LRESULT* /*result*/)
+{
+    const auto* notice = reinterpret_cast<const NMTREEVIEWW*>(header);
+    const HTREEITEM item = notice->itemNew.hItem;
+    ItemEntry* entry = entryOf(item);
+    if (entry != nullptr && !entry->record->enabled) {
+        SelectItemNotify(notice->itemOld.hItem);
+        return TRUE;
+    }
+    if (item == lastSelection)
+        return TRUE;
+    lastSelection = item;
+    return FALSE;
+}
+
+HTREEITEM CCheckTreeCtrl::nextEnabledVisible(HTREEITEM from, bool down)
+{
+    for (HTREEITEM item = down ? GetNextVisibleItem(from) : GetPrevVisibleItem(from); item != nullptr;
+         item = down ? GetNextVisibleItem(item) : GetPrevVisibleItem(item)) {
+        ItemEntry* entry = entryOf(item);
+        if (entry == nullptr || entry->record->enabled)
+            return item;
+    }
+    return nullptr;
+}
+
+BOOL CCheckTreeCtrl::PreTranslateMessage(MSG* message)
+{
+    if (toolTipCtrl != nullptr && toolTipCtrl->m_hWnd != nullptr) {
+        if (message->message == WM_MOUSEMOVE) {
+            m_lastMouse = CPoint(message->lParam);
+            if (rebuildToolTips)
+                paintPass();
+        }
+        toolTipCtrl->RelayEvent(message);
+    }
+    if (message->message == WM_CHAR && message->wParam == VK_SPACE && checkBoxes && !readOnly) {
+        if (const HTREEITEM item = GetSelectedItem()) {
+            ItemEntry* entry = entryOf(item);
+            if (entry == nullptr || !entry->record->separator)
+                SetCheck(item, entry != nullptr && entry->record->checked ? FALSE : TRUE);
+        }
+        return TRUE;
+    }
+    if (message->message != WM_KEYDOWN)
+        return CTreeCtrl::PreTranslateMessage(message);
+    const HTREEITEM selected = GetSelectedItem();
+    ItemEntry* entry = entryOf(selected);
+    switch (message->wParam) {
+    case VK_RIGHT:
+    case VK_LEFT: {
+        if (entry == nullptr || !entry->record->enabled || !ItemHasChildren(selected))
+            break;
+        const BOOL want = message->wParam == VK_RIGHT ? TRUE : FALSE;
+        if (want == entry->record->expanded)
+            break;
+        Expand(selected, want ? TVE_EXPAND : TVE_COLLAPSE);
+        return TRUE;
+    }
+    case VK_DOWN:
+    case VK_UP: {
+        if (selected == nullptr)
+            break;
+        if (const HTREEITEM next = nextEnabledVisible(selected, message->wParam == VK_DOWN)) {
+            SelectItemNotify(next);
+            return TRUE;
+        }
+        break;
+    }
+    case VK_MULTIPLY:
+        if (selected != nullptr) {
+            ExpandBranch(selected);
+            EnsureVisible(selected);
+            SendMessage(WM_HSCROLL, SB_LEFT, 0);
+        }
+        return TRUE;
+    case VK_ADD:
+    case VK_SUBTRACT:
+        if (selected != nullptr)
+            Expand(selected, message->wParam == VK_ADD ? TVE_EXPAND : TVE_COLLAPSE);
+        return TRUE;
+    default:
+        break;
+    }
+    return CTreeCtrl::PreTranslateMessage(message);
+}
+
+LRESULT CCheckTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CTreeCtrl::WindowProc(message, wParam, lParam);
+}
+
+BOOL CCheckTreeCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header != nullptr && header->code == TTN_GETDISPINFOW && toolTipCtrl != nullptr &&
+        header->hwndFrom == toolTipCtrl->m_hWnd) {
+        *result = 0;
+        return OnToolTipText(const_cast<NMHDR*>(header), result);
+    }
+    return CTreeCtrl::OnNotify(wParam, lParam, result);
+}
+
+void CCheckTreeCtrl::OnDestroy()
+{
+    freeRecords();
+    Default(WM_DESTROY, 0, 0);
+}
+
+// --- branches, search, notes ---
+
+void CCheckTreeCtrl::ExpandBranch(HTREEITEM item)
+{
+    onUi([&] {
+        std::vector<HTREEITEM> pending{item};
+        while (!pending.empty()) {
+            const HTREEITEM current = pending.back();
+            pending.pop_back();
+            if (current == nullptr || !ItemHasChildren(current))
+                continue;
+            Expand(current, TVE_EXPAND);
+            for (HTREEITEM child = GetChildItem(current); child != nullptr; child = GetNextSiblingItem(child))
+                pending.push_back(child);
+        }
+    });
+}
+
+void CCheckTreeCtrl::CollapseBranch(HTREEITEM item)
+{
+    onUi([&] {
+        std::vector<HTREEITEM> pending{item};
+        while (!pending.empty()) {
+            const HTREEITEM current = pending.back();
+            pending.pop_back();
+            if (current == nullptr || !ItemHasChildren(current))
+                continue;
+            Expand(current, TVE_COLLAPSE);
+            for (HTREEITEM child = GetChildItem(current); child != nullptr; child = GetNextSiblingItem(child))
+                pending.push_back(child);
+        }
+    });
+}
+
+BOOL CCheckTreeCtrl::IsFindValid(HTREEITEM /*item*/) { return TRUE; }
+
+HTREEITEM CCheckTreeCtrl::FindItem(const CString& text, BOOL matchCase, BOOL wholeWord, BOOL wrapAround, HTREEITEM start)
+{
+    return onUi([&]() -> HTREEITEM {
+        auto fold = [&](std::wstring s) {
+            if (!matchCase)
+                for (auto& ch : s)
+                    ch = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
+            return s;
+        };
+        const std::wstring wanted = fold(text.GetString());
+        auto matches = [&](HTREEITEM item) {
+            const std::wstring label = fold(GetItemText(item).GetString());
+            for (std::size_t at = label.find(wanted); at != std::wstring::npos; at = label.find(wanted, at + 1)) {
+                if (!wholeWord)
+                    return true;
+                const bool startOk = at == 0 || !std::iswalnum(static_cast<wint_t>(label[at - 1]));
+                const std::size_t end = at + wanted.size();
+                const bool endOk = end >= label.size() || !std::iswalnum(static_cast<wint_t>(label[end]));
+                if (startOk && endOk)
+                    return true;
+            }
+            return false;
+        };
+        // The item after `item` in depth-first order, or null at the end.
+        auto next = [&](HTREEITEM item) -> HTREEITEM {
+            if (HTREEITEM child = GetChildItem(item))
+                return child;
+            for (HTREEITEM x = item; x != nullptr; x = GetParentItem(x))
+                if (HTREEITEM sibling = GetNextSiblingItem(x))
+                    return sibling;
+            return nullptr;
+        };
+        if (wanted.empty())
+            return nullptr;
+        HTREEITEM item = start == nullptr ? GetRootItem() : next(start);
+        bool wrapped = false;
+        for (;;) {
+            if (item == nullptr) {
+                if (!wrapAround || wrapped || start == nullptr)
+                    return nullptr;
+                wrapped = true;
+                item = GetRootItem();
+                continue;
+            }
+            if (wrapped && item == start)
+                return matches(item) && IsFindValid(item) ? item : nullptr;
+            if (matches(item) && IsFindValid(item))
+                return item;
+            item = next(item);
+        }
+    });
+}
+
+CString CCheckTreeCtrl::GetItemNote(HTREEITEM item)
+{
+    return onUi([&] {
+        ItemEntry* entry = entryOf(item);
+        return entry == nullptr ? CString() : CString(entry->record->note);
+    });
+}
+
+int CCheckTreeCtrl::GetItemNoteWidth(HTREEITEM item)
+{
+    return onUi([&] {
+        ItemEntry* entry = entryOf(item);
+        return entry == nullptr ? 0 : entry->record->noteWidth;
+    });
+}
+
+// --- tooltips ---
+
+// The first paint after a change of size or set-up. The model paints
+// nothing, so the first mouse move over the tree stands for it.
+void CCheckTreeCtrl::paintPass()
+{
+    if (toolTips)
+        rebuildToolTipTools();
+    if (GetImageList(TVSIL_NORMAL) == nullptr)
+        showImages = FALSE;
+    rebuildToolTips = FALSE;
+}
+
+int CCheckTreeCtrl::defaultTipWidth()
+{
+    const HWND parent = ::GetParent(m_hWnd);
+    if (fixedTipWidth || parent == nullptr)
+        return 200;
+    RECT tree;
+    GetClientRect(&tree);
+    const int width = static_cast<int>(tree.right - tree.left) * 3 / 4;
+    if (width >= 200)
+        return width;
+    RECT outer;
+    ::GetClientRect(parent, &outer);
+    return static_cast<int>(outer.right - outer.left) / 2;
+}
+
+void CCheckTreeCtrl::rebuildToolTipTools()
+{
+    if (toolTipCtrl == nullptr)
+        return;
+    toolTipCtrl->SetMaxTipWidth(defaultTipWidth());
+    for (int i = 0; i < toolTipCount; ++i)
+        toolTipCtrl->DelTool(this, kFirstToolId + static_cast<UINT_PTR>(i));
+    RECT client;
+    GetClientRect(&client);
+    const int rowHeight = std::max(1, static_cast<int>(SendMessage(TVM_GETITEMHEIGHT)));
+    const int rows = static_cast<int>(GetVisibleCount());
+    for (int row = 0; row < rows; ++row) {
+        TOOLINFOW tool;
+        tool.hwnd = m_hWnd;
+        tool.uId = kFirstToolId + static_cast<UINT_PTR>(row);
+        tool.rect = RECT{0, row * rowHeight, client.right, (row + 1) * rowHeight};
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        toolTipCtrl->AddTool(&tool);
+    }
+    toolTipCount = rows;
+    NotifyParent(g_checkTreeInitTooltip, nullptr, reinterpret_cast<LPARAM>(toolTipCtrl));
+}
+
+BOOL CCheckTreeCtrl::OnToolTipText(NMHDR* header, LRESULT* /*result*/)
+{
+    if (header->idFrom == 0)
+        return FALSE;
+    return prepareToolTip(reinterpret_cast<NMTTDISPINFOW*>(header));
+}
+
+BOOL CCheckTreeCtrl::prepareToolTip(NMTTDISPINFOW* info)
+{
+    if (!toolTips)
+        return FALSE;
+    UINT flags = 0;
+    const HTREEITEM item = HitTest(m_lastMouse, &flags);
+    ItemEntry* entry = entryOf(item);
+    if (item == nullptr || (flags & kToolTipFlags) == 0 || entry == nullptr || entry->record->separator)
+        return FALSE;
+    CHECKTREEDATA& r = *entry->record;
+    RECT label;
+    if (GetItemRect(item, &label, TRUE))
+        r.textRight = static_cast<int>(label.right);
+    RECT client;
+    GetClientRect(&client);
+    const bool cutOff = r.textRight > static_cast<int>(client.right) - 3;
+    if (r.note.empty() && !cutOff)
+        return FALSE;
+    if (NotifyParent(g_checkTreeDisplayTooltip, item, reinterpret_cast<LPARAM>(toolTipCtrl)) != 0)
+        return FALSE;
+    toolTipCtrl->SetMaxTipWidth(r.noteWidth != 0 ? r.noteWidth : defaultTipWidth());
+    const std::wstring text = r.note.empty() ? std::wstring(GetItemText(item).GetString()) : r.note;
+    const std::size_t count = std::min(text.size(), kToolTipChars);
+    text.copy(info->szText, count);
+    info->szText[count] = L'\0';
+    info->lpszText = info->szText;
+    return TRUE;
+}

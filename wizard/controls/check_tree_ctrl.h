@@ -1,0 +1,185 @@
+// CCheckTreeCtrl: the tree of the results and raw-recovery pages. It keeps
+// one record per item (CHECKTREEDATA) beside the tree view's own item
+// data, draws tri-state check boxes from its own state images, propagates
+// a check to the branch and the ancestors, colours items, and tells its
+// parent of label clicks and its other events.
+//
+// Workers insert items from their own threads: every operation of this
+// class runs on the user-interface thread (a call from another thread is
+// carried there while the caller waits), so the records and their map are
+// only ever touched by that thread. Every walk over items is a loop.
+#pragma once
+
+#include "platform/framework/afxwin.h"
+#include "platform/ui/gdi.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+constexpr UINT WM_TREE_LABELCLICK = WM_USER + 117;
+constexpr UINT WM_TREE_RCLICK = WM_USER + 118;
+
+// What the registered messages carry in wParam; it lives for the send.
+struct TreeNotifyInfo {
+    HWND hwnd = nullptr;
+    UINT id = 0;
+    HTREEITEM item = nullptr;
+};
+
+struct CHECKTREEDATA {
+    virtual ~CHECKTREEDATA() = default;
+
+    BOOL checked = 0;
+    BOOL enabled = 1;
+    BOOL separator = 0;
+    HWND treeWindow = nullptr;
+    BOOL expanded = 0;
+    BOOL hasBeenExpanded = 0;
+    int descendantCount = 0;
+    int checkedCount = 0;
+    int separatorCount = 0;
+    std::wstring note;
+    int noteWidth = 0;
+
+    // How the item is drawn; -1 is the tree's colour.
+    COLORREF textColor = CLR_NONE;
+    COLORREF linkColor = 0xFF0000;
+    COLORREF backgroundColor = CLR_NONE;
+    COLORREF textBackgroundColor = CLR_NONE;
+    UINT drawFlags = 0x824;  // DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX
+    BOOL bold = 0;
+    BOOL italic = 0;
+    BOOL underline = 0;
+    BOOL strikeOut = 0;
+    LOGFONTW font{};
+    int textRight = 0;
+    RECT linkRect{};
+    BOOL link = 0;
+};
+
+class CCheckTreeCtrl : public CTreeCtrl {
+public:
+    CCheckTreeCtrl();
+    ~CCheckTreeCtrl() override;
+
+    // The tree's colours; a custom colour other than -1 replaces the
+    // system's.
+    struct TreeColorSet {
+        COLORREF background = 0;
+        COLORREF text = 0;
+        COLORREF link = 0xFF0000;
+        COLORREF grey = 0;
+        COLORREF highlight = 0;
+        COLORREF highlightText = 0;
+        COLORREF separator = 0;
+    };
+
+    void Initialize();
+    void CreateCheckBoxImages();
+    void SetDefaultColors();
+    // Shows the current TreeColors (after a caller changed them).
+    void ApplyTreeColors();
+
+    HTREEITEM InsertItemStruct(const TVINSERTSTRUCTW* insert);
+    HTREEITEM InsertItem(const TVINSERTSTRUCTW* insert) { return InsertItemStruct(insert); }
+    HTREEITEM InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask,
+                         LPARAM data, HTREEITEM parent, HTREEITEM after);
+    HTREEITEM InsertItem(LPCWSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+    HTREEITEM InsertItem(LPCWSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
+                         HTREEITEM after = TVI_LAST);
+    BOOL DeleteItem(HTREEITEM item);
+    BOOL DeleteAllItems();
+    CString GetItemText(HTREEITEM item) const;
+    BOOL SetItemText(HTREEITEM item, LPCWSTR text);
+    // Draws the item's text in red; the colour it had before.
+    COLORREF SetItemTextColor(HTREEITEM item);
+    BOOL Expand(HTREEITEM item, UINT code);
+    void SetCheck(HTREEITEM item, BOOL check);
+    BOOL GetCheck(HTREEITEM item);
+    CHECKTREEDATA* GetItemDataRecord(HTREEITEM item);
+    int GetStateImageIndex(HTREEITEM item);
+    LRESULT NotifyParent(UINT message, HTREEITEM item, LPARAM lParam);
+    BOOL SelectItemNotify(HTREEITEM item);
+
+    int GetCheckedCount();
+    virtual HTREEITEM FindItem(const CString& text, BOOL matchCase, BOOL wholeWord, BOOL wrapAround,
+                               HTREEITEM start = nullptr);
+    virtual BOOL IsFindValid(HTREEITEM item);
+    void ExpandBranch(HTREEITEM item);
+    void CollapseBranch(HTREEITEM item);
+    CString GetItemNote(HTREEITEM item);
+    int GetItemNoteWidth(HTREEITEM item);
+
+    BOOL PreTranslateMessage(MSG* message) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    virtual BOOL PreCreateWindow(CREATESTRUCTW& create);
+
+    // The state the pages set after Initialize.
+    BOOL readOnly = 0;
+    BOOL checkPropagation = 0;
+    BOOL checkBoxes = 0;
+    BOOL selectFollowsCheck = 1;
+    BOOL markup = 0;
+    BOOL toolTips = 0;
+    BOOL showImages = 1;
+    BOOL destroying = 0;
+    BOOL rebuildToolTips = 1;
+    HTREEITEM hotCheckItem = nullptr;
+    HTREEITEM lastSelection = nullptr;
+    int checkBoxSize = 16;
+    int toolTipCount = 0;
+    BOOL fixedTipWidth = 0;
+    CImageList stateImageList;
+    CToolTipCtrl* toolTipCtrl = nullptr;
+    int savedScrollPos = 0;
+    COLORREF customBackground = CLR_NONE;
+    COLORREF customTextColor = CLR_NONE;
+    TreeColorSet TreeColors;
+
+protected:
+    void PreSubclassWindow() override;
+    virtual BOOL OnToolTipText(NMHDR* header, LRESULT* result);
+
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnDoubleClickMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSizeMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg BOOL OnClick(NMHDR* header, LRESULT* result);
+    afx_msg BOOL OnDblClick(NMHDR* header, LRESULT* result);
+    afx_msg BOOL OnSelChanging(NMHDR* header, LRESULT* result);
+    afx_msg BOOL OnSelChanged(NMHDR* header, LRESULT* result);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The control's own entry per item: the record, the parent's entry
+    // (for the walks up without a message per step) and the state image
+    // last shown.
+    struct ItemEntry {
+        std::unique_ptr<CHECKTREEDATA> record;
+        ItemEntry* parent = nullptr;
+        HTREEITEM item = nullptr;
+        int stateImage = 0;
+    };
+
+    ItemEntry* entryOf(HTREEITEM item);
+    int updateCheckedCount(int delta, ItemEntry* entry);
+    int stateImageIndex(ItemEntry* entry);
+    void showStateImage(ItemEntry* entry, int index);
+    void checkBranch(HTREEITEM item, BOOL check);
+    void setCheckOne(HTREEITEM item, BOOL check);
+    void deleteLeaf(HTREEITEM item);
+    void freeRecords();
+    void rebuildToolTipTools();
+    void paintPass();
+    BOOL prepareToolTip(NMTTDISPINFOW* info);
+    int defaultTipWidth();
+    HTREEITEM nextEnabledVisible(HTREEITEM from, bool down);
+
+    std::unordered_map<HTREEITEM, std::unique_ptr<ItemEntry>> itemData;
+    CPoint m_lastClick;
+    CPoint m_lastMouse;
+};
