@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -79,7 +80,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBU
     const bool existed = ::access(native.c_str(), F_OK) == 0;
     const int fd = ::open(native.c_str(), mode | O_CLOEXEC, 0644);
     if (fd < 0) {
-        SetLastError(ErrorFromErrno(errno));
+        // As the platform: creating a new file where one exists.
+        SetLastError(errno == EEXIST && disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     struct stat info {};
@@ -217,6 +219,26 @@ BOOL SetEndOfFile(HANDLE file)
     const off_t position = ::lseek(fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(fd, position) != 0)
         return failWithErrno();
+    return TRUE;
+}
+
+BOOL ReserveFileSpace(HANDLE file, UINT64 offset, UINT64 length)
+{
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    if (length == 0)
+        return TRUE;
+    if (offset > static_cast<UINT64>(INT64_MAX) || length > static_cast<UINT64>(INT64_MAX) - offset) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    // Real blocks, not a hole: the space is the volume's answer, not a
+    // promise. (No emulation by writing zeros where it is unsupported.)
+    while (::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR)
+            return failWithErrno();
+    }
     return TRUE;
 }
 
