@@ -4,27 +4,31 @@
 #include "imaging/edition_identity.h"
 #include "imaging/read_write_interface.h"
 
+NtfsVolumeParser::NtfsVolumeParser() : m_owned(std::make_unique<ntfs>()), m_parser(m_owned.get()) {}
+
+NtfsVolumeParser::NtfsVolumeParser(ntfs& borrowed) : m_parser(&borrowed) {}
+
 ParseResult NtfsVolumeParser::Parse(ScanMode mode)
 {
     ParseResult result;
     // The advanced parse continues the candidate search, which this parser
     // does not offer yet.
-    if ((mode != kScanModeStandard && mode != kScanModeDeep) || parser.reader == nullptr)
+    if ((mode != kScanModeStandard && mode != kScanModeDeep) || m_parser->reader == nullptr)
         return result;
-    parser.reader->volumeOffset = parser.volume.startSector * 512;
-    if (parser.tree != nullptr)
-        parser.InsertRootItem();
-    parser.ReadBootSector();
-    parser.scanMode = mode;
+    m_parser->reader->volumeOffset = m_parser->volume.startSector * 512;
+    if (m_parser->tree != nullptr)
+        m_parser->InsertRootItem();
+    m_parser->ReadBootSector();
+    m_parser->scanMode = mode;
     if (mode == kScanModeStandard) {
-        parser.SetStatusText(L" ParsingBasedOnMFT is going on....");
-        parser.FindMftRun();
+        m_parser->SetStatusText(L" ParsingBasedOnMFT is going on....");
+        m_parser->FindMftRun();
     } else {
-        parser.SetStatusText(L" scanning for mft entries in deep mode ....");
-        parser.DeepScanRecords();
+        m_parser->SetStatusText(L" scanning for mft entries in deep mode ....");
+        m_parser->DeepScanRecords();
     }
-    parser.ReadMftRecords();
-    parser.BuildTree();
+    m_parser->ReadMftRecords();
+    m_parser->BuildTree();
     result.outcome = ParseOutcome::Completed;
     result.boxText = IsBrunsolt() ? L"Scanning processing done.Select save button to save the data."
                                   : L"Scanning process completed.";
@@ -36,11 +40,11 @@ const NtfsEntry* NtfsVolumeParser::EntryOf(LPARAM data) const
 {
     // Item data is a pointer into the entries; anything else leads nowhere.
     const auto* entry = reinterpret_cast<const NtfsEntry*>(data);
-    const NtfsEntry* first = parser.entries.data();
-    if (entry == nullptr || parser.entries.empty() || entry < first || entry >= first + parser.entries.size())
+    const NtfsEntry* first = m_parser->entries.data();
+    if (entry == nullptr || m_parser->entries.empty() || entry < first || entry >= first + m_parser->entries.size())
         return nullptr;
     if (!entry->HasFileSignature() || entry->self < 0 ||
-        static_cast<UINT64>(entry->self) >= parser.entries.size())
+        static_cast<UINT64>(entry->self) >= m_parser->entries.size())
         return nullptr;
     return entry;
 }
@@ -68,7 +72,7 @@ EntryFacts NtfsVolumeParser::Facts(LPARAM data)
     facts.folder = entry->kind == 'D';
     facts.deleted = entry->IsDeleted();
     facts.name = entry->name;
-    facts.size = parser.EntryDataSize(entry - parser.entries.data());
+    facts.size = m_parser->EntryDataSize(entry - m_parser->entries.data());
     return facts;
 }
 
@@ -78,13 +82,13 @@ std::vector<ChildItem> NtfsVolumeParser::Children(LPARAM data, bool endAtEmptyNa
     const NtfsEntry* folder = EntryOf(data);
     if (folder == nullptr)
         return children;
-    const UINT64 count = parser.entries.size();
+    const UINT64 count = m_parser->entries.size();
     BoundedWalk walk(count);
-    for (INT64 index = folder->firstChild; index > 0; index = parser.entries[static_cast<std::size_t>(index)].nextSibling) {
+    for (INT64 index = folder->firstChild; index > 0; index = m_parser->entries[static_cast<std::size_t>(index)].nextSibling) {
         // A link outside the entries ends the listing.
         if (static_cast<UINT64>(index) >= count || !walk.Visit(static_cast<UINT64>(index)))
             break;
-        NtfsEntry& child = parser.entries[static_cast<std::size_t>(index)];
+        NtfsEntry& child = m_parser->entries[static_cast<std::size_t>(index)];
         if (endAtEmptyName && child.name.IsEmpty())
             break;
         ChildItem item;
@@ -111,11 +115,11 @@ bool NtfsVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* sav
     const NtfsEntry* entry = EntryOf(data);
     if (entry == nullptr)
         return false;
-    parser.outputPath = folder + L"/";
+    m_parser->outputPath = folder + L"/";
     CString indexText;
     indexText.Format(L"%d", static_cast<int>(entry->self));
-    const bool saved = parser.SaveFile(indexText.GetString());
+    const bool saved = m_parser->SaveFile(indexText.GetString());
     if (savedPath != nullptr)
-        *savedPath = parser.outputPath;
+        *savedPath = m_parser->outputPath;
     return saved;
 }

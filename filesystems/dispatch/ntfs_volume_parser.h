@@ -8,7 +8,13 @@
 
 class NtfsVolumeParser : public VolumeParser {
 public:
-    ParserFrame& Frame() override { return parser; }
+    // With its own parser, or with one that lives elsewhere (the advanced
+    // mode's, or one parsed before).
+    NtfsVolumeParser();
+    explicit NtfsVolumeParser(ntfs& borrowed);
+
+    ntfs& Parser() { return *m_parser; }
+    ParserFrame& Frame() override { return *m_parser; }
     ParseResult Parse(ScanMode mode) override;
 
     bool Counts(LPARAM data) const override;
@@ -22,5 +28,7 @@ public:
     // The entry behind an item's data, when it counts.
     const NtfsEntry* EntryOf(LPARAM data) const;
 
-    ntfs parser;
+private:
+    std::unique_ptr<ntfs> m_owned;
+    ntfs* m_parser;
 };

@@ -305,7 +305,7 @@ FileDetails ntfs::GetFileDetails(const NtfsEntry* entry)
         index = entry - entries.data();
     FileRecordSet records;
     RecordTimes times;
-    if (LoadFileRecordSet(entry->recordPos, index, records, false))
+    if (LoadFileRecordSet(entry->recordPos, index, records, &m_entryWindow))
         times = TimesFrom(records);
     details.creationTime = timeText(times.creation);
     details.lastAccessTime = timeText(times.lastAccess);
