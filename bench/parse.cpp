@@ -19,6 +19,7 @@
 #include "platform/win32/text_encoding.h"
 
 #include <chrono>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,10 @@ int main(int argc, char** argv)
     if (image.empty() || !haveVolume || !haveMode)
         return Usage();
     std::FILE* const info = list ? stderr : stdout;
+    // Read buffers and per-file buffers come and go by the thousand: they
+    // stay in the heap instead of being mapped afresh each time.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
     tools::PrintMessageBoxesToStderr();
     auto reader = tools::OpenImage(image);

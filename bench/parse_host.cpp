@@ -245,7 +245,8 @@ std::vector<ListedItem> ParseHost::ExpandAndList()
         listed.data = data;
         listed.item = at.item;
         listed.facts = m_parser->Facts(data);
-        listed.path = at.prefix + tree.GetItemText(at.item).str();
+        // The item text is the record's name.
+        listed.path = at.prefix + listed.facts.name.str();
         if (listed.facts.folder) {
             // As a click on the expand button: the page fills the folder.
             tree.Expand(at.item, TVE_EXPAND);

@@ -20,6 +20,8 @@ constexpr std::size_t kRecordWindowBytes = 4u << 20;
 // folder, listed or saved one after another, mostly lie close together in
 // the MFT.
 constexpr std::size_t kEntryWindowBytes = 64u << 10;
+// Entries reserved ahead of reading the MFT at most; more grow as read.
+constexpr UINT64 kReservedEntriesLimit = 1u << 20;
 // An attribute list is at most this long (NTFS keeps it far smaller).
 constexpr UINT64 kMaxAttributeListBytes = 1u << 20;
 // Distinct extension records followed for one file.
@@ -203,8 +205,17 @@ bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
     entry.recordNumber = base.RecordNumber();
     entry.extension = base.IsExtension();
     entry.baseRecord = base.BaseRecord();
-    if (base.HasFileSignature())
+    entry.dataSizeKnown = false;
+    if (base.HasFileSignature()) {
         ParseAttributes(index, records);
+        // The listing asks every entry for its size: keep it while the
+        // record is at hand.
+        const DataStream stream = CollectUnnamedData(records, ClusterSize());
+        if (!stream.present || stream.inBase) {
+            entry.dataSizeKnown = true;
+            entry.dataSize = stream.present ? stream.realSize : 0;
+        }
+    }
     return true;
 }
 
@@ -387,6 +398,12 @@ void ntfs::ReadMftRecords()
                             ? static_cast<UINT32>(cluster / ntfs_layout::kRecordBytes)
                             : 1;
     const UINT64 step = MftClustersPerStep(cluster);
+    // Room for the records the runs promise, within reason: the runs come
+    // from the volume and may lie.
+    UINT64 planned = 0;
+    for (const DataRun& run : mftRuns)
+        planned += (run.count / step + 1) * recordsPerCluster;
+    entries.reserve(static_cast<std::size_t>(std::min({planned, maxRecords, kReservedEntriesLimit})));
     for (const DataRun& run : mftRuns) {
         CString status;
         status.Format(L"parsing %d cluster of MFT run.", static_cast<int>(run.lcn));
