@@ -77,6 +77,46 @@ TEST(FileApi, ReserveFileSpaceAllocatesBlocksThatReadAsZeros)
     CloseHandle(h);
 }
 
+// Opening-or-creating reports whether the file was there, truncates only
+// with CREATE_ALWAYS, and refuses a folder in every mode.
+TEST(FileApi, OpenOrCreateReportsAnExistingFileAndRefusesFolders)
+{
+    fixtures::TempDir dir("fileopen");
+    const CString folder = Wide(dir / "sub");
+    ASSERT_TRUE(CreateDirectoryW(folder, nullptr));
+    const struct {
+        DWORD disposition;
+        DWORD access;
+        bool exists;
+        DWORD error;
+        std::uint64_t sizeAfter;
+    } cases[] = {
+        {CREATE_ALWAYS, GENERIC_WRITE, false, ERROR_SUCCESS, 0},
+        {CREATE_ALWAYS, GENERIC_READ | GENERIC_WRITE, true, ERROR_ALREADY_EXISTS, 0},
+        {OPEN_ALWAYS, GENERIC_WRITE, false, ERROR_SUCCESS, 0},
+        {OPEN_ALWAYS, GENERIC_READ, true, ERROR_ALREADY_EXISTS, 5},
+        {OPEN_EXISTING, GENERIC_READ, true, ERROR_SUCCESS, 5},
+        {TRUNCATE_EXISTING, GENERIC_WRITE, true, ERROR_SUCCESS, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string path = dir / ("f" + std::to_string(n++));
+        if (c.exists)
+            fixtures::WriteFileBytes(path, {'h', 'e', 'l', 'l', 'o'});
+        SetLastError(ERROR_INVALID_HANDLE);
+        HANDLE h = CreateFileW(Wide(path), c.access, 0, nullptr, c.disposition, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error);
+        CloseHandle(h);
+        EXPECT_EQ(fixtures::FileSize(path), c.sizeAfter);
+
+        HANDLE onFolder = CreateFileW(folder, c.access, 0, nullptr, c.disposition, 0, nullptr);
+        EXPECT_EQ(onFolder, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+}
+
 TEST(FileApi, SetFileTimeSetsAccessAndModificationTimes)
 {
     fixtures::TempDir dir("filetime");
