@@ -112,6 +112,19 @@ bool BlockMappedReader::Seek(INT64 offset, UINT32 /*origin*/)
     return true;
 }
 
+readWriteInterface::Extent BlockMappedReader::DescribeExtent(INT64 offset, UINT64& length)
+{
+    const Run run = mapChecked(offset, false);
+    length = run.length;
+    switch (run.kind) {
+    case Run::Kind::Allocated: return Extent::Stored;
+    case Run::Kind::Unallocated: return Extent::Zeros;
+    case Run::Kind::Beyond: break;
+    }
+    length = std::numeric_limits<UINT64>::max();
+    return Extent::Beyond;
+}
+
 bool BlockMappedReader::Read(void* buffer, UINT32 length)
 {
     if (length == 0)

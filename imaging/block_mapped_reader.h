@@ -15,6 +15,7 @@ public:
 
     bool Read(void* buffer, UINT32 length) override;
     bool Seek(INT64 offset, UINT32 origin) override;
+    Extent DescribeExtent(INT64 offset, UINT64& length) override;
 
     HANDLE imageHandle = nullptr;
     INT64 lastSeekOffset = 0;

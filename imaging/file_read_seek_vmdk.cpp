@@ -10,7 +10,6 @@ constexpr UINT64 kSector = 512;
 constexpr UINT32 kSparseMagic = 0x564D444Bu; // "KDMV"
 constexpr UINT32 kCompressedGrains = 1u << 16;
 constexpr UINT64 kMaxEntriesPerTable = 512;
-constexpr UINT64 kMaxDescriptorBytes = 16u << 20;
 } // namespace
 
 bool FileReadSeekVmdk::Open(const CString& path)
@@ -52,13 +51,13 @@ bool FileReadSeekVmdk::Open(const CString& path)
 
     // The descriptor must lie in the file and be of a sane size.
     const UINT64 fileSectors = imageFileLength / kSector;
-    const bool haveDescriptor = descriptorOffset > 0 && descriptorSize > 0 && descriptorOffset < fileSectors &&
-                                descriptorSize <= fileSectors - descriptorOffset &&
-                                descriptorSize * kSector <= kMaxDescriptorBytes && descriptorOffset < capacity &&
-                                descriptorSize < capacity;
+    UINT64 descriptorAt = 0;
+    UINT64 descriptorBytes = 0;
+    const bool haveDescriptor =
+        LocateVmdkDescriptor(descriptorOffset, descriptorSize, capacity, imageFileLength, descriptorAt, descriptorBytes);
     if (haveDescriptor) {
-        descriptorText.resize(static_cast<std::size_t>(descriptorSize * kSector));
-        ReadImageAt(descriptorOffset * kSector, descriptorText.data(), descriptorText.size());
+        descriptorText.resize(static_cast<std::size_t>(descriptorBytes));
+        ReadImageAt(descriptorAt, descriptorText.data(), descriptorText.size());
     }
 
     // The grain directory: one entry per grain table covering the capacity,

@@ -19,6 +19,13 @@ public:
     virtual bool Seek(INT64 offset, UINT32 origin);
     virtual bool Reserved(UINT32 value);
 
+    // Where the disk's bytes from `offset` (plus the volume offset) come
+    // from, for the `length` bytes returned: the image file, zeros the
+    // image does not store, or nothing (past what the image maps, where a
+    // Read fails). The base knows no more than that all is stored.
+    enum class Extent { Stored, Zeros, Beyond };
+    virtual Extent DescribeExtent(INT64 offset, UINT64& length);
+
     UINT64 tableEntriesRead = 0;
     std::vector<UINT64> blockTable;
     INT64 volumeOffset = 0;

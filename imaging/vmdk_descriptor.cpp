@@ -59,6 +59,21 @@ std::vector<std::string> splitSpaces(const std::string& line)
 
 } // namespace
 
+bool LocateVmdkDescriptor(UINT64 descriptorOffset, UINT64 descriptorSize, UINT64 capacity, UINT64 fileLength,
+                          UINT64& byteOffset, UINT64& byteLength)
+{
+    constexpr UINT64 kSector = 512;
+    constexpr UINT64 kMaxDescriptorBytes = 16u << 20;
+    const UINT64 fileSectors = fileLength / kSector;
+    if (descriptorOffset == 0 || descriptorSize == 0 || descriptorOffset >= fileSectors ||
+        descriptorSize > fileSectors - descriptorOffset || descriptorSize > kMaxDescriptorBytes / kSector ||
+        descriptorOffset >= capacity || descriptorSize >= capacity)
+        return false;
+    byteOffset = descriptorOffset * kSector;
+    byteLength = descriptorSize * kSector;
+    return true;
+}
+
 bool ParseVmdkDescriptor(const std::string& rawText, VmdkDescriptorInfo& info)
 {
     // The descriptor sector is zero-padded: the text ends at the first NUL.

@@ -27,6 +27,12 @@ struct VmdkDescriptorInfo {
     CString virtualHWVersion;
 };
 
+// Where the descriptor embedded in a hosted sparse extent lies, from the
+// header's descriptor offset and size and capacity (sectors): true when it
+// lies inside the file, below the capacity, and is of a sane size.
+bool LocateVmdkDescriptor(UINT64 descriptorOffset, UINT64 descriptorSize, UINT64 capacity, UINT64 fileLength,
+                          UINT64& byteOffset, UINT64& byteLength);
+
 // Parses the descriptor text (8-bit). False when the createType key is
 // missing or ends the text.
 bool ParseVmdkDescriptor(const std::string& text, VmdkDescriptorInfo& info);

@@ -9,6 +9,7 @@ void RegisterApplicationImages()
     ui::RegisterImage(static_cast<int>(kBannerImage), DrawBannerImage);
     ui::RegisterImage(static_cast<int>(kNextImage), DrawNextImage);
     ui::RegisterImage(static_cast<int>(kBackImage), DrawBackImage);
+    ui::RegisterImage(static_cast<int>(kStopImage), DrawStopImage);
     ui::RegisterImage(static_cast<int>(kHelpImage), DrawHelpImage);
     ui::RegisterImage(static_cast<int>(kMakerImage), DrawMakerImage);
 }

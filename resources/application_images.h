@@ -10,6 +10,7 @@ namespace res {
 ui::ImagePixels DrawBannerImage();
 ui::ImagePixels DrawNextImage();
 ui::ImagePixels DrawBackImage();
+ui::ImagePixels DrawStopImage();
 ui::ImagePixels DrawHelpImage();
 ui::ImagePixels DrawMakerImage();
 

@@ -4,7 +4,6 @@
 #include "application_images.h"
 #include "header_check_bitmap.h"
 #include "help_menu_template.h"
-#include "image_page_template.h"
 
 #include "platform/ui/dialog_template.h"
 
@@ -13,7 +12,6 @@ namespace res {
 void RegisterApplicationResources()
 {
     ui::RegisterDialogTemplate(AboutBoxTemplate());
-    ui::RegisterDialogTemplate(ImagePageTemplate());
     ui::RegisterMenuTemplate(HelpMenuTemplate());
     RegisterHeaderCheckBitmaps();
     RegisterApplicationImages();

@@ -1,5 +1,5 @@
-// The image buttons' pictures: round 16-pixel badges with an arrow or a
-// question mark.
+// The image buttons' pictures: round 16-pixel badges with an arrow, a
+// question mark or a stop square.
 #include "application_images.h"
 #include "pixel_canvas.h"
 
@@ -38,6 +38,13 @@ ui::ImagePixels DrawHelpImage()
     canvas.StrokeArc({8, 6.2}, 2.6, 180, 400, 1.9, kWhite);
     canvas.StrokeLine({8.6, 8.4}, {8, 9.6}, 1.9, kWhite);
     canvas.FillCircle({8, 12.4}, 1.2, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawStopImage()
+{
+    PixelCanvas canvas = badge({192, 57, 43});
+    canvas.FillRect(5, 5, 11, 11, kWhite);
     return canvas.Pixels();
 }
 

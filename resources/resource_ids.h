@@ -9,6 +9,7 @@ namespace res {
 constexpr int kAboutBox = 100;
 constexpr int kImagePage = 142;
 constexpr int kScanModePage = 152;
+constexpr int kVolumeListPage = 134;
 
 // Controls every page has.
 constexpr int kExitButton = 1;   // hidden; the page's exit action
@@ -44,6 +45,38 @@ constexpr int kInformationStatics[] = {kSizeLabel,  kVersionLabel, kSectorsLabel
                                        kVersionValue, kSizeValue, kSectorsValue, kHeadsValue, kCylindersValue};
 } // namespace image_page
 
+// Scan-mode page.
+namespace scan_mode_page {
+constexpr int kSelectedDriveLabel = 1028;
+constexpr int kImagePath = 1263;
+constexpr int kStandardScan = 1322;
+constexpr int kAdvanceScan = 1323;
+constexpr int kGptFormat = 1253;
+constexpr int kDoNotSkipVolumes = 1144;
+constexpr int kCustomSetting = 1153;
+constexpr int kStartLabel = 1155;
+constexpr int kEndLabel = 1156;
+constexpr int kStartSector = 1157;
+constexpr int kEndSector = 1158;
+constexpr int kStatus = 1074;
+constexpr int kSaveDiskImage = 1255;
+constexpr int kProgress = 1027;
+constexpr int kNext = 1229;
+constexpr int kBack = 1051;
+// Hidden buttons whose commands start the two scans.
+constexpr int kStandardScanCommand = 1025;
+constexpr int kAdvancedScanCommand = 1026;
+// The disk-image save's own buttons and path edit: their identifiers
+// differ between the editions.
+struct SaveControls {
+    int saveImage;
+    int savePath;
+    int stop;
+};
+constexpr SaveControls kCalvetherSaveControls{1335, 1336, 1334};
+constexpr SaveControls kBrunsoltSaveControls{1327, 1328, 1329};
+} // namespace scan_mode_page
+
 // About box.
 namespace about_box {
 constexpr int kOk = 1;
@@ -60,6 +93,7 @@ constexpr UINT kNextImage = 301;
 constexpr UINT kBackImage = 302;
 constexpr UINT kHelpImage = 303;
 constexpr UINT kMakerImage = 304;
+constexpr UINT kStopImage = 305;
 
 // The header check box of the file list: 16 x 16 images, magenta
 // transparent; 0 empty, 1 an unchecked box, 2 a box with a green tick.

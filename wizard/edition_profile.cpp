@@ -11,6 +11,7 @@ std::atomic<const EditionProfile*> g_profile{nullptr};
 void InstallEdition(const EditionProfile& profile)
 {
     SetCurrentEdition(profile.edition);
+    res::RegisterEditionTemplates(*profile.templates);
     g_profile = &profile;
 }
 

@@ -1,5 +1,9 @@
 #include "vhd_input_dialog.h"
 
+#include "drive_parsing_modes.h"
+#include "edition_profile.h"
+#include "page_pointers.h"
+
 #include "imaging/app_shared_state.h"
 #include "imaging/file_read_seek_vhdx.h"
 #include "imaging/vhdx_layout.h"
@@ -14,6 +18,8 @@ BEGIN_MESSAGE_MAP(VhdInputDialog, WizardPage)
     ON_BN_CLICKED(kBrowse, &VhdInputDialog::OnBrowse)
     ON_BN_CLICKED(kNext, &VhdInputDialog::OnNext)
     ON_BN_CLICKED(res::kCloseBox, &VhdInputDialog::OnCloseBox)
+    ON_BN_CLICKED(kDynamicDisk, &VhdInputDialog::OnDynamicDisk)
+    ON_BN_CLICKED(kFixedDisk, &VhdInputDialog::OnFixedDisk)
 END_MESSAGE_MAP()
 
 VhdInputDialog::VhdInputDialog(CWnd* parent) : WizardPage(res::kImagePage, parent) {}
@@ -23,6 +29,8 @@ void VhdInputDialog::DoDataExchange(CDataExchange* exchange)
     WizardPage::DoDataExchange(exchange);
     DDX_Control(exchange, kPathEdit, m_pathEdit);
     DDX_Control(exchange, kNext, m_nextButton);
+    DDX_Control(exchange, kDynamicDisk, m_dynamicDisk);
+    DDX_Control(exchange, kFixedDisk, m_fixedDisk);
 }
 
 BOOL VhdInputDialog::OnInitDialog()
@@ -33,6 +41,8 @@ BOOL VhdInputDialog::OnInitDialog()
     AppState().g_reopenImage = 0;
     m_pathEdit.EnableWindow(FALSE);
     ShowInformation(false);
+    if (ActiveEdition().templates->diskTypeChoice)
+        OnDynamicDisk();
     return TRUE;
 }
 
@@ -42,19 +52,43 @@ void VhdInputDialog::ShowInformation(bool show)
         GetDlgItem(id)->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
+void VhdInputDialog::ShowPath(const CString& path) { m_pathEdit.SetWindowText(path); }
+
+void VhdInputDialog::OnDynamicDisk()
+{
+    m_dynamicDisk.SetCheck(BST_CHECKED);
+    m_fixedDisk.SetCheck(BST_UNCHECKED);
+    m_pathEdit.SetWindowText(L"");
+}
+
+void VhdInputDialog::OnFixedDisk()
+{
+    m_pathEdit.SetWindowText(L"");
+    m_dynamicDisk.SetCheck(BST_UNCHECKED);
+    m_fixedDisk.SetCheck(BST_CHECKED);
+    ShowInformation(false);
+}
+
 void VhdInputDialog::OnBrowse()
 {
+    const EditionProfile& edition = ActiveEdition();
     BeginWaitCursor();
     CoInitialize(nullptr);
-    CFileDialog dialog(TRUE, nullptr, nullptr,
-                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST | OFN_ENABLESIZING,
-                       L".VHDX Files (*.vhdx)|*vhdx||", this, 0, TRUE);
+    CFileDialog dialog(TRUE, nullptr, nullptr, edition.imageFileDialogFlags, edition.imageFileFilter, this, 0, TRUE);
     const bool chosen = dialog.DoModal() == IDOK;
     const CString path = chosen ? dialog.GetPathName() : CString();
     if (chosen)
         m_pathEdit.SetWindowText(path);
     CoUninitialize();
     EndWaitCursor();
+
+    // Brunsolt reads dynamic VHDs only: a fixed disk's path is taken and
+    // nothing is read, so the later pages have no reader for it.
+    if (edition.templates->diskTypeChoice && m_fixedDisk.GetCheck() == BST_CHECKED) {
+        if (chosen)
+            imagePath = path;
+        return;
+    }
     imageType = 1;
     if (!chosen)
         return;
@@ -62,16 +96,21 @@ void VhdInputDialog::OnBrowse()
     AppSharedState& state = AppState();
     state.g_imagePageId = res::kImagePage;
     imagePath = path;
-    // The header is read with a reader in place that is not opened; the
-    // volume list page replaces it when the reading fails.
+    // The header is read with an unopened reader in place.
     delete state.g_imageReader;
-    state.g_imageReader = new FileReadSeekVHDX;
-    if (ReadVhdxInfo(this, imagePath)) {
-        m_pathEdit.SetWindowText(imagePath);
-        ShowInformation(true);
-        delete state.g_imageReader;
-        state.g_imageReader = nullptr;
-    }
+    state.g_imageReader = edition.newImageReader();
+    edition.showImageInformation(*this);
+}
+
+void ShowVhdxInformation(VhdInputDialog& page)
+{
+    if (!ReadVhdxInfo(&page, page.imagePath))
+        return;  // the volume list page replaces the reader
+    page.ShowPath(page.imagePath);
+    page.ShowInformation(true);
+    AppSharedState& state = AppState();
+    delete state.g_imageReader;
+    state.g_imageReader = nullptr;
 }
 
 void VhdInputDialog::OnNext()
@@ -82,11 +121,19 @@ void VhdInputDialog::OnNext()
         Report(L"Please select valid path to continue the recovery process.");
         return;
     }
-    if (CDialog* next = NewScanModePage())
-        ShowNextPage(*next, res::kScanModePage);
+    DriveParsingModes* next = NewScanModePage();
+    if (next == nullptr)
+        return;
+    // The page of an earlier Next lost its window to its Back; only the
+    // newest is kept.
+    if (g_pDriveParsingModes != next)
+        delete g_pDriveParsingModes;
+    g_pDriveParsingModes = next;
+    next->prevPageId = res::kImagePage;
+    ShowNextPage(*next, res::kScanModePage);
 }
 
-CDialog* VhdInputDialog::NewScanModePage() { return nullptr; }
+DriveParsingModes* VhdInputDialog::NewScanModePage() { return new DriveParsingModes; }
 
 void VhdInputDialog::OnCloseBox()
 {

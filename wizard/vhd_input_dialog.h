@@ -5,6 +5,8 @@
 
 #include "wizard_page.h"
 
+class DriveParsingModes;
+
 class VhdInputDialog : public WizardPage {
 public:
     explicit VhdInputDialog(CWnd* parent = nullptr);
@@ -16,6 +18,8 @@ public:
 
     // Shows or hides the ten statics of the image's information.
     void ShowInformation(bool show);
+    // Puts a path into the (disabled) path edit.
+    void ShowPath(const CString& path);
 
 protected:
     BOOL OnInitDialog() override;
@@ -24,14 +28,17 @@ protected:
     afx_msg void OnBrowse();
     afx_msg void OnNext();
     afx_msg void OnCloseBox();
+    // Brunsolt's choice of the disk type (hidden in Calvether).
+    afx_msg void OnDynamicDisk();
+    afx_msg void OnFixedDisk();
 
-    // The page that Next opens: the scan-mode page, made from dialog 152.
-    // It is not part of the program yet; until it is, Next stops after its
-    // check of the path.
-    virtual CDialog* NewScanModePage();
+    // A new scan-mode page object for Next.
+    virtual DriveParsingModes* NewScanModePage();
 
     CEdit m_pathEdit;
     CMFCButton m_nextButton;
+    CButton m_dynamicDisk;
+    CButton m_fixedDisk;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -40,3 +47,8 @@ protected:
 // the page. False when the path is not a VHDX file's, the file cannot be
 // read, or its headers are not sound.
 bool ReadVhdxInfo(VhdInputDialog* page, const CString& path);
+
+// Calvether's Browse, once the page holds the chosen image and an unopened
+// reader: the VHDX header information. When it was read the page shows it
+// and the reader goes; otherwise the reader stays for the volume list page.
+void ShowVhdxInformation(VhdInputDialog& page);

@@ -1,10 +1,15 @@
 #include "parser_frame.h"
 
+#include "tree_thread.h"
+
+#include "imaging/app_shared_state.h"
 #include "imaging/edition_identity.h"
 #include "platform/framework/cwnd.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_system.h"
 #include "platform/win32/message_box.h"
+#include "wizard/controls/check_tree_ctrl.h"
+#include "wizard/controls/shell_file_info.h"
 
 namespace {
 constexpr UINT kProgressPositionMessage = WM_USER + 1;
@@ -15,19 +20,37 @@ HTREEITEM ParserFrame::InsertRootTreeItem()
 {
     if (tree == nullptr)
         return nullptr;
-    // Connected when the check-box tree control is linked in.
-    return nullptr;
+    HTREEITEM item = nullptr;
+    RunOnTreeThread([&] {
+        const int folder = CShellFileInfo::GetFolderIconIndex();
+        item = tree->InsertItem(AppState().g_rootItemText.GetString(), folder, folder, TVI_ROOT, TVI_LAST);
+    });
+    return item;
 }
 
-HTREEITEM ParserFrame::InsertTreeItem(const CString& /*text*/, bool /*folder*/, HTREEITEM /*parent*/, LPARAM /*data*/,
-                                      bool /*deleted*/)
+HTREEITEM ParserFrame::InsertTreeItem(const CString& text, bool folder, HTREEITEM parent, LPARAM data, bool deleted)
 {
     if (tree == nullptr)
         return nullptr;
-    return nullptr;
+    HTREEITEM item = nullptr;
+    RunOnTreeThread([&] {
+        const int icon =
+            folder ? CShellFileInfo::GetFolderIconIndex() : CShellFileInfo::GetFileIconIndex(text.str(), TRUE);
+        item = tree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, text.GetString(), icon, icon,
+                                0, 0, data, parent, TVI_LAST);
+        if (item != nullptr && deleted)
+            tree->SetItemTextColor(item);
+    });
+    return item;
 }
 
-void ParserFrame::ExpandTreeItem(HTREEITEM /*item*/) {}
+// Through the control: it marks the item expanded (telling its parent the
+// first time), then the tree view expands it.
+void ParserFrame::ExpandTreeItem(HTREEITEM item)
+{
+    if (tree != nullptr && item != nullptr)
+        tree->Expand(item, TVE_EXPAND);
+}
 
 // Progress goes to the page by SendMessage only, never posted, so the bar
 // shows where the parse is when the message returns.

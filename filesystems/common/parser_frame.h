@@ -16,8 +16,8 @@
 class CCheckTreeCtrl;
 class CWnd;
 class readWriteInterface;
-struct HTREEITEM__;
-using HTREEITEM = HTREEITEM__*;
+struct TREEITEM;
+using HTREEITEM = TREEITEM*;
 
 class ParserFrame {
 public:
@@ -46,19 +46,24 @@ public:
     // file's name, so files and folders share the numbering.
     OutputNameRegistry outputNames;
 
+    // The status line is the page's: the parse thread writes its own texts
+    // between the parser's steps.
+    void SetStatusText(const CString& text);
+
 protected:
     bool StopRequested() const { return stopRequested.load(std::memory_order_relaxed) != 0; }
 
     // The page's side of the parse. Each does nothing while its target
-    // (tree, ownerWindow, statusLine) is null; the window layer connects
-    // them to the check-box tree, SendMessageW (WM_USER+2 range, WM_USER+1
-    // position) and SetWindowTextW.
+    // (tree, ownerWindow, statusLine) is null. Items go into the check-box
+    // tree with the shell's icons (the folder icon for a folder) as normal
+    // and selected image, the entry as item data, deleted entries in red;
+    // progress goes by SendMessageW (WM_USER+2 range, WM_USER+1 position),
+    // status texts by SetWindowTextW.
     HTREEITEM InsertRootTreeItem();
     HTREEITEM InsertTreeItem(const CString& text, bool folder, HTREEITEM parent, LPARAM data, bool deleted);
     void ExpandTreeItem(HTREEITEM item);
     void ReportProgressRange(UINT64 units);
     void ReportProgressPosition(UINT64 index);
-    void SetStatusText(const CString& text);
 
     // A box owned by the page, caption "Quillmoor", information icon.
     int ShowInformation(const CString& text);

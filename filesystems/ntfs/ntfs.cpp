@@ -16,6 +16,12 @@ namespace {
 // Reads ahead this much of the MFT at a time while records are parsed one
 // after another.
 constexpr std::size_t kRecordWindowBytes = 4u << 20;
+// Reads this much around a record asked for by itself: the entries of one
+// folder, listed or saved one after another, mostly lie close together in
+// the MFT.
+constexpr std::size_t kEntryWindowBytes = 64u << 10;
+// Entries reserved ahead of reading the MFT at most; more grow as read.
+constexpr UINT64 kReservedEntriesLimit = 1u << 20;
 // An attribute list is at most this long (NTFS keeps it far smaller).
 constexpr UINT64 kMaxAttributeListBytes = 1u << 20;
 // Distinct extension records followed for one file.
@@ -23,7 +29,7 @@ constexpr std::size_t kMaxExtensionRecords = 4096;
 
 } // namespace
 
-ntfs::ntfs() : m_recordWindow(kRecordWindowBytes) {}
+ntfs::ntfs() : m_recordWindow(kRecordWindowBytes), m_entryWindow(kEntryWindowBytes) {}
 
 ntfs::~ntfs() = default;
 
@@ -58,13 +64,14 @@ bool ntfs::ReadBootSector()
         volumeBytes = VolumeSizeFromText(volume.sizeText);
     AttachVolume();
     m_recordWindow.Clear();
+    m_entryWindow.Clear();
     return volumeBytes != 0;
 }
 
-bool ntfs::LoadRecord(UINT64 recordPosition, MftRecord& record, bool readAhead)
+bool ntfs::LoadRecord(UINT64 recordPosition, MftRecord& record, ReadAheadWindow* window)
 {
-    if (readAhead) {
-        const BYTE* raw = m_recordWindow.Get(m_volume, recordPosition, recordBuffer.size());
+    if (window != nullptr) {
+        const BYTE* raw = window->Get(m_volume, recordPosition, recordBuffer.size());
         if (raw == nullptr) {
             recordBuffer.fill(0);
             record.Load(recordBuffer.data());
@@ -122,12 +129,12 @@ bool ntfs::ReadAttributeListValue(const MftRecord& /*record*/, const AttributeVi
     return ok;
 }
 
-bool ntfs::LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& records, bool readAhead)
+bool ntfs::LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& records, ReadAheadWindow* window)
 {
     records.extensions.clear();
     records.list.clear();
     records.hasAttributeList = false;
-    if (!LoadRecord(recordPosition, records.base, readAhead))
+    if (!LoadRecord(recordPosition, records.base, window))
         return false;
     const MftRecord& base = records.base;
     if (!base.HasFileSignature() || base.IsExtension())
@@ -164,7 +171,7 @@ bool ntfs::LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& 
         followed.push_back(entry.recordNumber);
         for (UINT64 candidate : RecordPositions(entry.recordNumber)) {
             MftRecord extension;
-            if (!LoadRecord(candidate, extension, false) || !extension.HasFileSignature() ||
+            if (!LoadRecord(candidate, extension, nullptr) || !extension.HasFileSignature() ||
                 !extension.IsExtension() || extension.BaseRecord() != baseNumber)
                 continue;
             records.extensions.push_back(extension);
@@ -179,7 +186,7 @@ bool ntfs::FileRecordSetOf(INT64 index, FileRecordSet& records)
     AttachVolume();
     if (!CheckedIndex(index))
         return false;
-    return LoadFileRecordSet(entries[static_cast<std::size_t>(index)].recordPos, index, records, false);
+    return LoadFileRecordSet(entries[static_cast<std::size_t>(index)].recordPos, index, records, &m_entryWindow);
 }
 
 bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
@@ -188,7 +195,7 @@ bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
         return false;
     position = recordPosition;
     FileRecordSet records;
-    if (!LoadFileRecordSet(recordPosition, index, records, true))
+    if (!LoadFileRecordSet(recordPosition, index, records, &m_recordWindow))
         return false;
     NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
     const MftRecord& base = records.base;
@@ -198,8 +205,17 @@ bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
     entry.recordNumber = base.RecordNumber();
     entry.extension = base.IsExtension();
     entry.baseRecord = base.BaseRecord();
-    if (base.HasFileSignature())
+    entry.dataSizeKnown = false;
+    if (base.HasFileSignature()) {
         ParseAttributes(index, records);
+        // The listing asks every entry for its size: keep it while the
+        // record is at hand.
+        const DataStream stream = CollectUnnamedData(records, ClusterSize());
+        if (!stream.present || stream.inBase) {
+            entry.dataSizeKnown = true;
+            entry.dataSize = stream.present ? stream.realSize : 0;
+        }
+    }
     return true;
 }
 
@@ -246,7 +262,7 @@ RecordTimes ntfs::ReadTimesAndFlags(UINT64 recordPosition)
 {
     AttachVolume();
     FileRecordSet records;
-    if (!LoadFileRecordSet(recordPosition, -1, records, false))
+    if (!LoadFileRecordSet(recordPosition, -1, records, nullptr))
         return RecordTimes();
     return TimesFrom(records);
 }
@@ -294,7 +310,7 @@ std::vector<DataRun> ntfs::GetAttributeRuns(UINT64 recordPosition, UINT32 type)
     AttachVolume();
     std::vector<DataRun> runs;
     MftRecord record;
-    if (!LoadRecord(recordPosition, record, false))
+    if (!LoadRecord(recordPosition, record, nullptr))
         return runs;
     ForEachAttribute(record, [&](const AttributeView& attribute) {
         if (attribute.Type() != type || !attribute.NonResident())
@@ -313,7 +329,7 @@ std::vector<DataRun> ntfs::MftRunsFromRecord(UINT64 recordPosition)
 {
     std::vector<DataRun> runs = GetAttributeRuns(recordPosition, ntfs_layout::kData);
     MftRecord record;
-    if (runs.empty() || !LoadRecord(recordPosition, record, false))
+    if (runs.empty() || !LoadRecord(recordPosition, record, nullptr))
         return runs;
     bool hasList = false;
     ForEachAttribute(record, [&](const AttributeView& attribute) {
@@ -335,7 +351,7 @@ std::vector<DataRun> ntfs::MftRunsFromRecord(UINT64 recordPosition)
     const bool followed = m_entriesFollowMft;
     m_entriesFollowMft = false;
     FileRecordSet records;
-    if (LoadFileRecordSet(recordPosition, -1, records, false)) {
+    if (LoadFileRecordSet(recordPosition, -1, records, nullptr)) {
         const DataStream stream = CollectUnnamedData(records, cluster);
         if (!stream.resident && !stream.runs.empty()) {
             std::vector<DataRun> all;
@@ -373,6 +389,7 @@ void ntfs::ReadMftRecords()
         clusterBytes = 4096;
     entries.clear();
     m_recordWindow.Clear();
+    m_entryWindow.Clear();
     m_entriesFollowMft = true;
     const UINT64 cluster = clusterBytes;
     // The MFT cannot hold more records than the volume has room for.
@@ -381,6 +398,12 @@ void ntfs::ReadMftRecords()
                             ? static_cast<UINT32>(cluster / ntfs_layout::kRecordBytes)
                             : 1;
     const UINT64 step = MftClustersPerStep(cluster);
+    // Room for the records the runs promise, within reason: the runs come
+    // from the volume and may lie.
+    UINT64 planned = 0;
+    for (const DataRun& run : mftRuns)
+        planned += (run.count / step + 1) * recordsPerCluster;
+    entries.reserve(static_cast<std::size_t>(std::min({planned, maxRecords, kReservedEntriesLimit})));
     for (const DataRun& run : mftRuns) {
         CString status;
         status.Format(L"parsing %d cluster of MFT run.", static_cast<int>(run.lcn));

@@ -107,8 +107,8 @@ private:
     bool CheckedIndex(INT64 index) const { return index >= 0 && static_cast<UINT64>(index) < entries.size(); }
 
     // Records.
-    bool LoadRecord(UINT64 recordPosition, MftRecord& record, bool readAhead);
-    bool LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& records, bool readAhead);
+    bool LoadRecord(UINT64 recordPosition, MftRecord& record, ReadAheadWindow* window);
+    bool LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& records, ReadAheadWindow* window);
     bool ReadAttributeListValue(const MftRecord& record, const AttributeView& attribute, std::vector<BYTE>& value);
     std::vector<UINT64> RecordPositions(UINT64 recordNumber) const;
     bool FileRecordSetOf(INT64 index, FileRecordSet& records);
@@ -135,6 +135,8 @@ private:
     // The data of plain files passes through here.
     std::vector<BYTE> m_ioBuffer;
     ReadAheadWindow m_recordWindow;
+    // Around records read one by one after the parse.
+    ReadAheadWindow m_entryWindow;
     // Entries follow the MFT: an index is a record number.
     bool m_entriesFollowMft = false;
     // Records found by a volume scan, by the number they give themselves.

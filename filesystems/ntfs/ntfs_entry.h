@@ -39,6 +39,11 @@ struct NtfsEntry {
     UINT64 baseRecord = 0;
     bool named = false;
     INT64 lastChild = 0;
+    // The size the file list shows, taken while the record was parsed when
+    // its data (or the lack of it) is in the base record; otherwise read
+    // when asked.
+    bool dataSizeKnown = false;
+    UINT64 dataSize = 0;
 
     bool HasFileSignature() const { return sig[0] == 'F' && sig[1] == 'I' && sig[2] == 'L' && sig[3] == 'E'; }
     bool IsDeleted() const { return (recordFlags & 1) == 0; }

@@ -274,6 +274,8 @@ bool ntfs::SaveFile(const wchar_t* indexText)
 
 UINT64 ntfs::EntryDataSize(INT64 index)
 {
+    if (CheckedIndex(index) && entries[static_cast<std::size_t>(index)].dataSizeKnown)
+        return entries[static_cast<std::size_t>(index)].dataSize;
     FileRecordSet records;
     if (!FileRecordSetOf(index, records) || !records.base.HasFileSignature())
         return 0;
@@ -305,7 +307,7 @@ FileDetails ntfs::GetFileDetails(const NtfsEntry* entry)
         index = entry - entries.data();
     FileRecordSet records;
     RecordTimes times;
-    if (LoadFileRecordSet(entry->recordPos, index, records, false))
+    if (LoadFileRecordSet(entry->recordPos, index, records, &m_entryWindow))
         times = TimesFrom(records);
     details.creationTime = timeText(times.creation);
     details.lastAccessTime = timeText(times.lastAccess);

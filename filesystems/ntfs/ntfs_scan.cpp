@@ -119,6 +119,7 @@ bool ntfs::FindMftRun()
     m_entriesFollowMft = false;
     m_scannedRecords.clear();
     m_recordWindow.Clear();
+    m_entryWindow.Clear();
     bool found = false;
     ScanVolumeForRecords(false, false, [&](UINT64 recordPosition, const BYTE* raw) {
         RememberScannedRecord(recordPosition, raw);
@@ -165,6 +166,7 @@ bool ntfs::DeepScanRecords()
     m_entriesFollowMft = false;
     m_scannedRecords.clear();
     m_recordWindow.Clear();
+    m_entryWindow.Clear();
 
     // First every record of the volume, then each is parsed: a record's
     // attribute list may name extension records found after it.

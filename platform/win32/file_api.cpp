@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -76,20 +77,36 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBU
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    const bool existed = ::access(native.c_str(), F_OK) == 0;
-    const int fd = ::open(native.c_str(), mode | O_CLOEXEC, 0644);
+    // Opening-or-creating tells whether the file was there before: a new
+    // file is made exclusively first, and only when one exists is it
+    // opened as it is. A file made here needs no further look.
+    const bool mayCreate = disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS;
+    bool existed = false;
+    int fd = -1;
+    if (mayCreate) {
+        fd = ::open(native.c_str(), (mode & ~O_TRUNC) | O_EXCL | O_CLOEXEC, 0644);
+        existed = fd < 0 && errno == EEXIST;
+    }
+    const bool created = fd >= 0;
+    if (!created && (!mayCreate || existed))
+        fd = ::open(native.c_str(), mode | O_CLOEXEC, 0644);
     if (fd < 0) {
-        SetLastError(ErrorFromErrno(errno));
+        // As the platform: creating a new file where one exists, opening a
+        // folder for writing.
+        if (errno == EEXIST && disposition == CREATE_NEW)
+            SetLastError(ERROR_FILE_EXISTS);
+        else
+            SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
+    // Opened for reading, a folder would open: it is refused as on the
+    // platform.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (!created && (mode & O_ACCMODE) == O_RDONLY && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    // As the platform: opening-or-creating an existing file reports it.
-    const bool mayCreate = disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS;
     SetLastError(mayCreate && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return RegisterKernelObject(new FileObject(fd));
 }
@@ -217,6 +234,26 @@ BOOL SetEndOfFile(HANDLE file)
     const off_t position = ::lseek(fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(fd, position) != 0)
         return failWithErrno();
+    return TRUE;
+}
+
+BOOL ReserveFileSpace(HANDLE file, UINT64 offset, UINT64 length)
+{
+    const int fd = fdOf(file);
+    if (fd < 0)
+        return FALSE;
+    if (length == 0)
+        return TRUE;
+    if (offset > static_cast<UINT64>(INT64_MAX) || length > static_cast<UINT64>(INT64_MAX) - offset) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    // Real blocks, not a hole: the space is the volume's answer, not a
+    // promise. (No emulation by writing zeros where it is unsupported.)
+    while (::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR)
+            return failWithErrno();
+    }
     return TRUE;
 }
 

@@ -18,6 +18,7 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
@@ -40,6 +41,13 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
 DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG* distanceHigh, DWORD method);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL SetEndOfFile(HANDLE file);
+
+// The layer's own, in the platform's manner: reserves real disk blocks for
+// the `length` bytes at `offset` (they read as zeros until written), the
+// file growing to cover them, so later writes there cannot run out of
+// space. ERROR_DISK_FULL when the volume cannot hold them,
+// ERROR_NOT_SUPPORTED when its file system cannot reserve.
+BOOL ReserveFileSpace(HANDLE file, UINT64 offset, UINT64 length);
 BOOL FlushFileBuffers(HANDLE file);
 
 // Linux keeps no creation time: the creation time is accepted and ignored,

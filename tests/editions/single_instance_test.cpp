@@ -1,6 +1,6 @@
 // The single-instance lock between real program processes: a second start
-// shows the message and ends, the first runs on; a first program that was
-// killed leaves no lock behind. Everything runs in one test so that no
+// of either edition shows the message and ends, the first runs on; a first
+// program that was killed leaves no lock behind. Everything runs in one test so that no
 // other start of the program meets it; a Calvether started by hand while
 // the test runs would.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@ extern char** environ;
 namespace {
 
 const std::string kProgram = RECOVERY_BINARY_DIR "/editions/calvether/calvether";
+const std::string kOtherEdition = RECOVERY_BINARY_DIR "/editions/brunsolt/brunsolt";
 constexpr auto kTimeout = std::chrono::seconds(30);
 
 // A program started with its standard error read by the test.
@@ -132,6 +133,22 @@ TEST(SingleInstance, ASecondStartEndsWithTheMessageAndAKilledFirstLeavesNoLock)
     ASSERT_TRUE(third.Started());
     EXPECT_TRUE(third.WaitForOutput(kPageShown)) << third.Output();
     EXPECT_EQ(third.Output().find(kSecondInstance), std::string::npos);
+
+    // The lock is the same for both editions, whichever started first.
+    Program brunsolt(kOtherEdition);
+    ASSERT_TRUE(brunsolt.Started());
+    EXPECT_EQ(brunsolt.WaitForExit(), 0);
+    EXPECT_NE(brunsolt.Output().find(kSecondInstance), std::string::npos) << brunsolt.Output();
+    third.Kill();
+
+    Program brunsoltFirst(kOtherEdition);
+    ASSERT_TRUE(brunsoltFirst.Started());
+    ASSERT_TRUE(brunsoltFirst.WaitForOutput(kPageShown)) << brunsoltFirst.Output();
+    Program calvether(kProgram);
+    ASSERT_TRUE(calvether.Started());
+    EXPECT_EQ(calvether.WaitForExit(), 0);
+    EXPECT_NE(calvether.Output().find(kSecondInstance), std::string::npos) << calvether.Output();
+    EXPECT_TRUE(brunsoltFirst.Running());
 }
 
 } // namespace

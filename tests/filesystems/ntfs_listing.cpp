@@ -1,101 +1,86 @@
 #include "ntfs_listing.h"
 
-#include "platform/win32/file_api.h"
+#include "bench/parse_host.h"
+#include "filesystems/dispatch/ntfs_volume_parser.h"
+#include "filesystems/dispatch/tree_expansion.h"
 #include "platform/win32/text_encoding.h"
-
-#include <functional>
-#include <set>
 
 namespace ntfs_listing {
 
 namespace {
 
-void walk(ntfs& parser, const std::vector<INT64>& level, int depth, const std::wstring& prefix,
-          std::set<INT64>& seen, std::vector<Item>& out)
+// The parsed parser's root level put into a headless results tree as the
+// parse thread leaves it (root item, the root's children, placeholders);
+// `use` then works on that tree. The parser is left unwired afterwards.
+template <typename Use>
+auto throughTheTree(ntfs& parser, Use use)
 {
-    for (INT64 index : level) {
-        if (!seen.insert(index).second)
-            continue;
-        const NtfsEntry& entry = parser.entries[static_cast<std::size_t>(index)];
-        Item item;
-        item.depth = depth;
-        item.directory = entry.kind == 'D';
-        item.deleted = entry.IsDeleted();
-        item.name = entry.name.str();
-        item.path = prefix + item.name;
-        item.index = index;
-        item.size = parser.EntryDataSize(index);
-        out.push_back(item);
-        if (item.directory)
-            walk(parser, parser.ChildEntries(index), depth + 1, item.path + L"/", seen, out);
-    }
+    parse_tool::ParseHost host(nullptr);
+    NtfsVolumeParser adaptor(parser);
+    host.Wire(adaptor, parser.reader, parser.volume);
+    parser.InsertRootItem();
+    parser.FillTree();
+    AddExpandPlaceholders(host.Tree(), adaptor);
+    auto result = use(host);
+    parser.tree = nullptr;
+    parser.ownerWindow = nullptr;
+    parser.statusLine = nullptr;
+    parser.rootItem = nullptr;
+    return result;
 }
 
-std::string escape(const std::wstring& name)
+INT64 indexOf(const ntfs& parser, LPARAM data)
 {
-    std::wstring escaped;
-    for (wchar_t ch : name) {
-        if (ch == L'\t')
-            escaped += L"\\t";
-        else if (ch == L'\n')
-            escaped += L"\\n";
-        else if (ch == L'\\')
-            escaped += L"\\\\";
-        else
-            escaped += ch;
-    }
-    return WideToUtf8(escaped);
+    return reinterpret_cast<const NtfsEntry*>(data) - parser.entries.data();
 }
 
 } // namespace
 
 std::vector<Item> Walk(ntfs& parser)
 {
-    std::vector<Item> items;
-    std::set<INT64> seen;
-    walk(parser, parser.RootLevelEntries(), 0, L"", seen, items);
-    return items;
+    return throughTheTree(parser, [&](parse_tool::ParseHost& host) {
+        std::vector<Item> items;
+        for (const parse_tool::ListedItem& listed : host.ExpandAndList()) {
+            Item item;
+            item.depth = listed.depth;
+            item.directory = listed.facts.folder;
+            item.deleted = listed.facts.deleted;
+            item.size = listed.facts.size;
+            item.name = listed.facts.name.str();
+            item.path = listed.path;
+            item.index = indexOf(parser, listed.data);
+            items.push_back(std::move(item));
+        }
+        return items;
+    });
 }
 
 std::string Format(const std::vector<Item>& items)
 {
-    std::string text;
+    std::vector<parse_tool::ListedItem> listed;
     for (const Item& item : items) {
-        text += std::to_string(item.depth) + '\t' + (item.directory ? 'D' : 'F') + '\t' + (item.deleted ? '1' : '0') +
-                '\t' + std::to_string(item.size) + '\t' + escape(item.name) + '\n';
+        parse_tool::ListedItem l;
+        l.depth = item.depth;
+        l.facts.folder = item.directory;
+        l.facts.deleted = item.deleted;
+        l.facts.size = item.size;
+        l.facts.name = CString(item.name.c_str());
+        listed.push_back(std::move(l));
     }
-    return text;
+    return parse_tool::FormatListing(listed);
 }
 
 SaveReport SaveAll(ntfs& parser, const std::string& folder)
 {
-    SaveReport report;
-    std::set<INT64> seen;
-    parser.outputNames.BeginSave();
-    std::function<void(const std::vector<INT64>&, const CString&)> save = [&](const std::vector<INT64>& level,
-                                                                              const CString& path) {
-        for (INT64 index : level) {
-            if (!seen.insert(index).second)
-                continue;
-            const NtfsEntry& entry = parser.entries[static_cast<std::size_t>(index)];
-            if (entry.kind == 'D') {
-                const CString sub = path + L"/" + parser.outputNames.Claim(path + L"/", entry.name);
-                CreateDirectoryW(sub.GetString(), nullptr);
-                save(parser.ChildEntries(index), sub);
-                continue;
-            }
-            parser.outputPath = path + L"/";
-            ++report.files;
-            CString text;
-            text.Format(L"%d", static_cast<int>(index));
-            if (!parser.SaveFile(text.GetString()))
-                ++report.failed;
-            report.pathOf[index] = WideToUtf8(parser.outputPath.str());
-        }
-    };
-    save(parser.RootLevelEntries(), CString(Utf8ToWide(folder)));
-    parser.outputNames.EndSave();
-    return report;
+    return throughTheTree(parser, [&](parse_tool::ParseHost& host) {
+        const parse_tool::SaveReport saved = host.SaveAll(folder);
+        SaveReport report;
+        report.files = saved.files;
+        report.failed = saved.failed;
+        for (const auto& [data, path] : saved.pathOf)
+            report.pathOf[indexOf(parser, data)] = path;
+        return report;
+    });
 }
 
 } // namespace ntfs_listing

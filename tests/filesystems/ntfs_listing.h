@@ -1,7 +1,7 @@
-// Test tooling: walks an NTFS parser's entries in the tree's order (what
-// the results tree would show, without the tree control), prints them in
-// the listing format of the parse tool, and saves every item the way the
-// save of a folder does.
+// Test tooling: puts a parsed NTFS parser's root level into a headless
+// results tree, expands every folder as the results page does and lists
+// the tree (the parse tool's listing), and saves every item as the parse
+// tool does.
 #pragma once
 
 #include "filesystems/ntfs/ntfs.h"

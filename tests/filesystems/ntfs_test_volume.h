@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ntfs_listing.h"
+#include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
 #include "support/memory_disk_reader.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,38 @@ inline void Parse(ntfs& parser, readWriteInterface& reader, INT64 startSector, c
         parser.FindMftRun();
     parser.ReadMftRecords();
     parser.BuildTree();
+}
+
+struct FlsFile {
+    char metaType = 0;
+    bool deleted = false;
+    std::set<std::string> paths;
+    // "128-2": the unnamed $DATA, when fls lists the file with it.
+    std::string unnamedData;
+};
+
+// fls's records by inode, without its own additions: $OrphanFiles and
+// its OrphanFile-N entries, and named streams (a file listed only with a
+// stream, like $Secure:$SDS, counts under its own name).
+inline std::map<std::uint64_t, FlsFile> FlsByInode()
+{
+    std::map<std::uint64_t, FlsFile> files;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(VolumeImage())) {
+        if (line.path.rfind("$OrphanFiles", 0) == 0)
+            continue;
+        std::string path = line.path;
+        const auto slash = path.rfind('/');
+        const auto colon = path.find(':', slash == std::string::npos ? 0 : slash);
+        if (colon != std::string::npos)
+            path.resize(colon);
+        FlsFile& file = files[line.inode];
+        file.metaType = line.metaType;
+        file.deleted = line.deleted;
+        file.paths.insert(path);
+        if (colon == std::string::npos && line.attribute.rfind("128-", 0) == 0)
+            file.unnamedData = line.attribute;
+    }
+    return files;
 }
 
 inline const std::vector<std::uint8_t>& PristineVolume()

@@ -53,38 +53,6 @@ std::string asFlsShowsIt(const std::wstring& path)
     return WideToUtf8(shown);
 }
 
-struct FlsFile {
-    char metaType = 0;
-    bool deleted = false;
-    std::set<std::string> paths;
-    // "128-2": the unnamed $DATA, when fls lists the file with it.
-    std::string unnamedData;
-};
-
-// fls's records by inode, without its own additions: $OrphanFiles and
-// its OrphanFile-N entries, and named streams (a file listed only with a
-// stream, like $Secure:$SDS, counts under its own name).
-std::map<std::uint64_t, FlsFile> flsByInode()
-{
-    std::map<std::uint64_t, FlsFile> files;
-    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(volumeImage())) {
-        if (line.path.rfind("$OrphanFiles", 0) == 0)
-            continue;
-        std::string path = line.path;
-        const auto slash = path.rfind('/');
-        const auto colon = path.find(':', slash == std::string::npos ? 0 : slash);
-        if (colon != std::string::npos)
-            path.resize(colon);
-        FlsFile& file = files[line.inode];
-        file.metaType = line.metaType;
-        file.deleted = line.deleted;
-        file.paths.insert(path);
-        if (colon == std::string::npos && line.attribute.rfind("128-", 0) == 0)
-            file.unnamedData = line.attribute;
-    }
-    return files;
-}
-
 class NtfsImageTest : public ::testing::TestWithParam<std::pair<const char*, Edition>> {
 protected:
     void SetUp() override
@@ -104,7 +72,7 @@ protected:
 TEST_P(NtfsImageTest, ListingMatchesFls)
 {
     const auto items = ntfs_listing::Walk(m_parser);
-    const auto fls = flsByInode();
+    const auto fls = FlsByInode();
     ASSERT_GT(fls.size(), 50u);
 
     std::map<std::uint64_t, const ntfs_listing::Item*> ours;
@@ -163,7 +131,7 @@ TEST_P(NtfsImageTest, SavedFilesMatchIcat)
     const auto report = ntfs_listing::SaveAll(m_parser, out.path());
     EXPECT_EQ(report.failed, 0u);
     std::size_t compared = 0;
-    for (const auto& [inode, file] : flsByInode()) {
+    for (const auto& [inode, file] : FlsByInode()) {
         if (file.metaType != 'r' || inode == 0)
             continue;
         SCOPED_TRACE(*file.paths.begin());
@@ -333,7 +301,7 @@ TEST_F(NtfsMemoryTest, DeepModeFindsEveryNamedRecord)
     fixtures::TempDir out("ntfs-deep");
     const auto report = ntfs_listing::SaveAll(parser, out.path());
     EXPECT_EQ(report.failed, 0u);
-    const auto fls = flsByInode();
+    const auto fls = FlsByInode();
     std::size_t compared = 0;
     for (const auto& [index, path] : report.pathOf) {
         const NtfsEntry& entry = parser.entries[static_cast<std::size_t>(index)];

@@ -47,9 +47,74 @@ TEST(FileApi, CreateReadWriteSeekAndPositionalRead)
 
     // CREATE_NEW refuses an existing file.
     EXPECT_EQ(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     EXPECT_EQ(CreateFileW(Wide(dir / "missing"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Reserved space is real blocks that read as zeros, and the file grows
+// over them.
+TEST(FileApi, ReserveFileSpaceAllocatesBlocksThatReadAsZeros)
+{
+    fixtures::TempDir dir("fileapi");
+    const std::string path = dir / "reserved.bin";
+    HANDLE h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(ReserveFileSpace(h, 1 << 20, 4 << 20));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 5 << 20);
+    EXPECT_GE(static_cast<long long>(info.st_blocks) * 512, 4LL << 20) << "blocks, not a hole";
+    char buf[16] = {1};
+    OVERLAPPED at;
+    at.Offset = 3 << 20;
+    DWORD done = 0;
+    ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &done, &at));
+    EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, '\0'));
+    EXPECT_TRUE(ReserveFileSpace(h, 0, 0));
+    EXPECT_FALSE(ReserveFileSpace(h, 1ull << 63, 1));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    CloseHandle(h);
+}
+
+// Opening-or-creating reports whether the file was there, truncates only
+// with CREATE_ALWAYS, and refuses a folder in every mode.
+TEST(FileApi, OpenOrCreateReportsAnExistingFileAndRefusesFolders)
+{
+    fixtures::TempDir dir("fileopen");
+    const CString folder = Wide(dir / "sub");
+    ASSERT_TRUE(CreateDirectoryW(folder, nullptr));
+    const struct {
+        DWORD disposition;
+        DWORD access;
+        bool exists;
+        DWORD error;
+        std::uint64_t sizeAfter;
+    } cases[] = {
+        {CREATE_ALWAYS, GENERIC_WRITE, false, ERROR_SUCCESS, 0},
+        {CREATE_ALWAYS, GENERIC_READ | GENERIC_WRITE, true, ERROR_ALREADY_EXISTS, 0},
+        {OPEN_ALWAYS, GENERIC_WRITE, false, ERROR_SUCCESS, 0},
+        {OPEN_ALWAYS, GENERIC_READ, true, ERROR_ALREADY_EXISTS, 5},
+        {OPEN_EXISTING, GENERIC_READ, true, ERROR_SUCCESS, 5},
+        {TRUNCATE_EXISTING, GENERIC_WRITE, true, ERROR_SUCCESS, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string path = dir / ("f" + std::to_string(n++));
+        if (c.exists)
+            fixtures::WriteFileBytes(path, {'h', 'e', 'l', 'l', 'o'});
+        SetLastError(ERROR_INVALID_HANDLE);
+        HANDLE h = CreateFileW(Wide(path), c.access, 0, nullptr, c.disposition, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error);
+        CloseHandle(h);
+        EXPECT_EQ(fixtures::FileSize(path), c.sizeAfter);
+
+        HANDLE onFolder = CreateFileW(folder, c.access, 0, nullptr, c.disposition, 0, nullptr);
+        EXPECT_EQ(onFolder, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
 }
 
 TEST(FileApi, SetFileTimeSetsAccessAndModificationTimes)

@@ -21,6 +21,7 @@
 #include "resources/about_box_template.h"
 #include "resources/application_resources.h"
 #include "resources/help_menu_template.h"
+#include "resources/edition_templates.h"
 #include "resources/image_page_template.h"
 #include "resources/product_info.h"
 #include "resources/resource_ids.h"
@@ -158,7 +159,7 @@ TEST_F(QtPages, ImagePageIsLaidOutLikeItsTemplateAndNextReachesThePage)
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->windowTitle(), QString::fromWCharArray(kProductCaption));
-        const ui::DialogTemplate pageTemplate = res::ImagePageTemplate();
+        const ui::DialogTemplate pageTemplate = res::ImagePageTemplate(res::kCalvetherTemplates);
         EXPECT_EQ(window->size(), templatePixels({0, 0, pageTemplate.cx, pageTemplate.cy}).size());
         // The controls come in the template's order, each where the
         // template puts it.

@@ -5,8 +5,10 @@
 #include "resources/application_images.h"
 #include "resources/application_resources.h"
 #include "resources/capital_letters.h"
+#include "resources/edition_templates.h"
 #include "resources/image_page_template.h"
 #include "resources/resource_ids.h"
+#include "resources/scan_mode_page_template.h"
 
 #include "platform/ui/dialog_template.h"
 
@@ -25,7 +27,10 @@ TEST(ApplicationImages, EveryPictureOfATemplateIsAsLargeAsItsControl)
 {
     res::RegisterApplicationResources();
     int pictures = 0;
-    for (const ui::DialogTemplate& dialog : {res::ImagePageTemplate(), res::AboutBoxTemplate()}) {
+    for (const ui::DialogTemplate& dialog :
+         {res::ImagePageTemplate(res::kCalvetherTemplates), res::ImagePageTemplate(res::kBrunsoltTemplates),
+          res::ScanModePageTemplate(res::kCalvetherTemplates), res::ScanModePageTemplate(res::kBrunsoltTemplates),
+          res::AboutBoxTemplate()}) {
         for (const ui::ControlTemplate& control : dialog.controls) {
             if (control.image == 0)
                 continue;
@@ -39,7 +44,8 @@ TEST(ApplicationImages, EveryPictureOfATemplateIsAsLargeAsItsControl)
             EXPECT_EQ(image->height, ui::DialogUnitsToPixelsY(control.rect.cy)) << "picture " << control.image;
         }
     }
-    EXPECT_EQ(pictures, 2) << "the banner and the maker's picture";
+    // The banner of each page and the maker's picture of the About box.
+    EXPECT_EQ(pictures, 5);
 }
 
 TEST(ApplicationImages, TheBannerCoversItsWholeArea)

@@ -6,6 +6,7 @@
 #include "support/printers.h"
 
 #include "platform/win32/text_encoding.h"
+#include "wizard/page_pointers.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ TEST_F(ImagePage, NextNeedsAPathThatExists)
     driver.Press(kNext);
     const auto box = driver.AnswerMessageBox(IDOK);
     EXPECT_EQ(box.text, L"Please select valid path to continue the recovery process.");
-    EXPECT_EQ(run.page.nextPagesMade, 0);
+    EXPECT_EQ(run.page.scanModePagesMade, 0);
     EXPECT_EQ(driver.ShownPage(), res::kImagePage);
 }
 
@@ -263,10 +264,13 @@ TEST_F(ImagePage, BrowseThenNextShowsTheNextPageAndHidesThisOne)
     auto& driver = run.driver;
     choose(driver, fixtures::Path("vhdx2g.vhdx"));
     driver.Press(kNext);
-    EXPECT_EQ(run.page.nextPagesMade, 1);
+    EXPECT_EQ(run.page.scanModePagesMade, 1);
     EXPECT_EQ(driver.ShownPage(), res::kScanModePage);
     EXPECT_FALSE(IsWindowVisible(run.page.m_hWnd));
     EXPECT_EQ(GetParent(driver.ShownWindow()), run.page.m_hWnd) << "the next page is the image page's";
+    ASSERT_NE(g_pDriveParsingModes, nullptr);
+    EXPECT_EQ(g_pDriveParsingModes->m_hWnd, driver.ShownWindow());
+    EXPECT_EQ(g_pDriveParsingModes->prevPageId, res::kImagePage);
 }
 
 // Enter would press the hidden EXIT button and Escape would close; the

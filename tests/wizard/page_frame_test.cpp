@@ -13,15 +13,29 @@ using namespace wizard_test;
 
 class PageFrame : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(fixtures::Ensure("vhdx_images.sh").empty()); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(fixtures::Ensure("vhdx_images.sh").empty());
+        ASSERT_FALSE(fixtures::Ensure("raw_save_images.sh").empty());
+    }
 
-    // The image page with an image chosen and the next page shown.
+    // The image page with an image of the edition chosen and the scan-mode
+    // page shown.
     static void goToNextPage(ImagePageRun& run)
     {
         run.driver.Press(res::image_page::kBrowse);
-        run.driver.AnswerFileDialog(Utf8ToWide(fixtures::Path("vhdx2g.vhdx")));
+        const char* image = ActiveEdition().edition == Edition::Brunsolt ? "save48m.vhd" : "vhdx2g.vhdx";
+        run.driver.AnswerFileDialog(Utf8ToWide(fixtures::Path(image)));
         run.driver.Press(res::image_page::kNext);
         ASSERT_EQ(run.driver.ShownPage(), res::kScanModePage);
+    }
+
+    // On to the stand-in of the volume list page.
+    static void goToVolumeListPage(ImagePageRun& run)
+    {
+        goToNextPage(run);
+        run.driver.Press(res::scan_mode_page::kNext);
+        ASSERT_EQ(run.driver.ShownPage(), res::kVolumeListPage);
     }
 };
 
@@ -62,24 +76,34 @@ TEST_F(PageFrame, BackShowsThePageBeforeAndDestroysThisOne)
     ImagePageRun run;
     goToNextPage(run);
     const HWND later = run.driver.ShownWindow();
-    run.driver.Press(kNextPageBack);
+    run.driver.Press(res::scan_mode_page::kBack);
     EXPECT_EQ(run.driver.ShownPage(), res::kImagePage);
     EXPECT_FALSE(IsWindow(later));
     run.driver.Press(res::image_page::kNext);
     EXPECT_EQ(run.driver.ShownPage(), res::kScanModePage);
-    EXPECT_EQ(run.page.nextPagesMade, 2) << "every Next makes a new page";
+    EXPECT_EQ(run.page.scanModePagesMade, 2) << "every Next makes a new page";
+
+    // The same from the page after the scan-mode page.
+    const HWND scanModePage = run.driver.ShownWindow();
+    run.driver.Press(res::scan_mode_page::kNext);
+    const HWND volumeListPage = run.driver.ShownWindow();
+    EXPECT_EQ(GetParent(volumeListPage), scanModePage);
+    EXPECT_FALSE(IsWindowVisible(scanModePage));
+    run.driver.Press(kVolumeListBack);
+    EXPECT_EQ(run.driver.ShownWindow(), scanModePage);
+    EXPECT_FALSE(IsWindow(volumeListPage));
 }
 
 TEST_F(PageFrame, AWorkersProgressMessagesDriveThePagesBar)
 {
     Install(CalvetherEdition());
     ImagePageRun run;
-    goToNextPage(run);
+    goToVolumeListPage(run);
     const HWND page = run.driver.ShownWindow();
     EXPECT_EQ(SendMessageW(page, WM_WORKER_PROGRESS_RANGE, 10, 500), 0);
     EXPECT_EQ(SendMessageW(page, WM_WORKER_PROGRESS_POS, 123, 0), 0);
-    EXPECT_EQ(run.driver.ProgressRange(kNextPageProgress), std::make_pair(10, 500));
-    EXPECT_EQ(run.driver.ProgressPosition(kNextPageProgress), 123);
+    EXPECT_EQ(run.driver.ProgressRange(kVolumeListProgress), std::make_pair(10, 500));
+    EXPECT_EQ(run.driver.ProgressPosition(kVolumeListProgress), 123);
 }
 
 TEST_F(PageFrame, NoToTheCloseQuestionOfALaterPageChangesNothing)

@@ -11,16 +11,15 @@ void Install(const EditionProfile& edition)
     res::RegisterApplicationResources();
     using K = ui::ControlKind;
     ui::DialogTemplate page;
-    page.id = res::kScanModePage;
-    page.caption = L"Next page";
+    page.id = res::kVolumeListPage;
+    page.caption = L"Volume list";
     page.style = WS_CAPTION | WS_SYSMENU;
     page.cx = 513;
     page.cy = 300;
     page.fontFace = L"MS Shell Dlg";
     page.controls = {
-        {K::ProgressBar, kNextPageProgress, L"", {30, 200, 450, 10}},
-        {K::ImageButton, kNextPageNext, L"Next", {340, 274, 50, 16}},
-        {K::ImageButton, kNextPageBack, L"Back", {396, 274, 50, 16}},
+        {K::ProgressBar, kVolumeListProgress, L"", {30, 200, 450, 10}},
+        {K::ImageButton, kVolumeListBack, L"Back", {396, 274, 50, 16}},
         {K::MenuButton, res::kHelpButton, L"Help", {452, 274, 50, 16}},
         {K::PushButton, res::kExitButton, L"Exit", {8, 274, 40, 16}, 0, true},
     };
@@ -32,17 +31,29 @@ void Install(const EditionProfile& edition)
     state.g_imagePageId = 0;
 }
 
-BEGIN_MESSAGE_MAP(LaterPage, WizardPage)
-    ON_BN_CLICKED(kNextPageBack, &LaterPage::OnBack)
-    ON_BN_CLICKED(res::kCloseBox, &LaterPage::OnCloseBox)
+BEGIN_MESSAGE_MAP(VolumeListStandIn, WizardPage)
+    ON_BN_CLICKED(kVolumeListBack, &VolumeListStandIn::OnBack)
+    ON_BN_CLICKED(res::kCloseBox, &VolumeListStandIn::OnCloseBox)
 END_MESSAGE_MAP()
 
-void LaterPage::OnCloseBox()
+void VolumeListStandIn::OnCloseBox()
 {
     if (ConfirmCloseApplication()) {
         OnCancel();
         EndProgram();
     }
+}
+
+CDialog* ScanModePageUnderTest::NewVolumeListPage(const VolumeListChoices& choices)
+{
+    m_imagePage.handedChoices.push_back(choices);
+    if (m_imagePage.noVolumeListPage)
+        return nullptr;
+    if (m_imagePage.volumeListCreationFails) {
+        m_imagePage.failedPages.push_back(std::make_unique<VolumeListStandIn>(true));
+        return m_imagePage.failedPages.back().get();
+    }
+    return new VolumeListStandIn;
 }
 
 } // namespace wizard_test

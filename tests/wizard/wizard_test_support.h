@@ -1,7 +1,7 @@
 // What the wizard's tests share: the edition and resources, a stand-in
-// for the pages that follow the image page (dialog 152, so the frame's
-// behaviour between pages can be driven before those pages exist), and the
-// image page run headless.
+// for the volume list page that the scan-mode page's Next opens (dialog
+// 134, so the frame's behaviour after the scan-mode page can be driven
+// before that page exists), and the image page run headless.
 #pragma once
 
 #include "editions/brunsolt/brunsolt_edition.h"
@@ -12,17 +12,18 @@
 #include "resources/product_info.h"
 #include "resources/resource_ids.h"
 #include "platform/ui/ui_thread.h"
+#include "wizard/drive_parsing_modes.h"
 #include "wizard/vhd_input_dialog.h"
 #include "wizard/wizard_page.h"
 
 #include <memory>
+#include <vector>
 
 namespace wizard_test {
 
-// Controls of the stand-in page.
-constexpr int kNextPageNext = 1229;
-constexpr int kNextPageBack = 1051;
-constexpr int kNextPageProgress = 1027;
+// Controls of the stand-in volume list page.
+constexpr int kVolumeListBack = 1036;
+constexpr int kVolumeListProgress = 1254;
 
 // Installs the edition and the resources, with the stand-in's template,
 // and clears the shared state.
@@ -30,10 +31,16 @@ void Install(const EditionProfile& edition);
 
 // A later page as the frame makes every one: close and exit end the
 // program, Back returns, the worker's progress drives its bar. It deletes
-// itself when its window goes.
-class LaterPage : public WizardPage {
+// itself when its window goes; one made to fail its creation does not.
+class VolumeListStandIn : public WizardPage {
 public:
-    LaterPage() : WizardPage(res::kScanModePage) {}
+    explicit VolumeListStandIn(bool failCreation = false)
+        : WizardPage(res::kVolumeListPage), m_failCreation(failCreation) {}
+
+    BOOL Create(UINT templateId, CWnd* parent = nullptr) override
+    {
+        return m_failCreation ? FALSE : WizardPage::Create(templateId, parent);
+    }
 
 protected:
     BOOL OnInitDialog() override
@@ -45,26 +52,50 @@ protected:
     void DoDataExchange(CDataExchange* exchange) override
     {
         WizardPage::DoDataExchange(exchange);
-        DDX_Control(exchange, kNextPageProgress, m_progress);
+        DDX_Control(exchange, kVolumeListProgress, m_progress);
     }
     void OnBack() { ShowPreviousPage(); }
     void OnCloseBox();
     void PostNcDestroy() override { delete this; }
 
     CProgressCtrl m_progress;
+    bool m_failCreation;
     DECLARE_MESSAGE_MAP()
 };
 
-// The image page with the stand-in as the page its Next opens.
-class ImagePageUnderTest : public VhdInputDialog {
+class ImagePageUnderTest;
+
+// The scan-mode page with the stand-in as the page its Next opens; what
+// Next hands over is kept by the image page under test.
+class ScanModePageUnderTest : public DriveParsingModes {
 public:
-    int nextPagesMade = 0;
+    explicit ScanModePageUnderTest(ImagePageUnderTest& imagePage) : m_imagePage(imagePage) {}
 
 protected:
-    CDialog* NewScanModePage() override
+    CDialog* NewVolumeListPage(const VolumeListChoices& choices) override;
+
+private:
+    ImagePageUnderTest& m_imagePage;
+};
+
+// The image page whose Next opens the scan-mode page under test.
+class ImagePageUnderTest : public VhdInputDialog {
+public:
+    int scanModePagesMade = 0;
+    // What the scan-mode pages' Next handed to the volume list page.
+    std::vector<VolumeListChoices> handedChoices;
+    // Next of the scan-mode page makes no volume list page (as the program
+    // does until that page exists), or one whose creation fails.
+    bool noVolumeListPage = false;
+    bool volumeListCreationFails = false;
+    // Pages whose creation failed: the scan-mode page keeps no hold of them.
+    std::vector<std::unique_ptr<VolumeListStandIn>> failedPages;
+
+protected:
+    DriveParsingModes* NewScanModePage() override
     {
-        ++nextPagesMade;
-        return new LaterPage;
+        ++scanModePagesMade;
+        return new ScanModePageUnderTest(*this);
     }
 };
 

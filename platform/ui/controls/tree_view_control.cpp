@@ -252,9 +252,16 @@ int rowsPerPage(HWND window, const TreeState& s)
     return std::max<int>(1, static_cast<int>(client.bottom - client.top) / std::max(1, s.itemHeight));
 }
 
+// Rows are counted only as far as the top row and one page reach, so a
+// change to a large expanded tree costs a page, not the whole tree.
 void clampTop(HWND window, TreeState& s)
 {
-    const int last = std::max(0, rowCount(s) - rowsPerPage(window, s));
+    const int page = rowsPerPage(window, s);
+    const int wanted = std::max(0, s.topRow) + page;
+    int rows = 0;
+    for (Id x = s.firstRoot; x != 0 && rows < wanted; x = nextShown(s, x))
+        ++rows;
+    const int last = std::max(0, rows - page);
     s.topRow = std::clamp(s.topRow, 0, last);
 }
 

@@ -1,0 +1,200 @@
+// parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--list] [--save DIR]
+// Parses one volume of an image the way the results page does: volume N
+// of the partition-table scan (of the sector scan with --scan), in
+// discovery order; the parser chosen by the volume's file system; the
+// parse on a worker thread filling a headless check-box tree.
+// --list prints every item below the root item in pre-order, each folder
+// expanded through the tree as the page expands it: depth, D or F, 1 when
+// deleted, size in bytes, name; tab-separated.
+// --save writes every entry below the root item into DIR, one sub-folder
+// per folder, deleted and orphaned entries included.
+// Prints "entries", "parse_seconds", "save_seconds" and "seconds" lines
+// (on standard error with --list).
+#include "image_open.h"
+#include "parse_host.h"
+
+#include "filesystems/dispatch/volume_parser.h"
+#include "imaging/partition.h"
+#include "platform/win32/file_api.h"
+#include "platform/win32/text_encoding.h"
+
+#include <chrono>
+#include <malloc.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+class ToolOwner : public VolumeScanOwner {
+public:
+    std::vector<VolumeInfo>& Volumes() override { return volumes; }
+    void InsertVolumeRowAtTop(const VolumeListRow&, std::unique_ptr<VolumeInfo>) override {}
+    void EnableFilterEntries(bool) override {}
+    void OnProgressRange(WPARAM, LPARAM) override {}
+    void OnProgressPos(WPARAM, LPARAM) override {}
+
+    std::vector<VolumeInfo> volumes;
+};
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--list] [--save DIR]\n");
+    return 2;
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "parse: %s\n", message.c_str());
+    return 1;
+}
+
+bool ParseIndex(const char* text, std::size_t* value)
+{
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    const unsigned long long parsed = std::strtoull(text, &end, 10);
+    if (*end != '\0')
+        return false;
+    *value = static_cast<std::size_t>(parsed);
+    return true;
+}
+
+bool ParseMode(const char* text, ScanMode* mode)
+{
+    if (text == nullptr)
+        return false;
+    if (std::strcmp(text, "standard") == 0)
+        *mode = kScanModeStandard;
+    else if (std::strcmp(text, "deep") == 0)
+        *mode = kScanModeDeep;
+    else if (std::strcmp(text, "advanced") == 0)
+        *mode = kScanModeAdvanced;
+    else
+        return false;
+    return true;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string image;
+    std::string saveDir;
+    bool scan = false;
+    bool list = false;
+    bool haveVolume = false;
+    bool haveMode = false;
+    std::size_t volumeIndex = 0;
+    ScanMode mode = kScanModeStandard;
+    for (int i = 1; i < argc; ++i) {
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (std::strcmp(argv[i], "--scan") == 0) {
+            scan = true;
+        } else if (std::strcmp(argv[i], "--list") == 0) {
+            list = true;
+        } else if (std::strcmp(argv[i], "--volume") == 0) {
+            if (!ParseIndex(next, &volumeIndex))
+                return Usage();
+            haveVolume = true;
+            ++i;
+        } else if (std::strcmp(argv[i], "--mode") == 0) {
+            if (!ParseMode(next, &mode))
+                return Usage();
+            haveMode = true;
+            ++i;
+        } else if (std::strcmp(argv[i], "--save") == 0) {
+            if (next == nullptr || *next == '\0')
+                return Usage();
+            saveDir = next;
+            ++i;
+        } else if (image.empty() && argv[i][0] != '-') {
+            image = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (image.empty() || !haveVolume || !haveMode)
+        return Usage();
+    std::FILE* const info = list ? stderr : stdout;
+    // Read buffers and per-file buffers come and go by the thousand: they
+    // stay in the heap instead of being mapped afresh each time.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+
+    tools::PrintMessageBoxesToStderr();
+    auto reader = tools::OpenImage(image);
+    if (!reader)
+        return 1;
+
+    ToolOwner owner;
+    {
+        Partition partition;
+        partition.owner = &owner;
+        if (scan) {
+            partition.skipVolumeContents = 1;
+            partition.ScanForVolumes(reader.get());
+        } else {
+            partition.ReadPartitionTable(reader.get());
+        }
+    }
+    if (volumeIndex >= owner.volumes.size())
+        return Fail("no volume " + std::to_string(volumeIndex) + " (" + std::to_string(owner.volumes.size()) +
+                    " found)");
+    const VolumeInfo volume = owner.volumes[volumeIndex];
+
+    DispatchDecision decision = DispatchVolume(volume, reader.get());
+    if (decision.action != DispatchAction::Start) {
+        const wchar_t* text = decision.action == DispatchAction::NoReader ? kRestartProgramText : NotValidDriveText();
+        return Fail(WideToUtf8(volume.fileSystem.str()) + ": " + WideToUtf8(text));
+    }
+    VolumeParser& parser = *decision.parser;
+
+    parse_tool::ParseHost host(stderr);
+    host.Wire(parser, reader.get(), volume);
+    const auto parseStart = std::chrono::steady_clock::now();
+    const ParseResult result = host.Parse(parser, mode);
+    if (result.outcome == ParseOutcome::NotStarted)
+        return Fail("the mode starts no parse of a " + WideToUtf8(volume.fileSystem.str()) + " volume");
+    if (result.outcome == ParseOutcome::Refused)
+        return Fail(WideToUtf8(result.boxText.str()));
+
+    std::size_t entries = 0;
+    if (list) {
+        const auto items = host.ExpandAndList();
+        entries = items.size();
+        const std::string text = parse_tool::FormatListing(items);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    } else {
+        entries = host.CountEntries();
+    }
+    const double parseSeconds = SecondsSince(parseStart);
+
+    double saveSeconds = 0;
+    if (!saveDir.empty()) {
+        CreateDirectoryW(Utf8ToWide(saveDir).c_str(), nullptr);
+        const auto saveStart = std::chrono::steady_clock::now();
+        const parse_tool::SaveReport report = host.SaveAll(saveDir);
+        saveSeconds = SecondsSince(saveStart);
+        if (report.failed != 0)
+            std::fprintf(stderr, "warning: %zu of %zu files could not be written whole\n", report.failed,
+                         report.files);
+    }
+    std::fprintf(info, "entries %zu\nparse_seconds %.6f\nsave_seconds %.6f\nseconds %.6f\n", entries, parseSeconds,
+                 saveSeconds, parseSeconds + saveSeconds);
+    std::fflush(nullptr);
+    // Everything is written: the process ends without taking the tree and
+    // the parser's records apart item by item.
+    std::_Exit(0);
+}

@@ -1,0 +1,349 @@
+#include "parse_host.h"
+
+#include "filesystems/dispatch/tree_expansion.h"
+#include "imaging/app_shared_state.h"
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/ui/theme_library.h"
+#include "platform/ui/ui_thread.h"
+#include "platform/ui/window_system.h"
+#include "platform/win32/file_api.h"
+#include "platform/win32/text_encoding.h"
+#include "wizard/app_globals.h"
+#include "wizard/controls/check_tree_ctrl.h"
+#include "wizard/controls/shell_file_info.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+namespace parse_tool {
+
+namespace {
+
+constexpr int kTreeId = 1042;
+constexpr int kStatusId = 1033;
+constexpr UINT kProgressPosition = WM_USER + 1;
+constexpr UINT kProgressRange = WM_USER + 2;
+
+std::string escapeName(const CString& name)
+{
+    std::wstring escaped;
+    for (const wchar_t ch : name.str()) {
+        if (ch == L'\t')
+            escaped += L"\\t";
+        else if (ch == L'\n')
+            escaped += L"\\n";
+        else if (ch == L'\\')
+            escaped += L"\\\\";
+        else
+            escaped += ch;
+    }
+    return WideToUtf8(escaped);
+}
+
+// What the owner and the status control received, kept while recording.
+struct Log {
+    std::mutex lock;
+    bool on = false;
+    std::vector<std::wstring> texts;
+    std::vector<ParseHost::Progress> progress;
+};
+
+// The status control: keeps what is written into it.
+class StatusControl : public CWnd {
+public:
+    explicit StatusControl(Log& log) : m_log(log) {}
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_SETTEXT && lParam != 0) {
+            std::lock_guard<std::mutex> guard(m_log.lock);
+            if (m_log.on)
+                m_log.texts.emplace_back(reinterpret_cast<const wchar_t*>(lParam));
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    Log& m_log;
+};
+
+// The owner window in the page's place: progress messages and the tree's
+// expansion notifications.
+class OwnerControl : public CWnd {
+public:
+    OwnerControl(Log& log, CCheckTreeCtrl& tree) : m_log(log), m_tree(tree) {}
+    VolumeParser* parser = nullptr;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kProgressPosition || message == kProgressRange) {
+            std::lock_guard<std::mutex> guard(m_log.lock);
+            if (m_log.on)
+                m_log.progress.push_back(ParseHost::Progress{message, wParam, lParam});
+            return 0;
+        }
+        if (message == WM_NOTIFY && lParam != 0 && parser != nullptr) {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->code == TVN_ITEMEXPANDINGW && header->idFrom == static_cast<UINT_PTR>(kTreeId)) {
+                OnTreeItemExpanding(m_tree, *parser, reinterpret_cast<const NMTREEVIEWW*>(lParam)->itemNew.hItem);
+                return 0;
+            }
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    Log& m_log;
+    CCheckTreeCtrl& m_tree;
+};
+
+} // namespace
+
+struct ParseHost::Windows {
+    explicit Windows(std::FILE* boxReport)
+        : backend(headless::HeadlessBackend::Mode::Unattended, boxReport), status(log), owner(log, tree)
+    {
+    }
+    headless::HeadlessBackend backend;
+    Log log;
+    CCheckTreeCtrl tree;
+    StatusControl status;
+    OwnerControl owner;
+};
+
+ParseHost::ParseHost(std::FILE* boxReport) : m_windows(std::make_unique<Windows>(boxReport))
+{
+    RegisterCheckTreeMessages();
+    if (g_hThemeDll == nullptr)
+        LoadThemeLibrary();
+    // As the application object sets it.
+    AppState().g_rootItemText = L"ROOT";
+    ui::Initialize(m_windows->backend);
+    Windows& w = *m_windows;
+    const HWND owner =
+        CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    w.owner.SubclassWindow(owner);
+    const HWND status = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 10, 560, 780, 20, owner,
+                                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusId)), nullptr, nullptr);
+    w.status.SubclassWindow(status);
+    const HWND tree = CreateWindowExW(0, L"SysTreeView32", L"",
+                                      WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | TVS_HASBUTTONS | TVS_HASLINES |
+                                          TVS_CHECKBOXES,
+                                      10, 10, 380, 540, owner,
+                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTreeId)), nullptr, nullptr);
+    w.tree.SubclassWindow(tree);
+    // The results page's set-up of its tree.
+    w.tree.Initialize();
+    w.tree.checkPropagation = TRUE;
+    w.tree.showImages = TRUE;
+    w.tree.readOnly = FALSE;
+    CImageList system;
+    system.Attach(CShellFileInfo::GetSystemImageList());
+    w.tree.SetImageList(&system, TVSIL_NORMAL);
+    system.Detach();
+    w.tree.toolTips = FALSE;
+}
+
+ParseHost::~ParseHost()
+{
+    Windows& w = *m_windows;
+    w.owner.parser = nullptr;
+    w.tree.DeleteAllItems();
+    w.tree.UnsubclassWindow();
+    w.status.UnsubclassWindow();
+    const HWND owner = w.owner.UnsubclassWindow();
+    DestroyWindow(owner);
+    ui::Shutdown();
+}
+
+CCheckTreeCtrl& ParseHost::Tree() { return m_windows->tree; }
+HWND ParseHost::OwnerWindow() const { return m_windows->owner.GetSafeHwnd(); }
+CWnd& ParseHost::StatusLine() { return m_windows->status; }
+
+void ParseHost::Record(bool on)
+{
+    std::lock_guard<std::mutex> guard(m_windows->log.lock);
+    m_windows->log.on = on;
+}
+
+std::vector<std::wstring> ParseHost::StatusTexts() const
+{
+    std::lock_guard<std::mutex> guard(m_windows->log.lock);
+    return m_windows->log.texts;
+}
+
+std::vector<ParseHost::Progress> ParseHost::ProgressMessages() const
+{
+    std::lock_guard<std::mutex> guard(m_windows->log.lock);
+    return m_windows->log.progress;
+}
+
+void ParseHost::Wire(VolumeParser& parser, readWriteInterface* reader, const VolumeInfo& volume)
+{
+    ParserWiring wiring;
+    wiring.tree = &m_windows->tree;
+    wiring.ownerWindow = OwnerWindow();
+    wiring.reader = reader;
+    wiring.statusLine = &m_windows->status;
+    wiring.volume = volume;
+    parser.Wire(wiring);
+    m_parser = &parser;
+    m_windows->owner.parser = &parser;
+}
+
+ParseResult ParseHost::Parse(VolumeParser& parser, ScanMode mode)
+{
+    ParseResult result;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result = parser.Parse(mode);
+        if (result.outcome == ParseOutcome::Completed)
+            AddExpandPlaceholders(m_windows->tree, parser);
+        done = true;
+        // Wakes the loop below.
+        PostMessageW(OwnerWindow(), WM_NULL, 0, 0);
+    });
+    ui::RunModalLoop([&] { return done.load(); });
+    worker.join();
+    return result;
+}
+
+std::vector<ListedItem> ParseHost::ExpandAndList()
+{
+    std::vector<ListedItem> items;
+    CCheckTreeCtrl& tree = m_windows->tree;
+    const HTREEITEM root = tree.GetRootItem();
+    if (root == nullptr || m_parser == nullptr)
+        return items;
+    struct Pending {
+        HTREEITEM item;
+        int depth;
+        std::wstring prefix;
+    };
+    // Pre-order with an explicit stack: siblings are pushed in reverse.
+    std::vector<Pending> stack;
+    auto pushChildren = [&](HTREEITEM parent, int depth, const std::wstring& prefix) {
+        const std::size_t first = stack.size();
+        for (HTREEITEM child = tree.GetChildItem(parent); child != nullptr; child = tree.GetNextSiblingItem(child))
+            stack.push_back(Pending{child, depth, prefix});
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    };
+    pushChildren(root, 0, L"");
+    while (!stack.empty()) {
+        const Pending at = stack.back();
+        stack.pop_back();
+        const LPARAM data = static_cast<LPARAM>(tree.GetItemData(at.item));
+        if (!m_parser->Counts(data))
+            continue;
+        ListedItem listed;
+        listed.depth = at.depth;
+        listed.data = data;
+        listed.item = at.item;
+        listed.facts = m_parser->Facts(data);
+        // The item text is the record's name.
+        listed.path = at.prefix + listed.facts.name.str();
+        if (listed.facts.folder) {
+            // As a click on the expand button: the page fills the folder.
+            tree.Expand(at.item, TVE_EXPAND);
+            pushChildren(at.item, at.depth + 1, listed.path + L"/");
+        }
+        items.push_back(std::move(listed));
+    }
+    return items;
+}
+
+std::size_t ParseHost::CountEntries()
+{
+    std::size_t count = 0;
+    CCheckTreeCtrl& tree = m_windows->tree;
+    const HTREEITEM root = tree.GetRootItem();
+    if (root == nullptr || m_parser == nullptr)
+        return count;
+    std::unordered_set<LPARAM> seen;
+    std::vector<LPARAM> stack;
+    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child))
+        stack.push_back(static_cast<LPARAM>(tree.GetItemData(child)));
+    while (!stack.empty()) {
+        const LPARAM data = stack.back();
+        stack.pop_back();
+        if (!m_parser->Counts(data) || !seen.insert(data).second)
+            continue;
+        ++count;
+        if (m_parser->IsFolder(data)) {
+            for (const ChildItem& child : m_parser->Children(data, false))
+                stack.push_back(child.data);
+        }
+    }
+    return count;
+}
+
+SaveReport ParseHost::SaveAll(const std::string& folder)
+{
+    SaveReport report;
+    CCheckTreeCtrl& tree = m_windows->tree;
+    const HTREEITEM root = tree.GetRootItem();
+    if (root == nullptr || m_parser == nullptr)
+        return report;
+    VolumeParser& parser = *m_parser;
+    OutputNameRegistry& names = parser.Frame().outputNames;
+    names.BeginSave();
+    std::unordered_set<LPARAM> seen;
+    struct Pending {
+        LPARAM data;
+        CString folder;
+    };
+    std::vector<Pending> stack;
+    const CString top(Utf8ToWide(folder));
+    std::vector<LPARAM> level;
+    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child))
+        level.push_back(static_cast<LPARAM>(tree.GetItemData(child)));
+    for (auto it = level.rbegin(); it != level.rend(); ++it)
+        stack.push_back(Pending{*it, top});
+    while (!stack.empty()) {
+        const Pending at = stack.back();
+        stack.pop_back();
+        if (!parser.Counts(at.data) || !seen.insert(at.data).second)
+            continue;
+        if (parser.IsFolder(at.data)) {
+            const EntryFacts facts = parser.Facts(at.data);
+            const CString sub = at.folder + L"/" + names.Claim(at.folder + L"/", facts.name);
+            CreateDirectoryW(sub.GetString(), nullptr);
+            const std::vector<ChildItem> children = parser.Children(at.data, false);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back(Pending{it->data, sub});
+            continue;
+        }
+        ++report.files;
+        CString saved;
+        if (!parser.SaveFile(at.data, at.folder, &saved))
+            ++report.failed;
+        report.pathOf[at.data] = WideToUtf8(saved.str());
+    }
+    names.EndSave();
+    return report;
+}
+
+std::string FormatListing(const std::vector<ListedItem>& items)
+{
+    std::string text;
+    for (const ListedItem& item : items) {
+        text += std::to_string(item.depth);
+        text += '\t';
+        text += item.facts.folder ? 'D' : 'F';
+        text += '\t';
+        text += item.facts.deleted ? '1' : '0';
+        text += '\t';
+        text += std::to_string(item.facts.size);
+        text += '\t';
+        text += escapeName(item.facts.name);
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace parse_tool

@@ -1,0 +1,100 @@
+// The results page's surroundings without the page, for the parse tool
+// and the tests: this thread becomes the user-interface thread of a
+// headless window model with an owner window (it receives the progress
+// messages and the tree's notifications), a status control and the
+// check-box tree set up as the results page sets it up. The parse runs on
+// a worker thread as on the page; expanding folders and listing run here,
+// so their tree calls are direct.
+#pragma once
+
+#include "filesystems/dispatch/volume_parser.h"
+
+#include "platform/framework/afxwin.h"
+#include "platform/win32/cstring.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCheckTreeCtrl;
+
+namespace parse_tool {
+
+// One tree item below the root item, in pre-order.
+struct ListedItem {
+    // 0 for the root item's children.
+    int depth = 0;
+    EntryFacts facts;
+    LPARAM data = 0;
+    HTREEITEM item = nullptr;
+    // Item texts from below the root item down, joined with '/'.
+    std::wstring path;
+};
+
+// Depth, D or F, 1 when deleted, size, name: tab-separated, one line per
+// item; tab, newline and backslash in names escaped as \t, \n, \\.
+std::string FormatListing(const std::vector<ListedItem>& items);
+
+struct SaveReport {
+    std::size_t files = 0;
+    std::size_t failed = 0;
+    // Where each file entry went, by its item data.
+    std::map<LPARAM, std::string> pathOf;
+};
+
+class ParseHost {
+public:
+    // Message boxes are answered with their default button and reported
+    // to `boxReport` (nothing when null).
+    explicit ParseHost(std::FILE* boxReport = stderr);
+    ~ParseHost();
+    ParseHost(const ParseHost&) = delete;
+    ParseHost& operator=(const ParseHost&) = delete;
+
+    CCheckTreeCtrl& Tree();
+    HWND OwnerWindow() const;
+    CWnd& StatusLine();
+
+    // Whether status texts and progress messages are kept (for tests).
+    void Record(bool on);
+    std::vector<std::wstring> StatusTexts() const;
+    // The progress messages the owner received: (message, wParam, lParam).
+    struct Progress {
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+    };
+    std::vector<Progress> ProgressMessages() const;
+
+    // Wires the parser to the tree, the owner window, the status control,
+    // the reader and the volume; expansions of the tree fill from it.
+    void Wire(VolumeParser& parser, readWriteInterface* reader, const VolumeInfo& volume);
+
+    // The parse thread: the parser's steps on a worker thread, then (when
+    // they completed) the placeholders; this thread serves the tree
+    // meanwhile.
+    ParseResult Parse(VolumeParser& parser, ScanMode mode);
+
+    // Every item below the root item in pre-order, each folder expanded
+    // through the tree first as the page expands it.
+    std::vector<ListedItem> ExpandAndList();
+
+    // The number of entries below the root item, counted along the
+    // parser's links without expanding the tree.
+    std::size_t CountEntries();
+
+    // Saves every entry below the root item into `folder`: a sub-folder
+    // per folder entry, each file through the parser's SaveFile, in one
+    // save (names made safe and unique).
+    SaveReport SaveAll(const std::string& folder);
+
+private:
+    struct Windows;
+    std::unique_ptr<Windows> m_windows;
+    VolumeParser* m_parser = nullptr;
+};
+
+} // namespace parse_tool

@@ -1,0 +1,125 @@
+#include "ntfs_volume_parser.h"
+
+#include "filesystems/common/bounded_walk.h"
+#include "imaging/edition_identity.h"
+#include "imaging/read_write_interface.h"
+
+NtfsVolumeParser::NtfsVolumeParser() : m_owned(std::make_unique<ntfs>()), m_parser(m_owned.get()) {}
+
+NtfsVolumeParser::NtfsVolumeParser(ntfs& borrowed) : m_parser(&borrowed) {}
+
+ParseResult NtfsVolumeParser::Parse(ScanMode mode)
+{
+    ParseResult result;
+    // The advanced parse continues the candidate search, which this parser
+    // does not offer yet.
+    if ((mode != kScanModeStandard && mode != kScanModeDeep) || m_parser->reader == nullptr)
+        return result;
+    m_parser->reader->volumeOffset = m_parser->volume.startSector * 512;
+    if (m_parser->tree != nullptr)
+        m_parser->InsertRootItem();
+    m_parser->ReadBootSector();
+    m_parser->scanMode = mode;
+    if (mode == kScanModeStandard) {
+        m_parser->SetStatusText(L" ParsingBasedOnMFT is going on....");
+        m_parser->FindMftRun();
+    } else {
+        m_parser->SetStatusText(L" scanning for mft entries in deep mode ....");
+        m_parser->DeepScanRecords();
+    }
+    m_parser->ReadMftRecords();
+    m_parser->BuildTree();
+    result.outcome = ParseOutcome::Completed;
+    result.boxText = IsBrunsolt() ? L"Scanning processing done.Select save button to save the data."
+                                  : L"Scanning process completed.";
+    result.restoreRecycleBinNames = true;
+    return result;
+}
+
+const NtfsEntry* NtfsVolumeParser::EntryOf(LPARAM data) const
+{
+    // Item data is a pointer into the entries; anything else leads nowhere.
+    const auto* entry = reinterpret_cast<const NtfsEntry*>(data);
+    const NtfsEntry* first = m_parser->entries.data();
+    if (entry == nullptr || m_parser->entries.empty() || entry < first || entry >= first + m_parser->entries.size())
+        return nullptr;
+    if (!entry->HasFileSignature() || entry->self < 0 ||
+        static_cast<UINT64>(entry->self) >= m_parser->entries.size())
+        return nullptr;
+    return entry;
+}
+
+bool NtfsVolumeParser::Counts(LPARAM data) const { return EntryOf(data) != nullptr; }
+
+bool NtfsVolumeParser::IsFolder(LPARAM data) const
+{
+    const NtfsEntry* entry = EntryOf(data);
+    return entry != nullptr && entry->kind == 'D';
+}
+
+bool NtfsVolumeParser::HasChildren(LPARAM data) const
+{
+    const NtfsEntry* entry = EntryOf(data);
+    return entry != nullptr && entry->firstChild > 0;
+}
+
+EntryFacts NtfsVolumeParser::Facts(LPARAM data)
+{
+    EntryFacts facts;
+    const NtfsEntry* entry = EntryOf(data);
+    if (entry == nullptr)
+        return facts;
+    facts.folder = entry->kind == 'D';
+    facts.deleted = entry->IsDeleted();
+    facts.name = entry->name;
+    facts.size = m_parser->EntryDataSize(entry - m_parser->entries.data());
+    return facts;
+}
+
+std::vector<ChildItem> NtfsVolumeParser::Children(LPARAM data, bool endAtEmptyName)
+{
+    std::vector<ChildItem> children;
+    const NtfsEntry* folder = EntryOf(data);
+    if (folder == nullptr)
+        return children;
+    const UINT64 count = m_parser->entries.size();
+    BoundedWalk walk(count);
+    for (INT64 index = folder->firstChild; index > 0; index = m_parser->entries[static_cast<std::size_t>(index)].nextSibling) {
+        // A link outside the entries ends the listing.
+        if (static_cast<UINT64>(index) >= count || !walk.Visit(static_cast<UINT64>(index)))
+            break;
+        NtfsEntry& child = m_parser->entries[static_cast<std::size_t>(index)];
+        if (endAtEmptyName && child.name.IsEmpty())
+            break;
+        ChildItem item;
+        item.data = reinterpret_cast<LPARAM>(&child);
+        item.name = child.name;
+        item.folder = child.kind == 'D';
+        item.hasChildren = child.firstChild > 0;
+        item.red = child.IsDeleted();
+        children.push_back(std::move(item));
+    }
+    return children;
+}
+
+FillOptions NtfsVolumeParser::ExpansionFill() const
+{
+    FillOptions options;
+    options.copyCheck = true;
+    options.endAtEmptyName = true;
+    return options;
+}
+
+bool NtfsVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* savedPath)
+{
+    const NtfsEntry* entry = EntryOf(data);
+    if (entry == nullptr)
+        return false;
+    m_parser->outputPath = folder + L"/";
+    CString indexText;
+    indexText.Format(L"%d", static_cast<int>(entry->self));
+    const bool saved = m_parser->SaveFile(indexText.GetString());
+    if (savedPath != nullptr)
+        *savedPath = m_parser->outputPath;
+    return saved;
+}

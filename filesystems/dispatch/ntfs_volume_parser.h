@@ -1,0 +1,34 @@
+// The NTFS parser behind the pages: its parse thread's steps and the
+// answers for the NtfsEntry records behind tree items.
+#pragma once
+
+#include "volume_parser.h"
+
+#include "filesystems/ntfs/ntfs.h"
+
+class NtfsVolumeParser : public VolumeParser {
+public:
+    // With its own parser, or with one that lives elsewhere (the advanced
+    // mode's, or one parsed before).
+    NtfsVolumeParser();
+    explicit NtfsVolumeParser(ntfs& borrowed);
+
+    ntfs& Parser() { return *m_parser; }
+    ParserFrame& Frame() override { return *m_parser; }
+    ParseResult Parse(ScanMode mode) override;
+
+    bool Counts(LPARAM data) const override;
+    bool IsFolder(LPARAM data) const override;
+    bool HasChildren(LPARAM data) const override;
+    EntryFacts Facts(LPARAM data) override;
+    std::vector<ChildItem> Children(LPARAM data, bool endAtEmptyName) override;
+    FillOptions ExpansionFill() const override;
+    bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) override;
+
+    // The entry behind an item's data, when it counts.
+    const NtfsEntry* EntryOf(LPARAM data) const;
+
+private:
+    std::unique_ptr<ntfs> m_owned;
+    ntfs* m_parser;
+};

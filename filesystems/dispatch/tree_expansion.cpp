@@ -1,0 +1,70 @@
+#include "tree_expansion.h"
+
+#include "filesystems/common/tree_thread.h"
+#include "wizard/controls/check_tree_ctrl.h"
+#include "wizard/controls/shell_file_info.h"
+
+namespace {
+
+void appendPlaceholder(CCheckTreeCtrl& tree, HTREEITEM folder) { tree.InsertItem(kPlaceholderText, 1, 1, folder); }
+
+} // namespace
+
+void AddExpandPlaceholders(CCheckTreeCtrl& tree, VolumeParser& parser)
+{
+    RunOnTreeThread([&] {
+        const HTREEITEM root = tree.GetRootItem();
+        if (root == nullptr)
+            return;
+        for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+            int image = 0;
+            int selected = 0;
+            tree.GetItemImage(child, image, selected);
+            if (image == 0)
+                continue;
+            if (parser.HasChildren(static_cast<LPARAM>(tree.GetItemData(child))))
+                appendPlaceholder(tree, child);
+        }
+    });
+}
+
+std::vector<HTREEITEM> FillFolderItem(CCheckTreeCtrl& tree, VolumeParser& parser, HTREEITEM item,
+                                      const FillOptions& options)
+{
+    std::vector<HTREEITEM> inserted;
+    RunOnTreeThread([&] {
+        const LPARAM data = static_cast<LPARAM>(tree.GetItemData(item));
+        if (!parser.IsFolder(data))
+            return;
+        if (const HTREEITEM first = tree.GetChildItem(item)) {
+            if (tree.GetItemText(first) != CString(kPlaceholderText))
+                return;
+            tree.DeleteItem(first);
+        }
+        const BOOL check = options.copyCheck ? tree.GetCheck(item) : FALSE;
+        const int folderIcon = CShellFileInfo::GetFolderIconIndex();
+        for (const ChildItem& child : parser.Children(data, options.endAtEmptyName)) {
+            const int icon = child.folder ? folderIcon : CShellFileInfo::GetFileIconIndex(child.name.str(), TRUE);
+            const HTREEITEM added = tree.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
+                                                    child.name.GetString(), icon, icon, 0, 0, child.data, item,
+                                                    TVI_LAST);
+            if (added == nullptr)
+                continue;
+            if (child.folder && child.hasChildren)
+                appendPlaceholder(tree, added);
+            // New items come unchecked; only a checked folder passes its
+            // state on.
+            if (check)
+                tree.SetCheck(added, TRUE);
+            if (options.red && child.red)
+                tree.SetItemTextColor(added);
+            inserted.push_back(added);
+        }
+    });
+    return inserted;
+}
+
+void OnTreeItemExpanding(CCheckTreeCtrl& tree, VolumeParser& parser, HTREEITEM item)
+{
+    FillFolderItem(tree, parser, item, parser.ExpansionFill());
+}

@@ -1,0 +1,31 @@
+// Lazy expansion of the results tree: a parser inserts only the root
+// item and the root directory's entries; every folder whose children are
+// not in the tree yet carries one placeholder child, and the folder gets
+// its real children when it is first expanded. The results page and the
+// parse tool run the same code.
+#pragma once
+
+#include "volume_parser.h"
+
+class CCheckTreeCtrl;
+
+constexpr const wchar_t* kPlaceholderText = L"..DUMY..";
+
+// After the parse: a placeholder under every child of the root item whose
+// record has children (children drawn with image 0 are passed over). May
+// be called from the parse thread.
+void AddExpandPlaceholders(CCheckTreeCtrl& tree, VolumeParser& parser);
+
+// The first-child rule: a folder item whose first child is the placeholder
+// loses it and is filled; one with another first child was filled before;
+// one without children is filled. Each new item gets the folder icon or
+// the shell's icon for its name, the record as item data, and a
+// placeholder when it is a folder with children. Returns the items that
+// were inserted.
+std::vector<HTREEITEM> FillFolderItem(CCheckTreeCtrl& tree, VolumeParser& parser, HTREEITEM item,
+                                      const FillOptions& options);
+
+// The page's answer to TVN_ITEMEXPANDINGW for `item`, expanding or
+// collapsing: a folder is filled by the first-child rule with the
+// parser's expansion options. On the user-interface thread.
+void OnTreeItemExpanding(CCheckTreeCtrl& tree, VolumeParser& parser, HTREEITEM item);

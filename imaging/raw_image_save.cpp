@@ -1,0 +1,303 @@
+#include "raw_image_save.h"
+
+#include "app_shared_state.h"
+
+#include "platform/win32/file_api.h"
+#include "platform/win32/last_error.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+#include <memory>
+
+namespace {
+
+bool allZero(const BYTE* data, std::size_t length)
+{
+    return length == 0 || (data[0] == 0 && std::memcmp(data, data + 1, length - 1) == 0);
+}
+
+bool setFileSize(HANDLE file, UINT64 size)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+bool writeAt(HANDLE file, UINT64 position, const BYTE* data, DWORD length)
+{
+    OVERLAPPED at;
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD written = 0;
+    return WriteFile(file, data, length, &written, &at) && written == length;
+}
+
+// Gaps between stored extents below this are reserved with them: a few
+// spare blocks cost less than a reservation call per extent.
+constexpr UINT64 kBridgedGap = 1u << 20;
+
+// Calls visit(begin, end) for each run of stored bytes in [from, to), in
+// order, joining runs less than `bridge` bytes apart. False when part of
+// the range lies beyond what the image maps (the runs before it are
+// visited).
+template <typename Visit>
+bool forEachStoredRun(readWriteInterface& reader, UINT64 from, UINT64 to, UINT64 bridge, Visit&& visit)
+{
+    UINT64 runBegin = 0;
+    UINT64 runEnd = 0;
+    bool open = false;
+    bool mapped = true;
+    for (UINT64 at = from; at < to;) {
+        UINT64 length = 0;
+        const auto extent = reader.DescribeExtent(static_cast<INT64>(at), length);
+        if (extent == readWriteInterface::Extent::Beyond) {
+            mapped = false;
+            break;
+        }
+        const UINT64 end = length == 0 || length > to - at ? to : at + length;
+        if (extent == readWriteInterface::Extent::Stored) {
+            if (open && at - runEnd <= bridge) {
+                runEnd = end;
+            } else {
+                if (open)
+                    visit(runBegin, runEnd);
+                runBegin = at;
+                runEnd = end;
+                open = true;
+            }
+        }
+        at = end;
+    }
+    if (open)
+        visit(runBegin, runEnd);
+    return mapped;
+}
+
+// Reserves the blocks of everything the image stores and gives the file
+// its size; what the image does not store stays a hole, which reads as
+// zeros and needs no space. Only a volume without the space stops the
+// save: a file system that cannot reserve still gets the file.
+bool reserve(readWriteInterface& reader, HANDLE file, UINT64 total, DWORD& error)
+{
+    bool full = false;
+    forEachStoredRun(reader, 0, total, kBridgedGap, [&](UINT64 begin, UINT64 end) {
+        if (!full && !ReserveFileSpace(file, begin, end - begin) && GetLastError() == ERROR_DISK_FULL)
+            full = true;
+    });
+    if (full || (!setFileSize(file, total) && GetLastError() == ERROR_DISK_FULL)) {
+        error = ERROR_DISK_FULL;
+        setFileSize(file, 0);
+        return false;
+    }
+    return true;
+}
+
+struct FreeDeleter {
+    void operator()(BYTE* memory) const { std::free(memory); }
+};
+
+// Reads the disk chunk by chunk on a thread of its own, a few chunks
+// ahead of the writing, so reading the image and writing the raw image
+// overlap. Only this thread uses the reader while it runs.
+class ReadAhead {
+public:
+    struct Chunk {
+        UINT64 position = 0;
+        UINT32 length = 0;
+        bool read = false;
+        // The runs the image stores; none when the chunk is zeros only.
+        std::vector<std::pair<UINT64, UINT64>> stored;
+        BYTE* data = nullptr;
+    };
+
+    ReadAhead(readWriteInterface& reader, UINT64 total) : m_reader(reader), m_total(total) {}
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead() { stop(); }
+
+    // False when the buffers or the thread cannot be had.
+    bool start()
+    {
+        for (auto& chunk : m_chunks) {
+            chunk.memory.reset(static_cast<BYTE*>(std::aligned_alloc(4096, kRawImageChunk)));
+            if (!chunk.memory)
+                return false;
+            chunk.data = chunk.memory.get();
+        }
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The next chunk in disk order, or null when there is none; valid until done().
+    const Chunk* next()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [&] { return m_taken < m_made || m_finished; });
+        return m_taken < m_made ? &m_chunks[m_taken % kChunks] : nullptr;
+    }
+    void done()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_taken;
+        m_changed.notify_all();
+    }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stopping = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    static constexpr std::size_t kChunks = 3;
+    struct Slot : Chunk {
+        std::unique_ptr<BYTE, FreeDeleter> memory;
+    };
+
+    void run()
+    {
+        m_reader.Seek(0, 0);
+        for (UINT64 position = 0, index = 0; position < m_total; ++index) {
+            {
+                std::unique_lock<std::mutex> guard(m_lock);
+                m_changed.wait(guard, [&] { return m_made - m_taken < kChunks || m_stopping; });
+                if (m_stopping)
+                    break;
+            }
+            Slot& chunk = m_chunks[index % kChunks];
+            chunk.position = position;
+            chunk.length = static_cast<UINT32>(m_total - position < kRawImageChunk ? m_total - position : kRawImageChunk);
+            chunk.stored.clear();
+            const bool mapped = forEachStoredRun(m_reader, position, position + chunk.length, 0,
+                                                 [&](UINT64 begin, UINT64 end) { chunk.stored.emplace_back(begin, end); });
+            // Zeros only need no reading: the raw image reads zeros there.
+            chunk.read = (mapped && chunk.stored.empty()) || m_reader.Read(chunk.data, chunk.length);
+            position += chunk.length;
+            m_reader.Seek(static_cast<INT64>(position), 0);
+            std::lock_guard<std::mutex> guard(m_lock);
+            ++m_made;
+            m_changed.notify_all();
+            if (!chunk.read)
+                break;
+        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    readWriteInterface& m_reader;
+    const UINT64 m_total;
+    Slot m_chunks[kChunks];
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::size_t m_made = 0;
+    std::size_t m_taken = 0;
+    bool m_finished = false;
+    bool m_stopping = false;
+};
+
+// Writes what the chunk's stored runs hold that is not zero, into the
+// reserved blocks.
+bool writeChunk(HANDLE file, const ReadAhead::Chunk& chunk, DWORD& error)
+{
+    for (const auto& [begin, end] : chunk.stored) {
+        const BYTE* data = chunk.data + (begin - chunk.position);
+        const auto bytes = static_cast<DWORD>(end - begin);
+        if (!allZero(data, bytes) && !writeAt(file, begin, data, bytes)) {
+            error = GetLastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+UINT64 RawDiskImageSize(const readWriteInterface& reader)
+{
+    const UINT64 sectors = AppState().g_diskSectorCount;
+    return sectors != 0 ? sectors * 512 : reader.imageFileLength / 512 * 512;
+}
+
+RawImageSaveResult SaveRawDiskImage(readWriteInterface& reader, UINT64 total, const CString& path,
+                                    RawImageSaveObserver& observer)
+{
+    RawImageSaveResult result;
+    if (total > static_cast<UINT64>(INT64_MAX)) {
+        result.end = RawImageSaveEnd::DiskFull;
+        result.error = ERROR_DISK_FULL;
+        return result;
+    }
+    HANDLE file = CreateFileW(path.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        result.error = GetLastError();
+        result.end = result.error == ERROR_FILE_EXISTS ? RawImageSaveEnd::NameTaken : RawImageSaveEnd::NotCreated;
+        return result;
+    }
+    if (!reserve(reader, file, total, result.error)) {
+        CloseHandle(file);
+        result.end = RawImageSaveEnd::DiskFull;
+        return result;
+    }
+
+    observer.Begin(total);
+    UINT64 position = 0;
+    ReadAhead readAhead(reader, total);
+    result.end = readAhead.start() ? RawImageSaveEnd::Complete : RawImageSaveEnd::ReadFailed;
+    while (result.end == RawImageSaveEnd::Complete) {
+        const ReadAhead::Chunk* chunk = readAhead.next();
+        if (chunk == nullptr)
+            break;
+        if (!chunk->read) {
+            result.end = RawImageSaveEnd::ReadFailed;
+            break;
+        }
+        if (!writeChunk(file, *chunk, result.error)) {
+            result.end = RawImageSaveEnd::WriteFailed;
+            break;
+        }
+        position = chunk->position + chunk->length;
+        readAhead.done();
+        if (observer.StopRequested()) {
+            if (position < total)
+                result.end = RawImageSaveEnd::Stopped;
+            break;
+        }
+        observer.ChunkSaved(position);
+    }
+    readAhead.stop();
+    result.saved = position;
+
+    if (result.end == RawImageSaveEnd::Complete) {
+        // The size was set when the space was reserved, unless the file
+        // system refused it then; the zeros at the end were not written.
+        LARGE_INTEGER size;
+        size.QuadPart = 0;
+        if ((!GetFileSizeEx(file, &size) || static_cast<UINT64>(size.QuadPart) != total) && !setFileSize(file, total)) {
+            result.error = GetLastError();
+            result.end = RawImageSaveEnd::WriteFailed;
+            result.saved = 0;
+        }
+    }
+    if (result.end != RawImageSaveEnd::Complete)
+        setFileSize(file, result.saved);
+    CloseHandle(file);
+    return result;
+}

@@ -1,0 +1,32 @@
+#include "edition_templates.h"
+
+#include "image_page_template.h"
+#include "scan_mode_page_template.h"
+
+namespace res {
+
+const EditionTemplates kCalvetherTemplates{
+    false,
+    L"Sector Per Track:",
+    scan_mode_page::kCalvetherSaveControls,
+    L"Choose any one of the mode and click next....",
+    L"Save Disk Image",
+    L"Save Image",
+};
+
+const EditionTemplates kBrunsoltTemplates{
+    true,
+    L"Sector per track:",
+    scan_mode_page::kBrunsoltSaveControls,
+    L"Choose any one of the mode and Click Next....",
+    L"Save Disk Image:",
+    L"Save Disk Image",
+};
+
+void RegisterEditionTemplates(const EditionTemplates& edition)
+{
+    ui::RegisterDialogTemplate(ImagePageTemplate(edition));
+    ui::RegisterDialogTemplate(ScanModePageTemplate(edition));
+}
+
+} // namespace res

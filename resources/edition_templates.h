@@ -1,0 +1,27 @@
+// What the two editions' dialog templates differ in. Each edition's
+// profile names its set; the set's templates are registered when the
+// edition is installed.
+#pragma once
+
+#include "resource_ids.h"
+
+namespace res {
+
+struct EditionTemplates {
+    // Image page: the "Dynamic Disk" / "Fixed Disk" choice is shown.
+    bool diskTypeChoice;
+    const wchar_t* sectorsLabel;
+    // Scan-mode page.
+    scan_mode_page::SaveControls save;
+    const wchar_t* scanModePrompt;
+    const wchar_t* saveDiskImageText;
+    const wchar_t* saveImageText;
+};
+
+extern const EditionTemplates kCalvetherTemplates;
+extern const EditionTemplates kBrunsoltTemplates;
+
+// Registers the image page and the scan-mode page as the edition has them.
+void RegisterEditionTemplates(const EditionTemplates& edition);
+
+} // namespace res

@@ -1,0 +1,151 @@
+// The parse tool on the NTFS fixture: its listing is the results tree's
+// (checked against fls by the listing test), its save writes every file
+// fls lists, live and deleted, with icat's bytes, and a volume it cannot
+// parse ends it with a message and a failing status.
+#include "ntfs_test_volume.h"
+#include "sleuthkit_oracle.h"
+#include "support/fixtures.h"
+
+#include "imaging/file_read_seek_vhdx.h"
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+using namespace ntfs_test;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun runParse(const std::string& args)
+{
+    fixtures::TempDir dir("parse-tool");
+    const std::string errPath = dir / "stderr";
+    ToolRun run;
+    FILE* pipe = ::popen((std::string(PARSE_TOOL) + " " + args + " 2>'" + errPath + "'").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 65536> buffer{};
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) != 0;)
+        run.out.append(buffer.data(), got);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto err = fixtures::ReadFileBytes(errPath);
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+// The value of a "name value" line.
+std::string valueOf(const std::string& text, const std::string& name)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(name + " ", 0) == 0)
+            return line.substr(name.size() + 1);
+    }
+    return "";
+}
+
+class ParseToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(fixtures::Ensure("ntfs_images.sh").empty());
+        ASSERT_TRUE(m_reader.Open(CString(Utf8ToWide(fixtures::Path("ntfs-disk.vhdx")))));
+        Parse(m_parser, m_reader, 2048, L"64", kScanModeStandard);
+    }
+    std::string Disk() const { return "'" + fixtures::Path("ntfs-disk.vhdx") + "'"; }
+
+    FileReadSeekVHDX m_reader;
+    ntfs m_parser;
+};
+
+TEST_F(ParseToolTest, ListsTheResultsTree)
+{
+    const ToolRun run = runParse(Disk() + " --volume 0 --mode standard --list");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto items = ntfs_listing::Walk(m_parser);
+    ASSERT_GT(items.size(), 50u);
+    EXPECT_EQ(run.out, ntfs_listing::Format(items));
+    EXPECT_EQ(valueOf(run.err, "entries"), std::to_string(items.size()));
+    for (const char* name : {"parse_seconds", "save_seconds", "seconds"})
+        EXPECT_FALSE(valueOf(run.err, name).empty()) << name;
+    // Deleted files and ORPHAN_ENTRY are in the listing.
+    EXPECT_NE(run.out.find("\tF\t1\t"), std::string::npos);
+    EXPECT_NE(run.out.find("0\tD\t0\t0\tORPHAN_ENTRY\n"), std::string::npos);
+
+    // Without --list the figures go to standard output.
+    const ToolRun quiet = runParse(Disk() + " --volume 0 --mode deep");
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_FALSE(valueOf(quiet.out, "entries").empty());
+}
+
+TEST_F(ParseToolTest, SavesEveryFileFlsListsWithIcatsBytes)
+{
+    fixtures::TempDir out("parse-tool-save");
+    const ToolRun run = runParse(Disk() + " --volume 0 --mode standard --save '" + out.path() + "/saved'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+
+    // Where each record went, relative to the output folder, by the same
+    // walk in this process.
+    fixtures::TempDir mine("parse-tool-mine");
+    const auto report = ntfs_listing::SaveAll(m_parser, mine.path());
+    std::size_t compared = 0;
+    std::size_t deleted = 0;
+    for (const auto& [inode, file] : FlsByInode()) {
+        if (file.metaType != 'r' || inode == 0)
+            continue;
+        SCOPED_TRACE(*file.paths.begin());
+        const auto saved = report.pathOf.find(static_cast<INT64>(inode));
+        ASSERT_NE(saved, report.pathOf.end());
+        const std::string relative = saved->second.substr(mine.path().size());
+        const auto expected = file.unnamedData.empty() ? std::vector<std::uint8_t>()
+                                                       : sleuthkit::Icat(VolumeImage(), inode, file.unnamedData);
+        EXPECT_TRUE(fixtures::ReadFileBytes(out.path() + "/saved" + relative) == expected) << relative;
+        ++compared;
+        deleted += file.deleted ? 1 : 0;
+    }
+    EXPECT_GT(compared, 40u);
+    EXPECT_GT(deleted, 3u);
+}
+
+TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
+{
+    ASSERT_FALSE(fixtures::Ensure("partitioned_disks.sh").empty());
+    const std::string mbr = "'" + fixtures::Path("mbr.vhdx") + "'";
+    const struct {
+        std::string args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {Disk() + " --volume 1 --mode standard", 1, "no volume 1"},
+        {Disk() + " --volume 0 --mode advanced", 1, "starts no parse"},
+        {mbr + " --volume 1 --mode standard", 1, "FAT16: Not a valid drive."},
+        {mbr + " --volume 4 --mode standard --list", 1, "extX: Not a valid drive."},
+        {Disk() + " --volume 0", 2, "usage"},
+        {Disk() + " --volume x --mode standard", 2, "usage"},
+        {Disk() + " --volume 0 --mode quick", 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = runParse(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+    // The NTFS volume of the same disk parses.
+    const ToolRun ntfsVolume = runParse(mbr + " --volume 0 --mode standard");
+    EXPECT_EQ(ntfsVolume.status, 0) << ntfsVolume.err;
+}
+
+} // namespace
