@@ -1,5 +1,8 @@
 #include "cmd_target.h"
 
+#include <array>
+#include <cstdint>
+
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
 {
     static const AFX_MSGMAP_ENTRY entries[] = {AFX_MSGMAP_ENTRY{}};
@@ -9,9 +12,43 @@ const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
 
 const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
 
-const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(AfxEntryKind kind, UINT message, UINT code, UINT id) const
+namespace {
+
+// Message maps are static, so a lookup finds the same entry every time, but
+// for entries of registered messages: their number is known once they are
+// registered, and it is 0 before and 0xC000 or above after. Lookups that
+// such an entry cannot answer are remembered, per thread.
+struct RememberedLookup {
+    const AFX_MSGMAP* map = nullptr;
+    AfxEntryKind kind = AfxEntryKind::End;
+    UINT message = 0;
+    UINT code = 0;
+    UINT id = 0;
+    const AFX_MSGMAP_ENTRY* entry = nullptr;
+};
+
+constexpr std::size_t kRememberedLookups = 256;
+thread_local std::array<RememberedLookup, kRememberedLookups> t_lookups;
+
+bool rememberable(AfxEntryKind kind, UINT message)
 {
-    for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr; map = map->baseMap ? map->baseMap() : nullptr) {
+    return kind != AfxEntryKind::Message || (message != 0 && message < 0xC000);
+}
+
+RememberedLookup& slotOf(const AFX_MSGMAP* map, AfxEntryKind kind, UINT message, UINT code, UINT id)
+{
+    std::uint64_t key = reinterpret_cast<std::uintptr_t>(map);
+    key = key * 31 + static_cast<std::uint64_t>(kind);
+    key = key * 0x9E3779B97F4A7C15ULL + message;
+    key = key * 0x9E3779B97F4A7C15ULL + code;
+    key = key * 0x9E3779B97F4A7C15ULL + id;
+    key *= 0x9E3779B97F4A7C15ULL;
+    return t_lookups[static_cast<std::size_t>(key >> 56) % kRememberedLookups];
+}
+
+const AFX_MSGMAP_ENTRY* searchMaps(const AFX_MSGMAP* first, AfxEntryKind kind, UINT message, UINT code, UINT id)
+{
+    for (const AFX_MSGMAP* map = first; map != nullptr; map = map->baseMap ? map->baseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* entry = map->entries; entry->kind != AfxEntryKind::End; ++entry) {
             if (entry->kind != kind)
                 continue;
@@ -37,6 +74,21 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(AfxEntryKind kind, UINT mes
         }
     }
     return nullptr;
+}
+
+} // namespace
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(AfxEntryKind kind, UINT message, UINT code, UINT id) const
+{
+    const AFX_MSGMAP* map = GetMessageMap();
+    if (!rememberable(kind, message))
+        return searchMaps(map, kind, message, code, id);
+    RememberedLookup& slot = slotOf(map, kind, message, code, id);
+    if (slot.map == map && slot.kind == kind && slot.message == message && slot.code == code && slot.id == id)
+        return slot.entry;
+    const AFX_MSGMAP_ENTRY* entry = searchMaps(map, kind, message, code, id);
+    slot = RememberedLookup{map, kind, message, code, id, entry};
+    return entry;
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, UINT code, WPARAM wParam, LPARAM lParam)

@@ -2,6 +2,8 @@
 
 #include "cfont.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -12,7 +14,19 @@ namespace {
 struct WindowMap {
     std::mutex lock;
     std::unordered_map<HWND, CWnd*> permanent;
+    // Counts the changes of `permanent` (made under the lock): an answer a
+    // thread remembers holds while the count stays the same.
+    std::atomic<std::uint64_t> changes{0};
 };
+
+// The window procedure asks for the object of every message, mostly of the
+// same window as the message before: each thread remembers its last answer.
+struct LastPermanent {
+    HWND window = nullptr;
+    CWnd* object = nullptr;
+    std::uint64_t changes = ~std::uint64_t{0};
+};
+thread_local LastPermanent t_lastPermanent;
 
 WindowMap& windowMap()
 {
@@ -40,9 +54,14 @@ CWnd::~CWnd()
 CWnd* CWnd::FromHandlePermanent(HWND window)
 {
     auto& map = windowMap();
+    LastPermanent& last = t_lastPermanent;
+    if (last.window == window && last.changes == map.changes.load(std::memory_order_acquire))
+        return last.object;
     std::lock_guard<std::mutex> guard(map.lock);
     auto it = map.permanent.find(window);
-    return it == map.permanent.end() ? nullptr : it->second;
+    CWnd* object = it == map.permanent.end() ? nullptr : it->second;
+    last = LastPermanent{window, object, map.changes.load(std::memory_order_relaxed)};
+    return object;
 }
 
 CWnd* CWnd::FromHandle(HWND window)
@@ -67,6 +86,7 @@ BOOL CWnd::Attach(HWND window)
     auto& map = windowMap();
     std::lock_guard<std::mutex> guard(map.lock);
     map.permanent[window] = this;
+    map.changes.fetch_add(1, std::memory_order_release);
     m_hWnd = window;
     return TRUE;
 }
@@ -78,8 +98,10 @@ HWND CWnd::Detach()
         auto& map = windowMap();
         std::lock_guard<std::mutex> guard(map.lock);
         auto it = map.permanent.find(window);
-        if (it != map.permanent.end() && it->second == this)
+        if (it != map.permanent.end() && it->second == this) {
             map.permanent.erase(it);
+            map.changes.fetch_add(1, std::memory_order_release);
+        }
     }
     m_hWnd = nullptr;
     return window;

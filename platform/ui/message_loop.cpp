@@ -62,9 +62,11 @@ struct Timer {
 struct Queue {
     std::mutex lock;
     std::condition_variable changed;
-    bool running = false;
-    std::thread::id uiThread;
-    Backend* backend = nullptr;
+    // Written under the lock; read without it by the questions every
+    // window call asks (is the model running, is this its thread).
+    std::atomic<bool> running{false};
+    std::atomic<std::thread::id> uiThread{};
+    std::atomic<Backend*> backend{nullptr};
     std::deque<std::shared_ptr<SentItem>> sent;
     std::atomic<unsigned> arrivals{0};  // counts sent and posted work
     std::deque<PostedItem> posted;
@@ -306,26 +308,15 @@ void Shutdown()
     q.changed.notify_all();
 }
 
-bool IsRunning()
-{
-    auto& q = queue();
-    std::lock_guard<std::mutex> guard(q.lock);
-    return q.running;
-}
+bool IsRunning() { return queue().running.load(); }
 
 bool IsUiThread()
 {
     auto& q = queue();
-    std::lock_guard<std::mutex> guard(q.lock);
-    return q.running && q.uiThread == std::this_thread::get_id();
+    return q.running.load() && q.uiThread.load() == std::this_thread::get_id();
 }
 
-Backend* CurrentBackend()
-{
-    auto& q = queue();
-    std::lock_guard<std::mutex> guard(q.lock);
-    return q.backend;
-}
+Backend* CurrentBackend() { return queue().backend.load(); }
 
 bool RunOnUiThread(const std::function<void()>& work)
 {

@@ -15,7 +15,9 @@ namespace ui::detail {
 namespace {
 
 struct WindowTable {
-    std::mutex lock;  // guards the maps, not the records' contents
+    // Guards the maps, not the records' contents. `windows` changes on the
+    // user-interface thread only, under the lock.
+    std::mutex lock;
     std::unordered_map<HWND, std::unique_ptr<WindowRecord>> windows;
     std::vector<HWND> zOrder;  // top-level windows, front first
     std::map<std::wstring, WNDPROC> classes;  // keyed by lower-case name
@@ -94,9 +96,16 @@ WindowRecord* FindWindowRecord(HWND window)
     if (window == nullptr)
         return nullptr;
     auto& t = table();
+    auto find = [&]() -> WindowRecord* {
+        auto it = t.windows.find(window);
+        return it == t.windows.end() ? nullptr : it->second.get();
+    };
+    // Windows are made and destroyed on the user-interface thread only, so
+    // that thread reads the map without the lock: no one else writes it.
+    if (ui::IsUiThread())
+        return find();
     std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.windows.find(window);
-    return it == t.windows.end() ? nullptr : it->second.get();
+    return find();
 }
 
 void NotifyChanged(HWND window, WindowChange change)

@@ -59,7 +59,7 @@ CCheckTreeCtrl::~CCheckTreeCtrl()
     delete toolTipCtrl;
     toolTipCtrl = nullptr;
     stateImageList.DeleteImageList();
-    itemData.clear();
+    itemData.Clear();
 }
 
 // --- set-up ---
@@ -140,15 +140,14 @@ CCheckTreeCtrl::ItemEntry* CCheckTreeCtrl::entryOf(HTREEITEM item)
 {
     if (item == nullptr || destroying)
         return nullptr;
-    auto it = itemData.find(item);
-    return it == itemData.end() ? nullptr : it->second.get();
+    return itemData.Find(item);
 }
 
 CHECKTREEDATA* CCheckTreeCtrl::GetItemDataRecord(HTREEITEM item)
 {
     return onUi([&]() -> CHECKTREEDATA* {
         ItemEntry* entry = entryOf(item);
-        return entry == nullptr ? nullptr : entry->record.get();
+        return entry == nullptr ? nullptr : &entry->record;
     });
 }
 
@@ -156,7 +155,7 @@ int CCheckTreeCtrl::stateImageIndex(ItemEntry* entry)
 {
     if (entry == nullptr || destroying)
         return 0;
-    const CHECKTREEDATA& r = *entry->record;
+    const CHECKTREEDATA& r = entry->record;
     int index = 0;
     if (checkPropagation && r.descendantCount > 0) {
         if (r.checkedCount == 0)
@@ -189,7 +188,7 @@ int CCheckTreeCtrl::updateCheckedCount(int delta, ItemEntry* entry)
 {
     if (entry == nullptr || destroying)
         return delta;
-    CHECKTREEDATA& r = *entry->record;
+    CHECKTREEDATA& r = entry->record;
     r.checkedCount = notBelowZero(r.checkedCount + delta);
     const BOOL was = r.checked;
     r.checked = r.checkedCount == r.descendantCount - r.separatorCount ? TRUE : FALSE;
@@ -205,7 +204,7 @@ void CCheckTreeCtrl::freeRecords()
 {
     const BOOL was = destroying;
     destroying = TRUE;
-    itemData.clear();
+    itemData.Clear();
     destroying = was;
 }
 
@@ -216,39 +215,34 @@ HTREEITEM CCheckTreeCtrl::InsertItemStruct(const TVINSERTSTRUCTW* insert)
     return onUi([&]() -> HTREEITEM {
         if (insert == nullptr)
             return nullptr;
-        auto record = std::make_unique<CHECKTREEDATA>();
-        record->treeWindow = m_hWnd;
+        // A new record starts unchecked and enabled.
+        const CHECKTREEDATA fresh;
         TVINSERTSTRUCTW copy = *insert;
         if (!showImages) {
             copy.item.iImage = 0xFFFE;
             copy.item.iSelectedImage = 0xFFFE;
         }
-        int index = record->checked && checkBoxes ? 2 : 1;
-        if (!record->enabled)
+        int index = fresh.checked && checkBoxes ? 2 : 1;
+        if (!fresh.enabled)
             index += 4;
         copy.item.mask |= TVIF_STATE;
         copy.item.state = INDEXTOSTATEIMAGEMASK(index);
         copy.item.stateMask = TVIS_STATEIMAGEMASK;
-        std::wstring text;
-        if ((copy.item.mask & TVIF_TEXT) != 0 && copy.item.pszText != nullptr && copy.item.pszText != LPSTR_TEXTCALLBACKW) {
-            text = copy.item.pszText;
-            copy.item.pszText = text.data();
-        }
+        // The tree view keeps its own copy of the text.
         const HTREEITEM item = CTreeCtrl::InsertItem(&copy);
         if (item == nullptr)
             return nullptr;
-        auto entry = std::make_unique<ItemEntry>();
-        entry->item = item;
-        entry->stateImage = index;
-        entry->parent = insert->hParent == TVI_ROOT ? nullptr : entryOf(insert->hParent);
-        const int delta = record->checked ? 1 : 0;
-        entry->record = std::move(record);
-        ItemEntry* added = entry.get();
-        itemData[item] = std::move(entry);
+        ItemEntry* parent = insert->hParent == TVI_ROOT ? nullptr : entryOf(insert->hParent);
+        ItemEntry* added = itemData.Add(item);
+        added->record.treeWindow = m_hWnd;
+        added->item = item;
+        added->stateImage = index;
+        added->parent = parent;
+        const int delta = fresh.checked ? 1 : 0;
         if (checkPropagation) {
             int carried = delta;
             for (ItemEntry* ancestor = added->parent; ancestor != nullptr; ancestor = ancestor->parent) {
-                ancestor->record->descendantCount += 1;
+                ancestor->record.descendantCount += 1;
                 carried = updateCheckedCount(carried, ancestor);
             }
         }
@@ -285,9 +279,9 @@ HTREEITEM CCheckTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage,
 void CCheckTreeCtrl::deleteLeaf(HTREEITEM item)
 {
     if (ItemEntry* entry = entryOf(item)) {
-        const CHECKTREEDATA& leaf = *entry->record;
+        const CHECKTREEDATA& leaf = entry->record;
         for (ItemEntry* ancestor = entry->parent; ancestor != nullptr; ancestor = ancestor->parent) {
-            CHECKTREEDATA& a = *ancestor->record;
+            CHECKTREEDATA& a = ancestor->record;
             a.descendantCount = notBelowZero(a.descendantCount - 1);
             if (leaf.checked)
                 updateCheckedCount(-1, ancestor);
@@ -296,7 +290,7 @@ void CCheckTreeCtrl::deleteLeaf(HTREEITEM item)
         }
         const BOOL was = destroying;
         destroying = TRUE;
-        itemData.erase(item);
+        itemData.Remove(item);
         destroying = was;
     }
     CTreeCtrl::DeleteItem(item);
@@ -340,7 +334,7 @@ BOOL CCheckTreeCtrl::DeleteAllItems()
         const BOOL was = destroying;
         destroying = TRUE;
         const BOOL result = CTreeCtrl::DeleteAllItems();
-        itemData.clear();
+        itemData.Clear();
         destroying = was;
         return result;
     });
@@ -354,7 +348,7 @@ CString CCheckTreeCtrl::GetItemText(HTREEITEM item) const
 BOOL CCheckTreeCtrl::SetItemText(HTREEITEM item, LPCWSTR text)
 {
     return onUi([&]() -> BOOL {
-        if (ItemEntry* entry = entryOf(item); entry != nullptr && entry->record->separator)
+        if (ItemEntry* entry = entryOf(item); entry != nullptr && entry->record.separator)
             return FALSE;
         return CTreeCtrl::SetItemText(item, text);
     });
@@ -366,8 +360,8 @@ COLORREF CCheckTreeCtrl::SetItemTextColor(HTREEITEM item)
         ItemEntry* entry = entryOf(item);
         if (entry == nullptr)
             return 0;
-        const COLORREF previous = entry->record->textColor;
-        entry->record->textColor = RGB(255, 0, 0);
+        const COLORREF previous = entry->record.textColor;
+        entry->record.textColor = RGB(255, 0, 0);
         SendMessage(TVM_SETITEMTEXTCOLOR, reinterpret_cast<WPARAM>(item), static_cast<LPARAM>(RGB(255, 0, 0)));
         return previous;
     });
@@ -378,8 +372,8 @@ BOOL CCheckTreeCtrl::Expand(HTREEITEM item, UINT code)
     return onUi([&]() -> BOOL {
         if (item != nullptr && !destroying && ItemHasChildren(item)) {
             ItemEntry* entry = entryOf(item);
-            if (entry != nullptr && entry->record->enabled) {
-                CHECKTREEDATA& r = *entry->record;
+            if (entry != nullptr && entry->record.enabled) {
+                CHECKTREEDATA& r = entry->record;
                 const BOOL old = r.expanded;
                 if ((code & TVE_COLLAPSERESET) != 0 || (code & 0x3) == TVE_COLLAPSE)
                     r.expanded = FALSE;
@@ -403,9 +397,9 @@ void CCheckTreeCtrl::SetCheck(HTREEITEM item, BOOL check)
 {
     onUi([&] {
         ItemEntry* entry = entryOf(item);
-        if (item == nullptr || !checkBoxes || entry == nullptr || !entry->record->enabled || entry->record->separator)
+        if (item == nullptr || !checkBoxes || entry == nullptr || !entry->record.enabled || entry->record.separator)
             return;
-        CHECKTREEDATA& r = *entry->record;
+        CHECKTREEDATA& r = entry->record;
         const bool checking = check != FALSE;
         const bool old = r.checked != FALSE;
         const int before = r.checkedCount;
@@ -436,9 +430,9 @@ void CCheckTreeCtrl::checkBranch(HTREEITEM item, BOOL check)
 void CCheckTreeCtrl::setCheckOne(HTREEITEM item, BOOL check)
 {
     ItemEntry* entry = entryOf(item);
-    if (entry == nullptr || !entry->record->enabled)
+    if (entry == nullptr || !entry->record.enabled)
         return;
-    CHECKTREEDATA& r = *entry->record;
+    CHECKTREEDATA& r = entry->record;
     if (r.separator) {
         showStateImage(entry, 0);
         return;
@@ -455,7 +449,7 @@ BOOL CCheckTreeCtrl::GetCheck(HTREEITEM item)
         ItemEntry* entry = entryOf(item);
         if (!checkBoxes || entry == nullptr)
             return FALSE;
-        const CHECKTREEDATA& r = *entry->record;
+        const CHECKTREEDATA& r = entry->record;
         if (!checkPropagation || r.descendantCount == 0)
             return r.checked;
         if (r.checkedCount == 0)
@@ -476,7 +470,7 @@ int CCheckTreeCtrl::GetCheckedCount()
         while (!pending.empty()) {
             const HTREEITEM current = pending.back();
             pending.pop_back();
-            if (ItemEntry* entry = entryOf(current); entry != nullptr && entry->record->checked)
+            if (ItemEntry* entry = entryOf(current); entry != nullptr && entry->record.checked)
                 ++count;
             for (HTREEITEM child = GetChildItem(current); child != nullptr; child = GetNextSiblingItem(child))
                 pending.push_back(child);
@@ -508,7 +502,7 @@ BOOL CCheckTreeCtrl::SelectItemNotify(HTREEITEM item)
         if (item != nullptr && item == selected)
             return TRUE;
         ItemEntry* entry = entryOf(item);
-        if (item == nullptr || entry == nullptr || !entry->record->enabled)
+        if (item == nullptr || entry == nullptr || !entry->record.enabled)
             return Select(selected, TVGN_CARET);
         if (const HWND parent = ::GetParent(m_hWnd)) {
             NMTREEVIEWW notice;
@@ -580,10 +574,10 @@ BOOL CCheckTreeCtrl::OnClick(NMHDR* /*header*/, LRESULT* result)
     UINT flags = 0;
     const HTREEITEM item = HitTest(m_lastClick, &flags);
     ItemEntry* entry = entryOf(item);
-    if (entry == nullptr || entry->record->separator)
+    if (entry == nullptr || entry->record.separator)
         return TRUE;
-    if ((flags & TVHT_ONITEMSTATEICON) != 0 && entry->record->enabled && !readOnly) {
-        SetCheck(item, entry->record->checked ? FALSE : TRUE);
+    if ((flags & TVHT_ONITEMSTATEICON) != 0 && entry->record.enabled && !readOnly) {
+        SetCheck(item, entry->record.checked ? FALSE : TRUE);
         if (selectFollowsCheck)
             SelectItemNotify(item);
         if ((entry = entryOf(item)) != nullptr) {
@@ -602,12 +596,12 @@ BOOL CCheckTreeCtrl::OnDblClick(NMHDR* /*header*/, LRESULT* result)
     if (item == nullptr || (flags & kDoubleClickFlags) == 0)
         return FALSE;
     ItemEntry* entry = entryOf(item);
-    if (entry != nullptr && !entry->record->enabled) {
+    if (entry != nullptr && !entry->record.enabled) {
         *result = TRUE;
         return TRUE;
     }
     if (entry != nullptr && ItemHasChildren(item)) {
-        CHECKTREEDATA& r = *entry->record;
+        CHECKTREEDATA& r = entry->record;
         r.hasBeenExpanded = TRUE;
         r.expanded = r.expanded ? FALSE : TRUE;
         NotifyParent(g_checkTreeItemExpanded, item, r.expanded);
@@ -619,7 +613,7 @@ BOOL CCheckTreeCtrl::OnSelChanging(NMHDR* header, LRESULT* result)
 {
     const auto* notice = reinterpret_cast<const NMTREEVIEWW*>(header);
     ItemEntry* entry = entryOf(notice->itemNew.hItem);
-    if (entry != nullptr && !entry->record->enabled) {
+    if (entry != nullptr && !entry->record.enabled) {
         *result = TRUE;
         return TRUE;
     }
@@ -631,7 +625,7 @@ BOOL CCheckTreeCtrl::OnSelChanged(NMHDR* header, LRESULT* /*result*/)
     const auto* notice = reinterpret_cast<const NMTREEVIEWW*>(header);
     const HTREEITEM item = notice->itemNew.hItem;
     ItemEntry* entry = entryOf(item);
-    if (entry != nullptr && !entry->record->enabled) {
+    if (entry != nullptr && !entry->record.enabled) {
         SelectItemNotify(notice->itemOld.hItem);
         return TRUE;
     }
@@ -646,7 +640,7 @@ HTREEITEM CCheckTreeCtrl::nextEnabledVisible(HTREEITEM from, bool down)
     for (HTREEITEM item = down ? GetNextVisibleItem(from) : GetPrevVisibleItem(from); item != nullptr;
          item = down ? GetNextVisibleItem(item) : GetPrevVisibleItem(item)) {
         ItemEntry* entry = entryOf(item);
-        if (entry == nullptr || entry->record->enabled)
+        if (entry == nullptr || entry->record.enabled)
             return item;
     }
     return nullptr;
@@ -665,8 +659,8 @@ BOOL CCheckTreeCtrl::PreTranslateMessage(MSG* message)
     if (message->message == WM_CHAR && message->wParam == VK_SPACE && checkBoxes && !readOnly) {
         if (const HTREEITEM item = GetSelectedItem()) {
             ItemEntry* entry = entryOf(item);
-            if (entry == nullptr || !entry->record->separator)
-                SetCheck(item, entry != nullptr && entry->record->checked ? FALSE : TRUE);
+            if (entry == nullptr || !entry->record.separator)
+                SetCheck(item, entry != nullptr && entry->record.checked ? FALSE : TRUE);
         }
         return TRUE;
     }
@@ -677,10 +671,10 @@ BOOL CCheckTreeCtrl::PreTranslateMessage(MSG* message)
     switch (message->wParam) {
     case VK_RIGHT:
     case VK_LEFT: {
-        if (entry == nullptr || !entry->record->enabled || !ItemHasChildren(selected))
+        if (entry == nullptr || !entry->record.enabled || !ItemHasChildren(selected))
             break;
         const BOOL want = message->wParam == VK_RIGHT ? TRUE : FALSE;
-        if (want == entry->record->expanded)
+        if (want == entry->record.expanded)
             break;
         Expand(selected, want ? TVE_EXPAND : TVE_COLLAPSE);
         return TRUE;
@@ -828,7 +822,7 @@ CString CCheckTreeCtrl::GetItemNote(HTREEITEM item)
 {
     return onUi([&] {
         ItemEntry* entry = entryOf(item);
-        return entry == nullptr ? CString() : CString(entry->record->note);
+        return entry == nullptr ? CString() : CString(entry->record.note);
     });
 }
 
@@ -836,7 +830,7 @@ int CCheckTreeCtrl::GetItemNoteWidth(HTREEITEM item)
 {
     return onUi([&] {
         ItemEntry* entry = entryOf(item);
-        return entry == nullptr ? 0 : entry->record->noteWidth;
+        return entry == nullptr ? 0 : entry->record.noteWidth;
     });
 }
 
@@ -905,9 +899,9 @@ BOOL CCheckTreeCtrl::prepareToolTip(NMTTDISPINFOW* info)
     UINT flags = 0;
     const HTREEITEM item = HitTest(m_lastMouse, &flags);
     ItemEntry* entry = entryOf(item);
-    if (item == nullptr || (flags & kToolTipFlags) == 0 || entry == nullptr || entry->record->separator)
+    if (item == nullptr || (flags & kToolTipFlags) == 0 || entry == nullptr || entry->record.separator)
         return FALSE;
-    CHECKTREEDATA& r = *entry->record;
+    CHECKTREEDATA& r = entry->record;
     RECT label;
     if (GetItemRect(item, &label, TRUE))
         r.textRight = static_cast<int>(label.right);

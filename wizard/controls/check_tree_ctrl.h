@@ -10,12 +10,12 @@
 // only ever touched by that thread. Every walk over items is a loop.
 #pragma once
 
+#include "item_record_table.h"
+
 #include "platform/framework/afxwin.h"
 #include "platform/ui/gdi.h"
 
-#include <memory>
 #include <string>
-#include <unordered_map>
 
 constexpr UINT WM_TREE_LABELCLICK = WM_USER + 117;
 constexpr UINT WM_TREE_RCLICK = WM_USER + 118;
@@ -159,7 +159,7 @@ private:
     // (for the walks up without a message per step) and the state image
     // last shown.
     struct ItemEntry {
-        std::unique_ptr<CHECKTREEDATA> record;
+        CHECKTREEDATA record;
         ItemEntry* parent = nullptr;
         HTREEITEM item = nullptr;
         int stateImage = 0;
@@ -179,7 +179,7 @@ private:
     int defaultTipWidth();
     HTREEITEM nextEnabledVisible(HTREEITEM from, bool down);
 
-    std::unordered_map<HTREEITEM, std::unique_ptr<ItemEntry>> itemData;
+    ItemRecordTable<HTREEITEM, ItemEntry> itemData;
     CPoint m_lastClick;
     CPoint m_lastMouse;
 };

@@ -1,0 +1,100 @@
+// The framework's look-ups behind every message: a window's object and
+// a message's entry in the maps. Both remember answers; these tests hold
+// them to the answers of the moment.
+#include "platform/framework/afxwin.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+HWND fakeWindow(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
+
+TEST(FrameworkLookup, AWindowsObjectFollowsAttachAndDetachOnEveryThread)
+{
+    const HWND window = fakeWindow(0x7E570);
+    CWnd first;
+    CWnd second;
+    auto fromOtherThread = [&] {
+        CWnd* found = nullptr;
+        std::thread([&] { found = CWnd::FromHandlePermanent(window); }).join();
+        return found;
+    };
+    EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+    ASSERT_TRUE(first.Attach(window));
+    EXPECT_EQ(CWnd::FromHandlePermanent(window), &first);
+    EXPECT_EQ(CWnd::FromHandlePermanent(window), &first) << "asked again";
+    EXPECT_EQ(fromOtherThread(), &first);
+
+    EXPECT_EQ(first.Detach(), window);
+    EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+    EXPECT_EQ(fromOtherThread(), nullptr);
+
+    // Another thread attaches; this thread's next look-up sees it.
+    std::thread([&] { second.Attach(window); }).join();
+    EXPECT_EQ(CWnd::FromHandlePermanent(window), &second);
+    // A look-up of another window in between changes nothing.
+    EXPECT_EQ(CWnd::FromHandlePermanent(fakeWindow(0x7E580)), nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(window), &second);
+    second.Detach();
+    EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+}
+
+constexpr UINT kPlain = WM_USER + 5;
+constexpr UINT kNotify = 321;
+UINT g_lateMessage = 0;
+
+class BaseTarget : public CWnd {
+public:
+    LRESULT OnPlain(WPARAM, LPARAM) { return 1; }
+    LRESULT OnLate(WPARAM, LPARAM) { return 2; }
+    void OnNotifyItem(NMHDR*, LRESULT*) {}
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BaseTarget, CWnd)
+    ON_MESSAGE(kPlain, &BaseTarget::OnPlain)
+    ON_REGISTERED_MESSAGE(g_lateMessage, &BaseTarget::OnLate)
+    ON_NOTIFY(kNotify, 10, &BaseTarget::OnNotifyItem)
+END_MESSAGE_MAP()
+
+class DerivedTarget : public BaseTarget {
+public:
+    LRESULT OnPlainHere(WPARAM, LPARAM) { return 3; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DerivedTarget, BaseTarget)
+    ON_MESSAGE(kPlain, &DerivedTarget::OnPlainHere)
+END_MESSAGE_MAP()
+
+TEST(FrameworkLookup, MessageEntriesAreFoundPerClassAndRegisteredOnesOnceRegistered)
+{
+    BaseTarget base;
+    DerivedTarget derived;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first look-up" : "asked again");
+        const AFX_MSGMAP_ENTRY* inBase = base.FindMessageEntry(AfxEntryKind::Message, kPlain, 0, 0);
+        const AFX_MSGMAP_ENTRY* inDerived = derived.FindMessageEntry(AfxEntryKind::Message, kPlain, 0, 0);
+        ASSERT_NE(inBase, nullptr);
+        ASSERT_NE(inDerived, nullptr);
+        EXPECT_NE(inBase, inDerived) << "the derived class's own entry comes first";
+        EXPECT_EQ(base.FindMessageEntry(AfxEntryKind::Message, kPlain + 1, 0, 0), nullptr);
+        EXPECT_NE(base.FindMessageEntry(AfxEntryKind::Notify, WM_NOTIFY, kNotify, 10), nullptr);
+        EXPECT_NE(derived.FindMessageEntry(AfxEntryKind::Notify, WM_NOTIFY, kNotify, 10), nullptr);
+        EXPECT_EQ(base.FindMessageEntry(AfxEntryKind::Notify, WM_NOTIFY, kNotify, 11), nullptr);
+        EXPECT_EQ(base.FindMessageEntry(AfxEntryKind::Notify, WM_NOTIFY, kNotify + 1, 10), nullptr);
+    }
+
+    // Before its registration the message has no number of its own.
+    const UINT late = RegisterWindowMessageW(L"FRAMEWORK_LOOKUP_LATE");
+    ASSERT_GE(late, 0xC000u);
+    EXPECT_EQ(derived.FindMessageEntry(AfxEntryKind::Message, late, 0, 0), nullptr);
+    g_lateMessage = late;
+    EXPECT_NE(derived.FindMessageEntry(AfxEntryKind::Message, late, 0, 0), nullptr);
+    EXPECT_NE(base.FindMessageEntry(AfxEntryKind::Message, late, 0, 0), nullptr);
+    g_lateMessage = 0;
+}
+
+} // namespace

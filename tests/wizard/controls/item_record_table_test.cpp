@@ -1,0 +1,129 @@
+// The per-item record table: the same answers as a plain map through
+// adds, removals and growth; records that stay where they are; storage
+// reused in its initial state; handles that collide in their low bits.
+#include "wizard/controls/item_record_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct Item;
+using Handle = Item*;
+
+struct Record {
+    int value = 0;
+    std::wstring note;
+};
+
+Handle handleOf(std::uint64_t value) { return reinterpret_cast<Handle>(static_cast<std::uintptr_t>(value)); }
+
+// Handles as the tree view makes them: a serial in the high bits, a number
+// that counts up in the low bits.
+Handle treeHandle(std::uint64_t number) { return handleOf((std::uint64_t{7} << 40) | number); }
+
+TEST(ItemRecordTable, AnswersAsAMapThroughAddsRemovalsAndGrowth)
+{
+    ItemRecordTable<Handle, Record> table;
+    std::unordered_map<Handle, Record*> expected;
+    std::mt19937 random(12345);
+    std::uint64_t next = 1;
+    std::vector<Handle> live;
+    for (int step = 0; step < 60000; ++step) {
+        const bool add = live.empty() || random() % 3 != 0;
+        if (add) {
+            const Handle handle = treeHandle(next++);
+            Record* record = table.Add(handle);
+            ASSERT_NE(record, nullptr);
+            record->value = static_cast<int>(next);
+            expected[handle] = record;
+            live.push_back(handle);
+        } else {
+            const std::size_t at = random() % live.size();
+            table.Remove(live[at]);
+            expected.erase(live[at]);
+            live[at] = live.back();
+            live.pop_back();
+        }
+    }
+    ASSERT_EQ(table.Size(), expected.size());
+    for (const auto& [handle, record] : expected) {
+        // The record found is the one added, where it was added.
+        ASSERT_EQ(table.Find(handle), record);
+        EXPECT_EQ(record->value, static_cast<int>((reinterpret_cast<std::uintptr_t>(handle) & 0xFFFFFFFF) + 1));
+    }
+    for (std::uint64_t gone = 1; gone < next; ++gone) {
+        if (expected.count(treeHandle(gone)) == 0) {
+            ASSERT_EQ(table.Find(treeHandle(gone)), nullptr);
+        }
+    }
+    EXPECT_EQ(table.Find(treeHandle(next)), nullptr);
+    EXPECT_EQ(table.Find(nullptr), nullptr);
+}
+
+TEST(ItemRecordTable, ReusedStorageStartsAfresh)
+{
+    ItemRecordTable<Handle, Record> table;
+    Record* first = table.Add(treeHandle(1));
+    first->value = 5;
+    first->note = L"a note";
+    table.Remove(treeHandle(1));
+    EXPECT_EQ(table.Find(treeHandle(1)), nullptr);
+    Record* second = table.Add(treeHandle(2));
+    EXPECT_EQ(second, first) << "the freed storage is taken again";
+    EXPECT_EQ(second->value, 0);
+    EXPECT_TRUE(second->note.empty());
+
+    // Adding a handle that is there gives its record back in its initial
+    // state.
+    second->value = 9;
+    EXPECT_EQ(table.Add(treeHandle(2)), second);
+    EXPECT_EQ(second->value, 0);
+    EXPECT_EQ(table.Size(), 1u);
+
+    // Removing what is not there changes nothing.
+    table.Remove(treeHandle(3));
+    table.Remove(nullptr);
+    EXPECT_EQ(table.Size(), 1u);
+    EXPECT_EQ(table.Find(treeHandle(2)), second);
+}
+
+TEST(ItemRecordTable, HandlesThatShareTheirLowBitsAreAllFound)
+{
+    // Every handle lands on the same head: the chain holds them all.
+    ItemRecordTable<Handle, Record> table;
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i)
+        table.Add(handleOf(static_cast<std::uint64_t>(i) << 44))->value = i;
+    for (int i = 0; i < kCount; i += 2)
+        table.Remove(handleOf(static_cast<std::uint64_t>(i) << 44));
+    for (int i = 0; i < kCount; ++i) {
+        const Record* record = table.Find(handleOf(static_cast<std::uint64_t>(i) << 44));
+        if (i % 2 == 0) {
+            EXPECT_EQ(record, nullptr);
+        } else {
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->value, i);
+        }
+    }
+}
+
+TEST(ItemRecordTable, ClearForgetsEverything)
+{
+    ItemRecordTable<Handle, Record> table;
+    for (std::uint64_t i = 1; i <= 1000; ++i)
+        table.Add(treeHandle(i));
+    table.Clear();
+    EXPECT_EQ(table.Size(), 0u);
+    EXPECT_EQ(table.Find(treeHandle(1)), nullptr);
+    Record* record = table.Add(treeHandle(1));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(table.Find(treeHandle(1)), record);
+}
+
+} // namespace
