@@ -171,9 +171,14 @@ int main(int argc, char** argv)
 
     std::size_t entries = 0;
     if (list) {
-        const auto items = host.ExpandAndList();
-        entries = items.size();
-        const std::string text = parse_tool::FormatListing(items);
+        // The listing goes into one buffer as the walk reaches each item.
+        std::string text;
+        host.ExpandAndWalk(
+            [&](const parse_tool::ListedItem& item) {
+                ++entries;
+                parse_tool::AppendListingLine(text, item);
+            },
+            false);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     } else {

@@ -13,6 +13,7 @@
 #include "wizard/controls/shell_file_info.h"
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -26,22 +27,6 @@ constexpr int kTreeId = 1042;
 constexpr int kStatusId = 1033;
 constexpr UINT kProgressPosition = WM_USER + 1;
 constexpr UINT kProgressRange = WM_USER + 2;
-
-std::string escapeName(const CString& name)
-{
-    std::wstring escaped;
-    for (const wchar_t ch : name.str()) {
-        if (ch == L'\t')
-            escaped += L"\\t";
-        else if (ch == L'\n')
-            escaped += L"\\n";
-        else if (ch == L'\\')
-            escaped += L"\\\\";
-        else
-            escaped += ch;
-    }
-    return WideToUtf8(escaped);
-}
 
 // What the owner and the status control received, kept while recording.
 struct Log {
@@ -216,45 +201,58 @@ ParseResult ParseHost::Parse(VolumeParser& parser, ScanMode mode)
 std::vector<ListedItem> ParseHost::ExpandAndList()
 {
     std::vector<ListedItem> items;
+    ExpandAndWalk([&](const ListedItem& item) { items.push_back(item); }, true);
+    return items;
+}
+
+void ParseHost::ExpandAndWalk(const std::function<void(const ListedItem&)>& visit, bool withPaths)
+{
     CCheckTreeCtrl& tree = m_windows->tree;
     const HTREEITEM root = tree.GetRootItem();
     if (root == nullptr || m_parser == nullptr)
-        return items;
+        return;
     struct Pending {
         HTREEITEM item;
         int depth;
-        std::wstring prefix;
+        // Into `prefixes`: the path of the folder the item is in.
+        std::size_t prefix;
     };
+    std::vector<std::wstring> prefixes{std::wstring()};
     // Pre-order with an explicit stack: siblings are pushed in reverse.
     std::vector<Pending> stack;
-    auto pushChildren = [&](HTREEITEM parent, int depth, const std::wstring& prefix) {
+    auto pushChildren = [&](HTREEITEM parent, int depth, std::size_t prefix) {
         const std::size_t first = stack.size();
         for (HTREEITEM child = tree.GetChildItem(parent); child != nullptr; child = tree.GetNextSiblingItem(child))
             stack.push_back(Pending{child, depth, prefix});
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     };
-    pushChildren(root, 0, L"");
+    pushChildren(root, 0, 0);
+    ListedItem listed;
     while (!stack.empty()) {
         const Pending at = stack.back();
         stack.pop_back();
         const LPARAM data = static_cast<LPARAM>(tree.GetItemData(at.item));
         if (!m_parser->Counts(data))
             continue;
-        ListedItem listed;
         listed.depth = at.depth;
         listed.data = data;
         listed.item = at.item;
         listed.facts = m_parser->Facts(data);
         // The item text is the record's name.
-        listed.path = at.prefix + listed.facts.name.str();
+        if (withPaths)
+            listed.path = prefixes[at.prefix] + listed.facts.name.str();
         if (listed.facts.folder) {
             // As a click on the expand button: the page fills the folder.
             tree.Expand(at.item, TVE_EXPAND);
-            pushChildren(at.item, at.depth + 1, listed.path + L"/");
+            std::size_t prefix = 0;
+            if (withPaths) {
+                prefix = prefixes.size();
+                prefixes.push_back(listed.path + L"/");
+            }
+            pushChildren(at.item, at.depth + 1, prefix);
         }
-        items.push_back(std::move(listed));
+        visit(listed);
     }
-    return items;
 }
 
 std::size_t ParseHost::CountEntries()
@@ -331,19 +329,39 @@ SaveReport ParseHost::SaveAll(const std::string& folder)
 std::string FormatListing(const std::vector<ListedItem>& items)
 {
     std::string text;
-    for (const ListedItem& item : items) {
-        text += std::to_string(item.depth);
-        text += '\t';
-        text += item.facts.folder ? 'D' : 'F';
-        text += '\t';
-        text += item.facts.deleted ? '1' : '0';
-        text += '\t';
-        text += std::to_string(item.facts.size);
-        text += '\t';
-        text += escapeName(item.facts.name);
-        text += '\n';
-    }
+    for (const ListedItem& item : items)
+        AppendListingLine(text, item);
     return text;
+}
+
+void AppendListingLine(std::string& text, const ListedItem& item)
+{
+    char number[24];
+    auto appendNumber = [&](auto value) {
+        const auto written = std::to_chars(number, number + sizeof(number), value);
+        text.append(number, written.ptr);
+    };
+    appendNumber(item.depth);
+    text += '\t';
+    text += item.facts.folder ? 'D' : 'F';
+    text += '\t';
+    text += item.facts.deleted ? '1' : '0';
+    text += '\t';
+    appendNumber(item.facts.size);
+    text += '\t';
+    // The name, escaped, straight into the line.
+    const std::wstring_view name = item.facts.name.str();
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const wchar_t ch = name[i];
+        if (ch != L'\t' && ch != L'\n' && ch != L'\\')
+            continue;
+        AppendUtf8(text, name.substr(from, i - from));
+        text += ch == L'\t' ? "\\t" : ch == L'\n' ? "\\n" : "\\\\";
+        from = i + 1;
+    }
+    AppendUtf8(text, name.substr(from));
+    text += '\n';
 }
 
 } // namespace parse_tool

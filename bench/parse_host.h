@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@ struct ListedItem {
 // Depth, D or F, 1 when deleted, size, name: tab-separated, one line per
 // item; tab, newline and backslash in names escaped as \t, \n, \\.
 std::string FormatListing(const std::vector<ListedItem>& items);
+// One line of the listing, appended to `text`.
+void AppendListingLine(std::string& text, const ListedItem& item);
 
 struct SaveReport {
     std::size_t files = 0;
@@ -81,6 +84,9 @@ public:
     // Every item below the root item in pre-order, each folder expanded
     // through the tree first as the page expands it.
     std::vector<ListedItem> ExpandAndList();
+    // The same walk, handing each item to `visit` as it is reached (the
+    // item lives for the call); `path` is left empty without `withPaths`.
+    void ExpandAndWalk(const std::function<void(const ListedItem&)>& visit, bool withPaths);
 
     // The number of entries below the root item, counted along the
     // parser's links without expanding the tree.
