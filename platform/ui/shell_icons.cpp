@@ -55,13 +55,13 @@ constexpr ExtensionIcon kExtensions[] = {
 
 // The lower-case extension of a name: after its last dot, if that dot
 // lies in the last path component.
-std::wstring extensionOf(const std::wstring& name)
+std::wstring extensionOf(std::wstring_view name)
 {
     const std::size_t slash = name.find_last_of(L"/\\");
     const std::size_t dot = name.find_last_of(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+    if (dot == std::wstring_view::npos || (slash != std::wstring_view::npos && dot < slash))
         return {};
-    std::wstring extension = name.substr(dot + 1);
+    std::wstring extension(name.substr(dot + 1));
     for (auto& ch : extension)
         ch = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
     return extension;
@@ -148,7 +148,7 @@ HIMAGELIST SystemImageList(bool small)
     return small ? t.small : t.large;
 }
 
-int ShellIconIndex(const std::wstring& fileName, bool folder)
+int ShellIconIndex(std::wstring_view fileName, bool folder)
 {
     auto& t = table();
     const std::wstring key = extensionOf(fileName);
@@ -172,7 +172,7 @@ int ShellIconIndex(const std::wstring& fileName, bool folder)
     }
     // Asked without the lock: the user-interface thread may itself be
     // waiting for this lock.
-    const std::wstring name = askIconName(folder ? std::wstring() : fileName, folder);
+    const std::wstring name = askIconName(folder ? std::wstring() : std::wstring(fileName), folder);
     std::lock_guard<std::mutex> guard(t.lock);
     const int index = indexOfIcon(t, name);
     if (folder)
@@ -188,9 +188,9 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT
 {
     if (path == nullptr || info == nullptr || size < sizeof(SHFILEINFOW))
         return 0;
-    const std::wstring name = path;
+    const std::wstring_view name = path;
     const bool folder = (flags & SHGFI_USEFILEATTRIBUTES) != 0 ? (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                                                               : isFolderOnDisk(name);
+                                                               : isFolderOnDisk(std::wstring(name));
     info->iIcon = ui::ShellIconIndex(name, folder);
     if ((flags & SHGFI_ICON) != 0) {
         auto& t = table();

@@ -14,6 +14,7 @@
 #include "image_list.h"
 
 #include <string>
+#include <string_view>
 
 struct HICON__;
 using HICON = HICON__*;
@@ -65,6 +66,6 @@ enum GenericIcon : int {
 };
 
 HIMAGELIST SystemImageList(bool small);
-int ShellIconIndex(const std::wstring& fileName, bool folder);
+int ShellIconIndex(std::wstring_view fileName, bool folder);
 
 } // namespace ui

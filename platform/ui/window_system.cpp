@@ -23,6 +23,11 @@ struct WindowTable {
     std::map<std::wstring, WNDPROC> classes;  // keyed by lower-case name
     HWND focus = nullptr;
     std::uintptr_t nextHandle = 0x10000;  // handles are never reused
+    // The user-interface thread's last answer of FindWindowRecord: most
+    // messages go to the window of the message before. Read and written by
+    // that thread only; forgotten when a window goes.
+    HWND lastWindow = nullptr;
+    WindowRecord* lastRecord = nullptr;
 };
 
 WindowTable& table()
@@ -76,6 +81,8 @@ void destroyTree(HWND window)
             return;
         gone = std::move(it->second);
         t.windows.erase(it);
+        t.lastWindow = nullptr;
+        t.lastRecord = nullptr;
         t.zOrder.erase(std::remove(t.zOrder.begin(), t.zOrder.end(), window), t.zOrder.end());
         if (t.focus == window)
             t.focus = nullptr;
@@ -102,8 +109,16 @@ WindowRecord* FindWindowRecord(HWND window)
     };
     // Windows are made and destroyed on the user-interface thread only, so
     // that thread reads the map without the lock: no one else writes it.
-    if (ui::IsUiThread())
-        return find();
+    if (ui::IsUiThread()) {
+        if (window == t.lastWindow)
+            return t.lastRecord;
+        WindowRecord* record = find();
+        if (record != nullptr) {
+            t.lastWindow = window;
+            t.lastRecord = record;
+        }
+        return record;
+    }
     std::lock_guard<std::mutex> guard(t.lock);
     return find();
 }

@@ -7,7 +7,9 @@
 #include "platform/ui/ui_thread.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -228,7 +230,20 @@ HTREEITEM CCheckTreeCtrl::InsertItemStruct(const TVINSERTSTRUCTW* insert)
         copy.item.mask |= TVIF_STATE;
         copy.item.state = INDEXTOSTATEIMAGEMASK(index);
         copy.item.stateMask = TVIS_STATEIMAGEMASK;
-        // The tree view keeps its own copy of the text.
+        // The item goes in with a private copy of its text, on the stack
+        // for the usual short names.
+        wchar_t shortText[64];
+        std::wstring longText;
+        if ((copy.item.mask & TVIF_TEXT) != 0 && copy.item.pszText != nullptr && copy.item.pszText != LPSTR_TEXTCALLBACKW) {
+            const std::size_t length = std::wcslen(copy.item.pszText);
+            if (length < std::size(shortText)) {
+                std::wmemcpy(shortText, copy.item.pszText, length + 1);
+                copy.item.pszText = shortText;
+            } else {
+                longText.assign(copy.item.pszText, length);
+                copy.item.pszText = longText.data();
+            }
+        }
         const HTREEITEM item = CTreeCtrl::InsertItem(&copy);
         if (item == nullptr)
             return nullptr;
