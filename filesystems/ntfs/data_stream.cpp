@@ -21,10 +21,15 @@ struct Extent {
 
 bool DataStream::Compressed() const { return (flags & ntfs_layout::kAttributeCompressed) != 0; }
 
-DataStream CollectUnnamedData(const FileRecordSet& records, UINT64 clusterBytes)
+namespace {
+
+// The unnamed $DATA of a file: `stream` gets whether it is there, where,
+// its flags and sizes, and with `mapRuns` its runs and resident value.
+// `extents` is scratch space, emptied first.
+void collect(const FileRecordSet& records, UINT64 clusterBytes, bool mapRuns, std::vector<Extent>& extents,
+             DataStream& stream)
 {
-    DataStream stream;
-    std::vector<Extent> extents;
+    extents.clear();
     const MftRecord* residentRecord = nullptr;
     ByteView residentValue;
     records.ForEachAttribute([&](const MftRecord& record, const AttributeView& attribute, bool inBase) {
@@ -38,7 +43,7 @@ DataStream CollectUnnamedData(const FileRecordSet& records, UINT64 clusterBytes)
             residentValue = attribute.Value();
             return true;
         }
-        Extent extent;
+        Extent& extent = extents.emplace_back();
         extent.startVcn = attribute.StartVcn();
         extent.clusters = attribute.VcnCount();
         extent.flags = attribute.Flags();
@@ -46,21 +51,22 @@ DataStream CollectUnnamedData(const FileRecordSet& records, UINT64 clusterBytes)
         extent.allocSize = attribute.AllocatedSize();
         extent.realSize = attribute.RealSize();
         extent.initSize = attribute.InitializedSize();
-        extent.runs = DecodeRunList(attribute.RunList(), extent.clusters);
-        extents.push_back(std::move(extent));
+        if (mapRuns)
+            extent.runs = DecodeRunList(attribute.RunList(), extent.clusters);
         return true;
     });
     if (!stream.present)
-        return stream;
+        return;
 
     if (extents.empty()) {
         stream.resident = true;
-        if (residentRecord != nullptr)
-            stream.residentValue.assign(residentValue.data(), residentValue.data() + residentValue.size());
-        stream.realSize = stream.residentValue.size();
+        const std::size_t size = residentRecord != nullptr ? residentValue.size() : 0;
+        if (mapRuns && residentRecord != nullptr)
+            stream.residentValue.assign(residentValue.data(), residentValue.data() + size);
+        stream.realSize = size;
         stream.initSize = stream.realSize;
         stream.allocSize = stream.realSize;
-        return stream;
+        return;
     }
 
     std::stable_sort(extents.begin(), extents.end(),
@@ -98,5 +104,23 @@ DataStream CollectUnnamedData(const FileRecordSet& records, UINT64 clusterBytes)
         stream.realSize = bytes;
         stream.initSize = bytes;
     }
+}
+
+} // namespace
+
+DataStream CollectUnnamedData(const FileRecordSet& records, UINT64 clusterBytes)
+{
+    DataStream stream;
+    std::vector<Extent> extents;
+    collect(records, clusterBytes, true, extents, stream);
+    return stream;
+}
+
+DataStream UnnamedDataSizes(const FileRecordSet& records, UINT64 clusterBytes)
+{
+    // Asked for every record of a parse: the scratch space stays.
+    thread_local std::vector<Extent> extents;
+    DataStream stream;
+    collect(records, clusterBytes, false, extents, stream);
     return stream;
 }

@@ -40,3 +40,6 @@ struct DataStream {
 // `clusterBytes` sizes a stream whose first extent is missing: then every
 // cluster that the other extents map is taken as data.
 DataStream CollectUnnamedData(const FileRecordSet& records, UINT64 clusterBytes);
+// The same without the runs and the resident value (both left empty):
+// presence, places, flags, sizes and cluster count only.
+DataStream UnnamedDataSizes(const FileRecordSet& records, UINT64 clusterBytes);

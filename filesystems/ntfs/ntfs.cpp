@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -194,7 +195,8 @@ bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
     if (!CheckedIndex(index))
         return false;
     position = recordPosition;
-    FileRecordSet records;
+    // One set serves every record of the parse: its buffers stay.
+    FileRecordSet& records = m_parsedRecords;
     if (!LoadFileRecordSet(recordPosition, index, records, &m_recordWindow))
         return false;
     NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
@@ -210,7 +212,7 @@ bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
         ParseAttributes(index, records);
         // The listing asks every entry for its size: keep it while the
         // record is at hand.
-        const DataStream stream = CollectUnnamedData(records, ClusterSize());
+        const DataStream stream = UnnamedDataSizes(records, ClusterSize());
         if (!stream.present || stream.inBase) {
             entry.dataSizeKnown = true;
             entry.dataSize = stream.present ? stream.realSize : 0;
@@ -251,7 +253,7 @@ void ntfs::ParseAttributes(INT64 index, const FileRecordSet& records)
     });
     if (!haveName)
         return;
-    entry.name = CString(chosen.name);
+    entry.name = CString(std::move(chosen.name));
     entry.named = true;
     entry.parent = chosen.parent;
     entry.allocSize = chosen.allocatedSize;

@@ -135,6 +135,8 @@ private:
     // The data of plain files passes through here.
     std::vector<BYTE> m_ioBuffer;
     ReadAheadWindow m_recordWindow;
+    // The records of the entry ParseRecordAt reads.
+    FileRecordSet m_parsedRecords;
     // Around records read one by one after the parse.
     ReadAheadWindow m_entryWindow;
     // Entries follow the MFT: an index is a record number.

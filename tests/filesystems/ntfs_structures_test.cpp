@@ -1,8 +1,9 @@
 // The NTFS on-disk structures, each from bytes made here: boot sector,
-// update-sequence fix-up, attribute walk, run lists, attribute lists and
-// LZNT1.
+// update-sequence fix-up, attribute walk, run lists, attribute lists,
+// the unnamed data stream and LZNT1.
 #include "filesystems/ntfs/attribute_list.h"
 #include "filesystems/ntfs/boot_sector.h"
+#include "filesystems/ntfs/data_stream.h"
 #include "filesystems/ntfs/lznt1.h"
 #include "filesystems/ntfs/mft_position.h"
 #include "filesystems/ntfs/mft_record.h"
@@ -139,6 +140,127 @@ TEST(MftRecordAttributes, TheWalkStaysInsideTheRecord)
         });
         EXPECT_EQ(seen, c.attributesSeen) << c.what;
     }
+}
+
+// One $DATA attribute as a record holds it.
+struct DataAttribute {
+    bool resident = false;
+    std::uint8_t nameLength = 0;
+    // Resident: the value's length. Non-resident: the extent.
+    std::uint32_t valueLength = 0;
+    std::uint64_t startVcn = 0;
+    std::uint64_t lastVcn = 0;
+    std::uint16_t flags = 0;
+    std::uint64_t realSize = 0;
+};
+
+// A record of the given $DATA attributes (each non-resident one with one
+// run of its clusters).
+MftRecord recordWith(const std::vector<DataAttribute>& attributes, bool extension)
+{
+    Bytes raw(1024, 0);
+    std::memcpy(raw.data(), "FILE", 4);
+    put16(raw, 4, 48);
+    put16(raw, 20, 56);
+    if (extension)
+        put32(raw, 32, 5);
+    std::size_t at = 56;
+    for (const DataAttribute& a : attributes) {
+        const std::size_t length = a.resident ? (24 + a.valueLength + 7) / 8 * 8 : 80;
+        put32(raw, at, 0x80);
+        put32(raw, at + 4, static_cast<std::uint32_t>(length));
+        raw[at + 8] = a.resident ? 0 : 1;
+        raw[at + 9] = a.nameLength;
+        put16(raw, at + 12, a.flags);
+        if (a.resident) {
+            put32(raw, at + 16, a.valueLength);
+            put16(raw, at + 20, 24);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                raw[at + 16 + i] = static_cast<std::uint8_t>(a.startVcn >> (8 * i));
+                raw[at + 24 + i] = static_cast<std::uint8_t>(a.lastVcn >> (8 * i));
+                raw[at + 40 + i] = static_cast<std::uint8_t>(((a.lastVcn - a.startVcn + 1) * 4096) >> (8 * i));
+                raw[at + 48 + i] = static_cast<std::uint8_t>(a.realSize >> (8 * i));
+                raw[at + 56 + i] = static_cast<std::uint8_t>(a.realSize >> (8 * i));
+            }
+            put16(raw, at + 32, 64);
+            // One run: a two-byte count, a two-byte offset.
+            raw[at + 64] = 0x22;
+            put16(raw, at + 65, static_cast<unsigned>(a.lastVcn - a.startVcn + 1));
+            put16(raw, at + 67, 0x100);
+        }
+        at += length;
+    }
+    put32(raw, at, 0xFFFFFFFFu);
+    MftRecord record;
+    record.Load(raw.data());
+    return record;
+}
+
+TEST(UnnamedData, TheSizesAloneAgreeWithTheWholeStream)
+{
+    const DataAttribute resident{true, 0, 300};
+    const DataAttribute emptyResident{true, 0, 0};
+    const DataAttribute named{true, 4, 50};
+    const DataAttribute first{false, 0, 0, 0, 3, 0, 14000};
+    const DataAttribute second{false, 0, 0, 4, 9, 0, 1};
+    const DataAttribute overlapping{false, 0, 0, 2, 6, 0, 1};
+    const DataAttribute compressed{false, 0, 0, 0, 15, 1, 60000};
+    const DataAttribute backwards{false, 0, 0, 9, 3, 0, 1};
+    const struct {
+        const char* what;
+        std::vector<DataAttribute> base;
+        std::vector<DataAttribute> extension;
+    } cases[] = {
+        {"no data", {}, {}},
+        {"a named stream only", {named}, {}},
+        {"resident", {named, resident}, {}},
+        {"empty resident", {emptyResident}, {}},
+        {"two resident values", {resident, emptyResident}, {}},
+        {"one extent", {first}, {}},
+        {"compressed", {compressed}, {}},
+        {"extents out of order", {second, first}, {}},
+        {"an overlapping extent", {first, overlapping, second}, {}},
+        {"no first extent", {second}, {}},
+        {"last VCN before the first", {backwards}, {}},
+        {"extents in an extension record", {}, {second, first}},
+        {"split between base and extension", {first}, {second}},
+        {"resident in the base, extents elsewhere", {resident}, {first}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileRecordSet records;
+        records.base = recordWith(c.base, false);
+        if (!c.extension.empty())
+            records.extensions.push_back(recordWith(c.extension, true));
+        const DataStream whole = CollectUnnamedData(records, 4096);
+        const DataStream sizes = UnnamedDataSizes(records, 4096);
+        EXPECT_EQ(sizes.present, whole.present);
+        EXPECT_EQ(sizes.resident, whole.resident);
+        EXPECT_EQ(sizes.inBase, whole.inBase);
+        EXPECT_EQ(sizes.viaList, whole.viaList);
+        EXPECT_EQ(sizes.flags, whole.flags);
+        EXPECT_EQ(sizes.compressionUnit, whole.compressionUnit);
+        EXPECT_EQ(sizes.allocSize, whole.allocSize);
+        EXPECT_EQ(sizes.realSize, whole.realSize);
+        EXPECT_EQ(sizes.initSize, whole.initSize);
+        EXPECT_EQ(sizes.clusterCount, whole.clusterCount);
+        EXPECT_TRUE(sizes.runs.empty());
+        EXPECT_TRUE(sizes.residentValue.empty());
+        if (whole.resident) {
+            EXPECT_EQ(whole.residentValue.size(), whole.realSize);
+        }
+    }
+    // A few of the cases, checked against what they hold.
+    FileRecordSet records;
+    records.base = recordWith({second, first}, false);
+    const DataStream stream = UnnamedDataSizes(records, 4096);
+    EXPECT_EQ(stream.realSize, 14000u);
+    EXPECT_EQ(stream.clusterCount, 10u);
+    records.base = recordWith({second}, false);
+    EXPECT_EQ(UnnamedDataSizes(records, 4096).realSize, 10u * 4096);
+    records.base = recordWith({named, resident}, false);
+    EXPECT_EQ(UnnamedDataSizes(records, 4096).realSize, 300u);
 }
 
 TEST(RunList, DecodesCountsOffsetsAndSparseRuns)
