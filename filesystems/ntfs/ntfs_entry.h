@@ -29,20 +29,21 @@ struct NtfsEntry {
     INT64 firstChild = 0;
     INT64 nextSibling = 0;
 
-    // Not shown to the pages. The record number the record gives itself
-    // (at offset 44), when it has one; whether it is an extension record
-    // and of which base record; whether a $FILE_NAME named the entry; the
-    // last child, so appending a child costs no walk.
+    // Not shown to the pages (the flags side by side, so that an entry
+    // per record takes less room). The record number the record gives
+    // itself (at offset 44), when it has one; whether it is an extension
+    // record and of which base record; whether a $FILE_NAME named the
+    // entry; the last child, so appending a child costs no walk.
     bool hasRecordNumber = false;
-    UINT64 recordNumber = 0;
     bool extension = false;
-    UINT64 baseRecord = 0;
     bool named = false;
-    INT64 lastChild = 0;
     // The size the file list shows, taken while the record was parsed when
     // its data (or the lack of it) is in the base record; otherwise read
     // when asked.
     bool dataSizeKnown = false;
+    UINT64 recordNumber = 0;
+    UINT64 baseRecord = 0;
+    INT64 lastChild = 0;
     UINT64 dataSize = 0;
 
     bool HasFileSignature() const { return sig[0] == 'F' && sig[1] == 'I' && sig[2] == 'L' && sig[3] == 'E'; }

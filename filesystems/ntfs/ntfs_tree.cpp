@@ -12,6 +12,8 @@ namespace {
 
 // Deep mode hangs at most this many directories under ORPHAN_ENTRY.
 constexpr UINT64 kDeepModeDirectoryLimit = 100001;
+// Parsing this many records takes far less than the throttle's interval.
+constexpr std::size_t kRecordsPerClockCheck = 64;
 
 } // namespace
 
@@ -58,7 +60,8 @@ void ntfs::BuildTree()
         std::size_t shownAt = count;
         std::size_t i = 0;
         for (; i < count; ++i) {
-            if (throttle.Due()) {
+            // The clock is asked every so many records, not for each.
+            if (i % kRecordsPerClockCheck == 0 && throttle.Due()) {
                 show(i);
                 shownAt = i;
             }

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -249,6 +251,43 @@ TEST(BoundedWalk, EndsAtACycleOrWhenTheBudgetIsSpent)
         ++n;
     EXPECT_EQ(n, 5u);
     EXPECT_TRUE(budget.BudgetSpent());
+}
+
+TEST(BoundedWalk, StopsAtTheFirstNodeSeenBeforeHoweverLongTheWalk)
+{
+    // Walks of random nodes against a plain set: the walk stops exactly at
+    // the first repeat, short walks and long ones, any node value.
+    std::mt19937_64 random(99);
+    for (const std::uint64_t range : {std::uint64_t{20}, std::uint64_t{5000}, ~std::uint64_t{0}}) {
+        for (int walk = 0; walk < 40; ++walk) {
+            BoundedWalk bounded(1000000);
+            std::unordered_set<std::uint64_t> seen;
+            for (;;) {
+                std::uint64_t node = range == ~std::uint64_t{0} ? random() : random() % range;
+                if (walk % 3 == 0 && seen.size() == 7)
+                    node = ~std::uint64_t{0};
+                const bool fresh = seen.insert(node).second;
+                ASSERT_EQ(bounded.Visit(node), fresh);
+                if (!fresh)
+                    break;
+                if (seen.size() == 3000)
+                    break;
+            }
+            EXPECT_EQ(bounded.Steps(), seen.size());
+            for (const std::uint64_t node : seen)
+                EXPECT_TRUE(bounded.Visited(node));
+            EXPECT_FALSE(bounded.BudgetSpent());
+        }
+    }
+    // A node never visited is not reported.
+    BoundedWalk bounded(100);
+    for (std::uint64_t node = 0; node < 50; ++node)
+        ASSERT_TRUE(bounded.Visit(node * 3));
+    EXPECT_TRUE(bounded.Visited(147));
+    EXPECT_FALSE(bounded.Visited(148));
+    EXPECT_FALSE(bounded.Visited(~std::uint64_t{0}));
+    EXPECT_FALSE(bounded.Visit(0));
+    EXPECT_TRUE(bounded.CycleFound());
 }
 
 TEST(StatusThrottle, AllowsOneUpdatePerInterval)
