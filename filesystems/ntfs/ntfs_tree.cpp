@@ -5,6 +5,7 @@
 
 #include "filesystems/common/bounded_walk.h"
 #include "filesystems/common/status_throttle.h"
+#include "filesystems/common/tree_thread.h"
 
 #include <unordered_map>
 
@@ -273,10 +274,16 @@ bool ntfs::FillTree()
 {
     if (!CheckedIndex(rootIndex))
         return false;
-    for (INT64 index : RootLevelEntries()) {
-        NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
-        InsertTreeItem(entry.name, entry.kind == 'D', rootItem, reinterpret_cast<LPARAM>(&entry), entry.IsDeleted());
-    }
+    const std::vector<INT64> level = RootLevelEntries();
+    // The root level goes in with one visit to the tree's thread, not one
+    // per item.
+    RunOnTreeThread([&] {
+        for (INT64 index : level) {
+            NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
+            InsertTreeItem(entry.name, entry.kind == 'D', rootItem, reinterpret_cast<LPARAM>(&entry),
+                           entry.IsDeleted());
+        }
+    });
     ExpandTreeItem(rootItem);
     return true;
 }
