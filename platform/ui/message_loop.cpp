@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,9 @@ struct Queue {
     std::atomic<bool> running{false};
     std::atomic<std::thread::id> uiThread{};
     std::atomic<Backend*> backend{nullptr};
+    // Counts the starts and ends of the model: a thread's remembered answer
+    // to IsUiThread holds while the count stays the same.
+    std::atomic<std::uint64_t> session{0};
     std::deque<std::shared_ptr<SentItem>> sent;
     std::atomic<unsigned> arrivals{0};  // counts sent and posted work
     std::deque<PostedItem> posted;
@@ -79,7 +83,7 @@ struct Queue {
     MessageBoxHandler previousBoxHandler;
 };
 
-Queue& queue()
+[[gnu::always_inline]] inline Queue& queue()
 {
     static Queue instance;
     return instance;
@@ -255,6 +259,7 @@ void Initialize(Backend& backend)
         std::lock_guard<std::mutex> guard(q.lock);
         q.running = true;
         q.uiThread = std::this_thread::get_id();
+        q.session.fetch_add(1, std::memory_order_release);
         q.backend = &backend;
         q.sent.clear();
         q.posted.clear();
@@ -304,6 +309,7 @@ void Shutdown()
         q.timers.clear();
         q.quitPosted = false;
         q.uiThread = std::thread::id();
+        q.session.fetch_add(1, std::memory_order_release);
     }
     q.changed.notify_all();
 }
@@ -312,8 +318,17 @@ bool IsRunning() { return queue().running.load(); }
 
 bool IsUiThread()
 {
+    // Every window call asks: each thread remembers its answer until the
+    // model starts or ends.
+    thread_local std::uint64_t answeredIn = ~std::uint64_t{0};
+    thread_local bool answer = false;
     auto& q = queue();
-    return q.running.load() && q.uiThread.load() == std::this_thread::get_id();
+    const std::uint64_t session = q.session.load(std::memory_order_acquire);
+    if (session != answeredIn) {
+        answer = q.running.load() && q.uiThread.load() == std::this_thread::get_id();
+        answeredIn = session;
+    }
+    return answer;
 }
 
 Backend* CurrentBackend() { return queue().backend.load(); }

@@ -57,11 +57,13 @@ constexpr ExtensionIcon kExtensions[] = {
 // lies in the last path component.
 std::wstring extensionOf(std::wstring_view name)
 {
-    const std::size_t slash = name.find_last_of(L"/\\");
-    const std::size_t dot = name.find_last_of(L'.');
-    if (dot == std::wstring_view::npos || (slash != std::wstring_view::npos && dot < slash))
+    // From the end: a dot first is the last dot and lies after any slash.
+    std::size_t dot = name.size();
+    while (dot > 0 && name[dot - 1] != L'.' && name[dot - 1] != L'/' && name[dot - 1] != L'\\')
+        --dot;
+    if (dot == 0 || name[dot - 1] != L'.')
         return {};
-    std::wstring extension(name.substr(dot + 1));
+    std::wstring extension(name.substr(dot));
     for (auto& ch : extension)
         ch = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
     return extension;

@@ -1,5 +1,7 @@
 #include "text_encoding.h"
 
+#include <cstdint>
+
 std::string WideToUtf8(std::wstring_view text)
 {
     std::string out;
@@ -7,22 +9,33 @@ std::string WideToUtf8(std::wstring_view text)
     return out;
 }
 
+namespace {
+
+// A wide character as the code point written: what is none becomes U+FFFD.
+std::uint32_t codePointOf(wchar_t ch)
+{
+    const auto cp = static_cast<std::uint32_t>(ch);
+    return cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp;
+}
+
+std::size_t utf8Length(std::uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+} // namespace
+
 void AppendUtf8(std::string& out, std::wstring_view text)
 {
-    // Sized for the longest encoding, then cut to what was written: no
-    // check of the capacity per byte.
+    // Measured first, then written in place: one resize, no check per byte.
+    std::size_t bytes = 0;
+    for (const wchar_t ch : text)
+        bytes += utf8Length(codePointOf(ch));
     const std::size_t start = out.size();
-    out.resize(start + text.size() * 4);
+    out.resize(start + bytes);
     char* at = out.data() + start;
     for (const wchar_t ch : text) {
-        auto cp = static_cast<std::uint32_t>(ch);
+        const std::uint32_t cp = codePointOf(ch);
         if (cp < 0x80) {
             *at++ = static_cast<char>(cp);
-            continue;
-        }
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            cp = 0xFFFD;
-        if (cp < 0x800) {
+        } else if (cp < 0x800) {
             *at++ = static_cast<char>(0xC0 | (cp >> 6));
             *at++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
@@ -36,7 +49,6 @@ void AppendUtf8(std::string& out, std::wstring_view text)
             *at++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
-    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 std::wstring Utf8ToWide(std::string_view text)

@@ -29,6 +29,9 @@ TEST(ShellFileInfo, IndicesByKindStableForAName)
     } names[] = {
         {L"holiday.jpg", jpg}, {L"OTHER.JPG", jpg}, {L"dir.v2/notes.txt", txt},
         {L"no extension", ui::kIconUnknown}, {L"archive.tar.gz", ui::kIconArchive}, {L"dd", ui::kIconUnknown},
+        // A dot only before the last slash, or at the very end, gives no type.
+        {L"photos.jpg/readme", ui::kIconUnknown}, {L"photos.jpg\\readme", ui::kIconUnknown},
+        {L"trailing.", ui::kIconUnknown}, {L".jpg", jpg},
     };
     for (const auto& n : names)
         EXPECT_EQ(CShellFileInfo::GetFileIconIndex(n.name, TRUE), n.index) << n.name;
