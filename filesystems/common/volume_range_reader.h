@@ -52,6 +52,12 @@ public:
     // or nullptr when they could not be read.
     const BYTE* Get(VolumeRangeReader& volume, UINT64 offset, std::size_t length);
     void Clear() { m_size = 0; }
+    // Clears it and gives its memory back; the next Get takes it anew.
+    void Release()
+    {
+        m_size = 0;
+        std::vector<BYTE>().swap(m_bytes);
+    }
 
 private:
     std::size_t m_capacity;

@@ -79,11 +79,20 @@ EntryFacts NtfsVolumeParser::Facts(LPARAM data)
 std::vector<ChildItem> NtfsVolumeParser::Children(LPARAM data, bool endAtEmptyName)
 {
     std::vector<ChildItem> children;
+    ForEachChild(data, endAtEmptyName, [&](const ChildItem& child) { children.push_back(child); });
+    return children;
+}
+
+void NtfsVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
+                                    const std::function<void(const ChildItem&)>& visit)
+{
     const NtfsEntry* folder = EntryOf(data);
     if (folder == nullptr)
-        return children;
+        return;
     const UINT64 count = m_parser->entries.size();
     BoundedWalk walk(count);
+    // One item for every child: its name's storage is taken again.
+    ChildItem item;
     for (INT64 index = folder->firstChild; index > 0; index = m_parser->entries[static_cast<std::size_t>(index)].nextSibling) {
         // A link outside the entries ends the listing.
         if (static_cast<UINT64>(index) >= count || !walk.Visit(static_cast<UINT64>(index)))
@@ -91,15 +100,13 @@ std::vector<ChildItem> NtfsVolumeParser::Children(LPARAM data, bool endAtEmptyNa
         NtfsEntry& child = m_parser->entries[static_cast<std::size_t>(index)];
         if (endAtEmptyName && child.name.IsEmpty())
             break;
-        ChildItem item;
         item.data = reinterpret_cast<LPARAM>(&child);
         item.name = child.name;
         item.folder = child.kind == 'D';
         item.hasChildren = child.firstChild > 0;
         item.red = child.IsDeleted();
-        children.push_back(std::move(item));
+        visit(item);
     }
-    return children;
 }
 
 FillOptions NtfsVolumeParser::ExpansionFill() const

@@ -22,6 +22,7 @@ public:
     bool HasChildren(LPARAM data) const override;
     EntryFacts Facts(LPARAM data) override;
     std::vector<ChildItem> Children(LPARAM data, bool endAtEmptyName) override;
+    void ForEachChild(LPARAM data, bool endAtEmptyName, const std::function<void(const ChildItem&)>& visit) override;
     FillOptions ExpansionFill() const override;
     bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) override;
 

@@ -43,13 +43,13 @@ std::vector<HTREEITEM> FillFolderItem(CCheckTreeCtrl& tree, VolumeParser& parser
         }
         const BOOL check = options.copyCheck ? tree.GetCheck(item) : FALSE;
         const int folderIcon = CShellFileInfo::GetFolderIconIndex();
-        for (const ChildItem& child : parser.Children(data, options.endAtEmptyName)) {
+        parser.ForEachChild(data, options.endAtEmptyName, [&](const ChildItem& child) {
             const int icon = child.folder ? folderIcon : CShellFileInfo::GetFileIconIndex(child.name.str(), TRUE);
             const HTREEITEM added = tree.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
                                                     child.name.GetString(), icon, icon, 0, 0, child.data, item,
                                                     TVI_LAST);
             if (added == nullptr)
-                continue;
+                return;
             if (child.folder && child.hasChildren)
                 appendPlaceholder(tree, added);
             // New items come unchecked; only a checked folder passes its
@@ -59,7 +59,7 @@ std::vector<HTREEITEM> FillFolderItem(CCheckTreeCtrl& tree, VolumeParser& parser
             if (options.red && child.red)
                 tree.SetItemTextColor(added);
             inserted.push_back(added);
-        }
+        });
     });
     return inserted;
 }

@@ -12,6 +12,12 @@ void VolumeParser::Wire(const ParserWiring& wiring)
     frame.reader = wiring.reader;
 }
 
+void VolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName, const std::function<void(const ChildItem&)>& visit)
+{
+    for (const ChildItem& child : Children(data, endAtEmptyName))
+        visit(child);
+}
+
 std::unique_ptr<VolumeParser> CreateVolumeParser(ParserKind kind)
 {
     switch (kind) {

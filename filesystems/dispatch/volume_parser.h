@@ -12,6 +12,7 @@
 #include "platform/win32/cstring.h"
 #include "platform/win32/win_types.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,10 @@ public:
     // The folder's children in link order, up to a link that leads nowhere
     // (and, with endAtEmptyName, up to the first child without a name).
     virtual std::vector<ChildItem> Children(LPARAM data, bool endAtEmptyName) = 0;
+    // The same children handed to `visit` one by one (each lives for the
+    // call), without a list of their own; for folders filled by the
+    // thousand.
+    virtual void ForEachChild(LPARAM data, bool endAtEmptyName, const std::function<void(const ChildItem&)>& visit);
     virtual FillOptions ExpansionFill() const = 0;
 
     // Writes the entry's data to a file named after it inside `folder`,

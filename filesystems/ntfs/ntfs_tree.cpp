@@ -74,6 +74,8 @@ void ntfs::BuildTree()
         const std::size_t last = i < count ? i : count - 1;
         if (shownAt != last)
             show(last);
+        // Every record is read: the window's memory serves what follows.
+        m_recordWindow.Release();
     }
 
     NtfsEntry orphan;
