@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 
 namespace ui::detail {
 namespace {
@@ -45,7 +46,9 @@ struct Node {
 
 struct TreeState : ControlState {
     std::uint64_t serial = 0;
-    std::vector<Node> nodes;  // nodes[id - base]
+    // Node id - base, in chunks that never move: a large tree grows
+    // without copying its nodes.
+    std::vector<std::unique_ptr<Node[]>> chunks;
     Id base = 1;
     Id nextId = 1;
     Id firstRoot = 0;
@@ -71,12 +74,25 @@ std::uint64_t newSerial()
 
 TreeState* stateOf(HWND window) { return StateOf<TreeState>(window); }
 
+constexpr int kChunkShift = 8;
+constexpr std::size_t kChunkNodes = std::size_t{1} << kChunkShift;
+
 Node* nodeOf(TreeState& s, Id id)
 {
     if (id < s.base || id >= s.nextId)
         return nullptr;
-    Node& n = s.nodes[static_cast<std::size_t>(id - s.base)];
+    const auto offset = static_cast<std::size_t>(id - s.base);
+    Node& n = s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
     return n.alive ? &n : nullptr;
+}
+
+// The slot of the next id, in a new chunk when the last one is full.
+Node& newNode(TreeState& s)
+{
+    const auto offset = static_cast<std::size_t>(s.nextId - s.base);
+    if ((offset >> kChunkShift) == s.chunks.size())
+        s.chunks.push_back(std::make_unique<Node[]>(kChunkNodes));
+    return s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
 }
 
 HTREEITEM handleOf(const TreeState& s, Id id)
@@ -528,8 +544,8 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
         n.data = item.lParam;
     if ((item.mask & TVIF_CHILDREN) != 0)
         n.children = item.cChildren != 0 ? 1 : 0;
+    newNode(*s) = std::move(n);
     const Id id = s->nextId++;
-    s->nodes.push_back(std::move(n));
     ++s->count;
 
     Id after = lastOf(*s, parent);
@@ -555,8 +571,8 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
 
 void deleteAll(HWND window, TreeState& s)
 {
-    s.nodes.clear();
-    s.nodes.shrink_to_fit();
+    s.chunks.clear();
+    s.chunks.shrink_to_fit();
     s.base = s.nextId;
     s.firstRoot = s.lastRoot = 0;
     s.count = 0;
