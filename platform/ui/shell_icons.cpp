@@ -6,6 +6,8 @@
 #include "platform/win32/file_api.h"
 #include "platform/win32/text_encoding.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cwctype>
 #include <map>
 #include <mutex>
@@ -71,12 +73,15 @@ std::wstring extensionOf(std::wstring_view name)
 
 struct IconTable {
     std::mutex lock;
-    HIMAGELIST small = nullptr;
-    HIMAGELIST large = nullptr;
+    // Made once under the lock, then read without it.
+    std::atomic<HIMAGELIST> small{nullptr};
+    std::atomic<HIMAGELIST> large{nullptr};
     std::map<std::wstring, int> byIconName;
     std::map<std::wstring, int> byExtension;
     int folder = -1;
     ui::Backend* askedBackend = nullptr;  // the backend the caches came from
+    // Counts the times byExtension was emptied.
+    std::atomic<std::uint64_t> generation{0};
     std::set<HICON> icons;
     std::uintptr_t nextIcon = 0x100;
 };
@@ -87,17 +92,30 @@ IconTable& table()
     return instance;
 }
 
+// Each thread's last answer for a file name: names of one type mostly
+// come one after another (a folder's files). It holds while the backend
+// and the table's generation are the ones it was given under.
+struct LastFileAnswer {
+    ui::Backend* backend = nullptr;
+    std::uint64_t generation = ~std::uint64_t{0};
+    std::wstring extension;
+    int index = 0;
+};
+thread_local LastFileAnswer t_lastFileAnswer;
+
 // The lock must be held.
 void ensureLists(IconTable& t)
 {
-    if (t.small != nullptr)
+    if (t.small.load() != nullptr)
         return;
-    t.small = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 16, 16);
-    t.large = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 16, 16);
+    HIMAGELIST small = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 16, 16);
+    HIMAGELIST large = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 16, 16);
     for (const wchar_t* name : kGenericIcons) {
-        t.byIconName[name] = ui::AddNamedIcon(t.small, name);
-        ui::AddNamedIcon(t.large, name);
+        t.byIconName[name] = ui::AddNamedIcon(small, name);
+        ui::AddNamedIcon(large, name);
     }
+    t.large = large;
+    t.small = small;
 }
 
 int indexOfIcon(IconTable& t, const std::wstring& name)
@@ -145,15 +163,26 @@ std::wstring GenericShellIconName(const std::wstring& fileName, bool folder)
 HIMAGELIST SystemImageList(bool small)
 {
     auto& t = table();
+    if (HIMAGELIST made = small ? t.small.load() : t.large.load())
+        return made;
     std::lock_guard<std::mutex> guard(t.lock);
     ensureLists(t);
-    return small ? t.small : t.large;
+    return small ? t.small.load() : t.large.load();
 }
 
 int ShellIconIndex(std::wstring_view fileName, bool folder)
 {
     auto& t = table();
     const std::wstring key = extensionOf(fileName);
+    LastFileAnswer& last = t_lastFileAnswer;
+    if (!folder && last.backend == CurrentBackend() && last.generation == t.generation.load() && last.extension == key)
+        return last.index;
+    // Remembers a file's answer with the backend and generation it came under.
+    auto remember = [&](int index) {
+        if (!folder)
+            last = LastFileAnswer{t.askedBackend, t.generation.load(), key, index};
+        return index;
+    };
     {
         std::lock_guard<std::mutex> guard(t.lock);
         ensureLists(t);
@@ -162,6 +191,7 @@ int ShellIconIndex(std::wstring_view fileName, bool folder)
         if (backend != t.askedBackend) {
             t.askedBackend = backend;
             t.byExtension.clear();
+            t.generation.fetch_add(1);
             t.folder = -1;
         }
         if (folder && t.folder >= 0)
@@ -169,7 +199,7 @@ int ShellIconIndex(std::wstring_view fileName, bool folder)
         if (!folder) {
             auto it = t.byExtension.find(key);
             if (it != t.byExtension.end())
-                return it->second;
+                return remember(it->second);
         }
     }
     // Asked without the lock: the user-interface thread may itself be
@@ -181,7 +211,7 @@ int ShellIconIndex(std::wstring_view fileName, bool folder)
         t.folder = index;
     else
         t.byExtension[key] = index;
-    return index;
+    return remember(index);
 }
 
 } // namespace ui

@@ -48,14 +48,68 @@ TEST(ShellFileInfo, IndicesByKindStableForAName)
 
 class ThemedBackend : public headless::HeadlessBackend {
 public:
-    ThemedBackend() : HeadlessBackend(Mode::Unattended, nullptr) {}
+    explicit ThemedBackend(std::wstring jpegIcon = L"image-jpeg")
+        : HeadlessBackend(Mode::Unattended, nullptr), m_jpegIcon(std::move(jpegIcon))
+    {
+    }
     std::wstring ShellIconName(const std::wstring& fileName, bool folder) override
     {
         ++asked;
-        return folder ? L"folder" : fileName.ends_with(L".jpg") ? L"image-jpeg" : L"text-plain";
+        return folder ? L"folder" : fileName.ends_with(L".jpg") ? m_jpegIcon : L"text-plain";
     }
     int asked = 0;
+
+private:
+    std::wstring m_jpegIcon;
 };
+
+// Runs `backend`'s model on a thread of its own while `work` runs here.
+template <typename Work>
+void withModel(ThemedBackend& backend, Work work)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ready{false};
+    std::thread uiThread([&] {
+        ui::Initialize(backend);
+        ready = true;
+        ui::RunModalLoop([&] { return stop.load(); });
+        ui::Shutdown();
+    });
+    while (!ready)
+        std::this_thread::yield();
+    work();
+    stop = true;
+    PostMessageW(nullptr, WM_NULL, 0, 0);
+    uiThread.join();
+}
+
+int iconOnOtherThread(const wchar_t* name)
+{
+    int index = -1;
+    std::thread([&] { index = CShellFileInfo::GetFileIconIndex(name, TRUE); }).join();
+    return index;
+}
+
+TEST(ShellFileInfo, AnotherBackendIsAskedAnewWhateverAThreadAskedBefore)
+{
+    ThemedBackend first(L"image-first");
+    ThemedBackend second(L"image-second");
+    int firstIndex = -1;
+    withModel(first, [&] { firstIndex = CShellFileInfo::GetFileIconIndex(L"a.jpg", TRUE); });
+    EXPECT_EQ(first.asked, 1);
+    // This thread asks nothing while the second backend answers.
+    int secondIndex = -1;
+    withModel(second, [&] { secondIndex = iconOnOtherThread(L"b.jpg"); });
+    EXPECT_EQ(second.asked, 1);
+    EXPECT_NE(secondIndex, firstIndex);
+    // Back to the first: asked again, as every answer of the second is
+    // forgotten, and this thread's own earlier answer is not taken.
+    withModel(first, [&] { EXPECT_EQ(CShellFileInfo::GetFileIconIndex(L"c.jpg", TRUE), firstIndex); });
+    EXPECT_EQ(first.asked, 2);
+    ui::ImageListImage image;
+    ASSERT_TRUE(ui::GetImageListImage(CShellFileInfo::GetSystemImageList(), secondIndex, image));
+    EXPECT_EQ(image.iconName, L"image-second");
+}
 
 TEST(ShellFileInfo, TheBackendNamesTheIconsOncePerExtension)
 {
