@@ -237,7 +237,7 @@ void ParseHost::ExpandAndWalk(const std::function<void(const ListedItem&)>& visi
         listed.depth = at.depth;
         listed.data = data;
         listed.item = at.item;
-        listed.facts = m_parser->Facts(data);
+        m_parser->ReadFacts(data, listed.facts);
         // The item text is the record's name.
         if (withPaths)
             listed.path = prefixes[at.prefix] + listed.facts.name.str();

@@ -66,14 +66,21 @@ bool NtfsVolumeParser::HasChildren(LPARAM data) const
 EntryFacts NtfsVolumeParser::Facts(LPARAM data)
 {
     EntryFacts facts;
+    ReadFacts(data, facts);
+    return facts;
+}
+
+void NtfsVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
+{
     const NtfsEntry* entry = EntryOf(data);
-    if (entry == nullptr)
-        return facts;
+    if (entry == nullptr) {
+        facts = EntryFacts();
+        return;
+    }
     facts.folder = entry->kind == 'D';
     facts.deleted = entry->IsDeleted();
     facts.name = entry->name;
     facts.size = m_parser->EntryDataSize(entry - m_parser->entries.data());
-    return facts;
 }
 
 std::vector<ChildItem> NtfsVolumeParser::Children(LPARAM data, bool endAtEmptyName)

@@ -96,6 +96,9 @@ public:
     virtual bool IsFolder(LPARAM data) const = 0;
     virtual bool HasChildren(LPARAM data) const = 0;
     virtual EntryFacts Facts(LPARAM data) = 0;
+    // The same into `facts`, whose storage is taken again: for walks that
+    // read every entry.
+    virtual void ReadFacts(LPARAM data, EntryFacts& facts) { facts = Facts(data); }
     // The folder's children in link order, up to a link that leads nowhere
     // (and, with endAtEmptyName, up to the first child without a name).
     virtual std::vector<ChildItem> Children(LPARAM data, bool endAtEmptyName) = 0;

@@ -13,7 +13,8 @@ namespace {
 
 // Deep mode hangs at most this many directories under ORPHAN_ENTRY.
 constexpr UINT64 kDeepModeDirectoryLimit = 100001;
-// Parsing this many records takes far less than the throttle's interval.
+// Going over this many entries takes far less than the throttle's
+// interval: the clock is asked once for them.
 constexpr std::size_t kRecordsPerClockCheck = 64;
 
 } // namespace
@@ -151,11 +152,12 @@ void ntfs::LinkParsedEntries()
     // cycle of directories is cut where it closes, and the entry there goes
     // under ORPHAN_ENTRY.
     std::vector<char> settled(count, 0);
+    std::vector<std::size_t> path;
     for (std::size_t i = 0; i < count; ++i) {
         if (settled[i] || parentOf[i] < 0)
             continue;
         BoundedWalk walk(count + 1);
-        std::vector<std::size_t> path;
+        path.clear();
         std::size_t at = i;
         for (;;) {
             if (settled[at])
@@ -194,7 +196,7 @@ int ntfs::LinkOrphans()
         UINT64 directories = 0;
         INT64 lastDirectory = -1;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (throttle.Due())
+            if (i % kRecordsPerClockCheck == 0 && throttle.Due())
                 ReportProgressPosition(i);
             const auto index = static_cast<INT64>(i);
             if (index == orphanIndex || index == rootIndex)
@@ -226,7 +228,7 @@ int ntfs::LinkOrphans()
         return 1;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (throttle.Due())
+        if (i % kRecordsPerClockCheck == 0 && throttle.Due())
             ReportProgressPosition(i);
         const auto index = static_cast<INT64>(i);
         NtfsEntry& entry = entries[i];
