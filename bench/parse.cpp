@@ -171,12 +171,19 @@ int main(int argc, char** argv)
 
     std::size_t entries = 0;
     if (list) {
-        // The listing goes into one buffer as the walk reaches each item.
+        // The listing goes into one buffer as the walk reaches each item;
+        // a full buffer is written out and used again.
+        constexpr std::size_t kListingBuffer = 256 << 10;
         std::string text;
+        text.reserve(kListingBuffer + 4096);
         host.ExpandAndWalk(
             [&](const parse_tool::ListedItem& item) {
                 ++entries;
                 parse_tool::AppendListingLine(text, item);
+                if (text.size() >= kListingBuffer) {
+                    std::fwrite(text.data(), 1, text.size(), stdout);
+                    text.clear();
+                }
             },
             false);
         std::fwrite(text.data(), 1, text.size(), stdout);

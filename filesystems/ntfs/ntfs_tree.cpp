@@ -156,6 +156,11 @@ void ntfs::LinkParsedEntries()
     for (std::size_t i = 0; i < count; ++i) {
         if (settled[i] || parentOf[i] < 0)
             continue;
+        // Under a settled parent the chain is known to end well.
+        if (settled[static_cast<std::size_t>(parentOf[i])]) {
+            settled[i] = 1;
+            continue;
+        }
         BoundedWalk walk(count + 1);
         path.clear();
         std::size_t at = i;
