@@ -11,6 +11,8 @@ void RegisterApplicationImages()
     ui::RegisterImage(static_cast<int>(kBackImage), DrawBackImage);
     ui::RegisterImage(static_cast<int>(kStopImage), DrawStopImage);
     ui::RegisterImage(static_cast<int>(kHelpImage), DrawHelpImage);
+    ui::RegisterImage(static_cast<int>(kFilterImage), DrawFilterImage);
+    ui::RegisterImage(static_cast<int>(kAddImage), DrawAddImage);
     ui::RegisterImage(static_cast<int>(kMakerImage), DrawMakerImage);
 }
 

@@ -1,5 +1,5 @@
 // The image buttons' pictures: round 16-pixel badges with an arrow, a
-// question mark or a stop square.
+// question mark, a stop square, a funnel or a plus.
 #include "application_images.h"
 #include "pixel_canvas.h"
 
@@ -45,6 +45,21 @@ ui::ImagePixels DrawStopImage()
 {
     PixelCanvas canvas = badge({192, 57, 43});
     canvas.FillRect(5, 5, 11, 11, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawFilterImage()
+{
+    PixelCanvas canvas = badge({38, 104, 178});
+    canvas.FillPolygon({{3.5, 4.5}, {12.5, 4.5}, {9, 8.5}, {9, 12}, {7, 12.5}, {7, 8.5}}, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawAddImage()
+{
+    PixelCanvas canvas = badge({46, 139, 87});
+    canvas.StrokeLine({8, 4}, {8, 12}, 2, kWhite);
+    canvas.StrokeLine({4, 8}, {12, 8}, 2, kWhite);
     return canvas.Pixels();
 }
 
