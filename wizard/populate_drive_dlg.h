@@ -94,6 +94,8 @@ protected:
     CMFCButton m_stop;
     CMFCButton m_back;
     CMFCButton m_next;
+    // The advance scan's worker; null before it starts.
+    CWinThread* m_scanThread = nullptr;
 
     DECLARE_MESSAGE_MAP()
 
@@ -136,7 +138,6 @@ private:
 
     ScanOwner m_scanOwner{*this};
     std::vector<std::unique_ptr<VolumeInfo>> m_rowRecords;
-    CWinThread* m_scanThread = nullptr;
     // Back or the end of the program waits for the worker: the scan's own
     // closing report is left out.
     bool m_leaving = false;
