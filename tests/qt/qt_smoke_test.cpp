@@ -14,6 +14,7 @@
 #include "platform/framework/cdialog.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/resource_image.h"
 #include "platform/ui/shell_api.h"
 #include "platform/ui/ui_thread.h"
@@ -41,6 +42,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <thread>
 #include <utility>
@@ -91,8 +93,11 @@ void expectWidgetsShowTheModel(HWND dialog)
         ASSERT_NE(widget, nullptr) << "control " << GetDlgCtrlID(control);
         RECT rect;
         GetWindowRect(control, &rect);
-        EXPECT_EQ(widget->geometry(), QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top))
-            << "control " << GetDlgCtrlID(control);
+        QRect expected(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        // A drop-down list's rectangle includes its open list; closed it is one line high.
+        if (qobject_cast<QComboBox*>(widget) != nullptr)
+            expected.setHeight(widget->height());
+        EXPECT_EQ(widget->geometry(), expected) << "control " << GetDlgCtrlID(control);
         EXPECT_EQ(widget->isVisible(), IsWindowVisible(control) != FALSE) << "control " << GetDlgCtrlID(control);
         EXPECT_EQ(widget->isEnabled(), IsWindowEnabled(control) != FALSE) << "control " << GetDlgCtrlID(control);
         auto* label = qobject_cast<QLabel*>(widget);
@@ -530,4 +535,78 @@ TEST_F(QtPages, TheFolderBrowserGivesTheChosenFolder)
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+// The volume list page after the standard scan of a partitioned disk, and
+// the recovery-mode page for its NTFS volume.
+TEST_F(QtPages, VolumeListAndRecoveryModePagesShowTheModel)
+{
+    namespace vl = res::volume_list_page;
+    namespace rm = res::recovery_mode_page;
+    ASSERT_FALSE(fixtures::Ensure("partitioned_disks.sh").empty());
+    const QString image = QString::fromStdString(fixtures::Path("mbr.vhdx"));
+    VhdInputDialog page;
+    HWND volumeList = nullptr;
+    Scenario scenario;
+    scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kBrowse)); });
+    scenario.Step([&] {
+        auto* dialog = ShownWindow<QFileDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(image);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kNext)); });
+    scenario.Step([&] {
+        const HWND scanMode = shownDialog(res::kScanModePage);
+        ASSERT_NE(scanMode, nullptr);
+        click(ControlWidget(scanMode, res::scan_mode_page::kNext));
+    });
+    scenario.Step([&] {
+        volumeList = shownDialog(res::kVolumeListPage);
+        ASSERT_NE(volumeList, nullptr);
+        QWidget* window = Backend().WidgetOf(volumeList);
+        EXPECT_EQ(window->windowTitle(), QString::fromWCharArray(kProductCaption));
+        expectWidgetsShowTheModel(volumeList);
+        EXPECT_EQ(SendMessageW(GetDlgItem(volumeList, vl::kList), LVM_GETITEMCOUNT, 0, 0), 5);
+        EXPECT_EQ(ControlWidget(volumeList, vl::kStartSpin)->findChildren<QToolButton*>().size(), 2);
+        SaveScreenshot(window, "volume_list_page");
+        // The first volume chosen, the custom settings on, one step up.
+        LVITEMW selected;
+        selected.state = selected.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(GetDlgItem(volumeList, vl::kList), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&selected));
+        click(ControlWidget(volumeList, vl::kCustomSettings));
+    });
+    scenario.Step([&] {
+        const auto arrows = ControlWidget(volumeList, vl::kStartSpin)->findChildren<QToolButton*>();
+        ASSERT_EQ(arrows.size(), 2);
+        EXPECT_TRUE(arrows.front()->isEnabled());
+        click(arrows.front()->arrowType() == Qt::UpArrow ? arrows.front() : arrows.back());
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(shownText(ControlWidget(volumeList, vl::kStartSector)), QStringLiteral("2049"));
+        EXPECT_EQ(shownText(ControlWidget(volumeList, vl::kEndSector)), QStringLiteral("34815"));
+        SaveScreenshot(Backend().WidgetOf(volumeList), "volume_list_page_custom");
+        click(ControlWidget(volumeList, vl::kCustomSettings));
+    });
+    scenario.Step([&] { click(ControlWidget(volumeList, vl::kNext)); });
+    scenario.Step([&] {
+        const HWND modePage = shownDialog(res::kRecoveryModePage);
+        ASSERT_NE(modePage, nullptr);
+        expectWidgetsShowTheModel(modePage);
+        auto* standard = qobject_cast<QRadioButton*>(ControlWidget(modePage, rm::kStandard));
+        ASSERT_NE(standard, nullptr);
+        EXPECT_TRUE(standard->isChecked());
+        EXPECT_TRUE(ControlWidget(modePage, rm::kDeep)->isVisible()) << "NTFS has the deep mode";
+        click(ControlWidget(modePage, rm::kDeep));
+    });
+    scenario.Step([&] {
+        const HWND modePage = shownDialog(res::kRecoveryModePage);
+        ASSERT_NE(modePage, nullptr);
+        EXPECT_TRUE(qobject_cast<QRadioButton*>(ControlWidget(modePage, rm::kDeep))->isChecked());
+        EXPECT_FALSE(qobject_cast<QRadioButton*>(ControlWidget(modePage, rm::kStandard))->isChecked());
+        SaveScreenshot(Backend().WidgetOf(modePage), "recovery_mode_page");
+        // The page's exit action ends the image page's loop.
+        PostMessageW(modePage, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), -1);
 }
