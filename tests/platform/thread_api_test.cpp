@@ -31,6 +31,24 @@ long stepsOver(Counter& counter, DWORD milliseconds)
     return counter.steps - before;
 }
 
+TEST(Threads, AWaitTellsWhenASuspendedThreadHasStopped)
+{
+    Counter counter;
+    HANDLE thread = CreateThread(nullptr, 0, countUntilStopped, &counter, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_FALSE(WaitUntilThreadStops(thread, 20)) << "a running thread does not stop";
+    SuspendThread(thread);
+    ASSERT_TRUE(WaitUntilThreadStops(thread, 10000));
+    const long parkedAt = counter.steps;
+    Sleep(20);
+    EXPECT_EQ(counter.steps, parkedAt) << "stopped means it takes no further step";
+    ResumeThread(thread);
+    counter.stop = true;
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(WaitUntilThreadStops(thread, 0)) << "an ended thread counts as stopped";
+    EXPECT_TRUE(CloseHandle(thread));
+}
+
 TEST(Threads, SuspendCountsNestAndTheThreadStopsAtItsNextCheckpoint)
 {
     Counter counter;

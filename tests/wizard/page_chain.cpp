@@ -11,6 +11,8 @@ HANDLE Chain::WaitForHeldScan()
     std::unique_lock<std::mutex> guard(m_lock);
     if (!m_changed.wait_for(guard, std::chrono::seconds(30), [&] { return m_heldWorker != nullptr; }))
         throw headless::DriverError("the scan worker was never held");
+    if (!WaitUntilThreadStops(m_heldWorker, 30000))
+        throw headless::DriverError("the scan worker did not stop");
     return m_heldWorker;
 }
 
@@ -65,7 +67,8 @@ LRESULT VolumeListPageUnderTest::OnProgressPosHeld(WPARAM position, LPARAM unuse
 {
     const LRESULT result = OnProgressPos(position, unused);
     // The worker waits for this message; it stops at its next call into
-    // the window layer, before anything more of the disk is reported.
+    // the window layer: having read the next megabyte, before it reports
+    // anything found there.
     if (m_chain.holdScanAtFirstProgress && !m_held && m_scanThread != nullptr) {
         m_held = true;
         SuspendThread(m_scanThread->m_hThread);

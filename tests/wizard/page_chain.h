@@ -47,7 +47,8 @@ struct Chain {
     // had one) had ended before.
     std::vector<bool> volumeListPagesDeleted;
 
-    // Waits until the worker is held and gives its handle.
+    // Waits until the worker is held — stopped at its next call into the
+    // window layer — and gives its handle.
     HANDLE WaitForHeldScan();
     void ScanHeld(HANDLE worker);
 
