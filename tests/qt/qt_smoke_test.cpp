@@ -585,10 +585,17 @@ TEST_F(QtPages, VolumeListAndRecoveryModePagesShowTheModel)
         EXPECT_EQ(SendMessageW(GetDlgItem(volumeList, vl::kList), LVM_GETITEMCOUNT, 0, 0), 5);
         EXPECT_EQ(ControlWidget(volumeList, vl::kStartSpin)->findChildren<QToolButton*>().size(), 2);
         SaveScreenshot(window, "volume_list_page");
-        // The first volume chosen, the custom settings on, one step up.
-        LVITEMW selected;
-        selected.state = selected.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageW(GetDlgItem(volumeList, vl::kList), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&selected));
+        // A click on the first volume's row, where the model has it.
+        const std::vector<ui::ListRow> rows = ui::VisibleListRows(GetDlgItem(volumeList, vl::kList));
+        ASSERT_EQ(rows.size(), 5u);
+        const RECT& cell = rows[0].cells.at(1);
+        QTest::mouseClick(ControlWidget(volumeList, vl::kList), Qt::LeftButton, {},
+                          QPoint(static_cast<int>(cell.left + cell.right) / 2, static_cast<int>(cell.top + cell.bottom) / 2));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(shownText(ControlWidget(volumeList, vl::kSelectedVolume)), QStringLiteral("0"));
+        EXPECT_EQ(qobject_cast<QComboBox*>(ControlWidget(volumeList, vl::kFileSystem))->currentText(), QStringLiteral("NTFS"));
+        // The custom settings on, one step up.
         click(ControlWidget(volumeList, vl::kCustomSettings));
     });
     scenario.Step([&] {
