@@ -448,8 +448,7 @@ void PopulateDriveDlg::OnNext()
             ShowNextPage(*rawPage, res::kRawRecoveryPage);
     } else if (record->fileSystem.CompareNoCase(L"unknown") == 0) {
         Report(L"can not parse unknown volume");
-    } else {
-        ParceModeNtfsDlg* modePage = NewRecoveryModePage();
+    } else if (ParceModeNtfsDlg* modePage = NewRecoveryModePage()) {
         modePage->prevPageId = res::kVolumeListPage;
         ShowNextPage(*modePage, res::kRecoveryModePage);
     }
