@@ -12,6 +12,10 @@ ui::ImagePixels DrawNextImage();
 ui::ImagePixels DrawBackImage();
 ui::ImagePixels DrawStopImage();
 ui::ImagePixels DrawHelpImage();
+ui::ImagePixels DrawSearchImage();
+ui::ImagePixels DrawSaveImage();
+ui::ImagePixels DrawPauseImage();
+ui::ImagePixels DrawResumeImage();
 ui::ImagePixels DrawMakerImage();
 
 // Registers every picture above under its identifier (resource_ids.h).

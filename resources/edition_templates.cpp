@@ -1,6 +1,7 @@
 #include "edition_templates.h"
 
 #include "image_page_template.h"
+#include "results_page_template.h"
 #include "scan_mode_page_template.h"
 
 namespace res {
@@ -12,6 +13,7 @@ const EditionTemplates kCalvetherTemplates{
     L"Choose any one of the mode and click next....",
     L"Save Disk Image",
     L"Save Image",
+    results_page::kCalvetherButtons,
 };
 
 const EditionTemplates kBrunsoltTemplates{
@@ -21,12 +23,14 @@ const EditionTemplates kBrunsoltTemplates{
     L"Choose any one of the mode and Click Next....",
     L"Save Disk Image:",
     L"Save Disk Image",
+    results_page::kBrunsoltButtons,
 };
 
 void RegisterEditionTemplates(const EditionTemplates& edition)
 {
     ui::RegisterDialogTemplate(ImagePageTemplate(edition));
     ui::RegisterDialogTemplate(ScanModePageTemplate(edition));
+    ui::RegisterDialogTemplate(ResultsPageTemplate(edition));
 }
 
 } // namespace res

@@ -16,12 +16,15 @@ struct EditionTemplates {
     const wchar_t* scanModePrompt;
     const wchar_t* saveDiskImageText;
     const wchar_t* saveImageText;
+    // Results page: the Save, Stop, Pause and Resume buttons shown.
+    results_page::WorkButtons resultsButtons;
 };
 
 extern const EditionTemplates kCalvetherTemplates;
 extern const EditionTemplates kBrunsoltTemplates;
 
-// Registers the image page and the scan-mode page as the edition has them.
+// Registers the image page, the scan-mode page and the results page as the
+// edition has them.
 void RegisterEditionTemplates(const EditionTemplates& edition);
 
 } // namespace res

@@ -10,6 +10,7 @@ constexpr int kAboutBox = 100;
 constexpr int kImagePage = 142;
 constexpr int kScanModePage = 152;
 constexpr int kVolumeListPage = 134;
+constexpr int kResultsPage = 139;
 
 // Controls every page has.
 constexpr int kExitButton = 1;   // hidden; the page's exit action
@@ -77,6 +78,39 @@ constexpr SaveControls kCalvetherSaveControls{1335, 1336, 1334};
 constexpr SaveControls kBrunsoltSaveControls{1327, 1328, 1329};
 } // namespace scan_mode_page
 
+// Results page.
+namespace results_page {
+constexpr int kVolumeDataLabel = 1056;
+constexpr int kVolumeLabel = 1325;
+constexpr int kSearchEdit = 1319;
+constexpr int kSearchButton = 1318;
+constexpr int kTree = 1042;
+constexpr int kFileList = 1268;
+constexpr int kProgress = 1055;
+constexpr int kStatus = 1033;
+constexpr int kFileSize = 1119;
+constexpr int kBack = 1057;
+constexpr int kCandidateLabel = 1062;
+constexpr int kCandidateCombo = 1063;
+constexpr int kClusterLabel = 1068;
+constexpr int kClusterCombo = 1069;
+constexpr int kAdvancedGroup = 1070;
+constexpr int kHeapLabel = 1076;
+constexpr int kHeapCombo = 1077;
+constexpr int kOutputFolder = 1107;
+// Save, Stop, Pause and Resume: the editions use different identifiers,
+// and each template also holds the other's (hidden in Calvether, missing
+// in Brunsolt).
+struct WorkButtons {
+    int save;
+    int stop;
+    int pause;
+    int resume;
+};
+constexpr WorkButtons kCalvetherButtons{1327, 1331, 1333, 1332};
+constexpr WorkButtons kBrunsoltButtons{1269, 1059, 1060, 1061};
+} // namespace results_page
+
 // About box.
 namespace about_box {
 constexpr int kOk = 1;
@@ -94,6 +128,10 @@ constexpr UINT kBackImage = 302;
 constexpr UINT kHelpImage = 303;
 constexpr UINT kMakerImage = 304;
 constexpr UINT kStopImage = 305;
+constexpr UINT kSearchImage = 306;
+constexpr UINT kSaveImage = 307;
+constexpr UINT kPauseImage = 308;
+constexpr UINT kResumeImage = 309;
 
 // The header check box of the file list: 16 x 16 images, magenta
 // transparent; 0 empty, 1 an unchecked box, 2 a box with a green tick.
