@@ -8,10 +8,13 @@
 #include "support/fixtures.h"
 #include "support/printers.h"
 
+#include "imaging/read_write_interface.h"
 #include "platform/win32/text_encoding.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -259,6 +262,230 @@ TEST_F(ResultsPage, FromTheImageToSavedFilesInEitherEdition)
         driver.Press(kBack);
         EXPECT_EQ(driver.ShownPage(), results_road::kRecoveryModePage);
     }
+}
+
+// Deep mode finds the records anywhere on the volume and hangs every one
+// under ORPHAN_ENTRY: its save writes each file written to the volume.
+TEST_F(ResultsPage, DeepModeSavesEveryFileUnderOrphanEntry)
+{
+    results_road::Install(CalvetherEdition());
+    RoadRun run;
+    auto& driver = run.driver;
+    parse(run, calvether(), 0, kScanModeDeep);
+    const HTREEITEM root = driver.TreeChildren(kTree).at(0);
+    EXPECT_EQ(childTexts(run, root), std::vector<std::wstring>{L"ORPHAN_ENTRY"});
+
+    fixtures::TempDir out("results-deep");
+    driver.ClickTreeItem(kTree, item(run, {L"ORPHAN_ENTRY"}));
+    driver.Press(calvether().save);
+    driver.AnswerFolderDialog(wide(out.path()));
+    EXPECT_EQ(driver.AnswerMessageBox(IDYES).text.rfind(L"number of files found inside this folder = ", 0), 0u);
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Saving process done.");
+
+    // Same names are numbered, so each file is there under some name.
+    std::multimap<std::vector<std::uint8_t>, std::time_t> saved;
+    for (const auto& [relative, folder] : treeOf(out.path())) {
+        if (!folder)
+            saved.emplace(fixtures::ReadFileBytes(out / relative), statOf(fs::path(out.path()) / relative).st_mtime);
+    }
+    int compared = 0;
+    for (const auto& [relative, folder] : treeOf(written())) {
+        if (folder)
+            continue;
+        SCOPED_TRACE(relative);
+        const auto bytes = fixtures::ReadFileBytes((written() / relative).string());
+        const auto [first, last] = saved.equal_range(bytes);
+        ASSERT_NE(first, last);
+        EXPECT_TRUE(std::any_of(first, last, [&](const auto& s) {
+            return s.second == statOf(written() / relative).st_mtime;
+        }));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 9);
+}
+
+// The bin of the second volume: NTFS keeps a bin per user, so the pairs
+// of the per-user folder get their recorded names, version 1 and 2 alike;
+// an unknown version and a pair in the bin itself keep theirs. The "$I"
+// copies leave nothing in the temporary folder.
+TEST_F(ResultsPage, RecycleBinEntriesGetTheNamesTheirCompanionsRecord)
+{
+    fixtures::TempDir temp("results-tmp");
+    const char* oldTemp = std::getenv("TMPDIR");
+    const std::string keptTemp = oldTemp != nullptr ? oldTemp : "";
+    setenv("TMPDIR", temp.path().c_str(), 1);
+    results_road::Install(CalvetherEdition());
+    {
+        RoadRun run;
+        auto& driver = run.driver;
+        parse(run, calvether(), 1, kScanModeStandard);
+        EXPECT_TRUE(fs::is_empty(temp.path()));
+
+        const HTREEITEM bin = item(run, {L"$RECYCLE.BIN"});
+        driver.ClickTreeItem(kTree, bin, headless::TreePart::Button);
+        const std::wstring user = L"S-1-5-21-3623811015-3361044348-30300820-1013";
+        EXPECT_EQ(childTexts(run, bin), (std::vector<std::wstring>{user, L"$RTOPLVL.txt", L"$ITOPLVL.txt"}));
+        driver.ClickTreeItem(kTree, item(run, {L"$RECYCLE.BIN", user}));
+        EXPECT_EQ(childTexts(run, item(run, {L"$RECYCLE.BIN", user})),
+                  (std::vector<std::wstring>{L"letter.txt", L"$IABCDEF.txt", L"plan.docx", L"$I7Q2XZP.docx",
+                                             L"$RVER3AB.txt", L"$IVER3AB.txt"}));
+        EXPECT_EQ(driver.ListRowTexts(kFileList, 0).at(0), L"letter.txt");
+
+        // Saved under the recorded names.
+        fixtures::TempDir out("results-bin");
+        save(run, calvether(), out.path(), 6);
+        EXPECT_EQ(fixtures::ReadFileBytes(out / "letter.txt"), std::vector<std::uint8_t>({'d', 'e', 'a', 'r', ' ', 'a',
+                                                                                            'n', 'n', '\n'}));
+        EXPECT_TRUE(fs::exists(fs::path(out.path()) / "plan.docx"));
+        EXPECT_TRUE(fs::exists(fs::path(out.path()) / "$RVER3AB.txt"));
+    }
+    if (oldTemp != nullptr)
+        setenv("TMPDIR", keptTemp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST_F(ResultsPage, DoubleClicksFillFoldersAndSaveOneFileIntoTheChosenFolder)
+{
+    for (const EditionCase* c : {&calvether(), &brunsolt()}) {
+        SCOPED_TRACE(c->edition.registryKey);
+        results_road::Install(c->edition);
+        RoadRun run;
+        auto& driver = run.driver;
+        parse(run, *c, 0, kScanModeStandard);
+
+        // No folder chosen yet: nothing is written anywhere.
+        const HTREEITEM top = item(run, {L"top.txt"});
+        driver.ClickTreeItem(kTree, top);
+        driver.DoubleClickTreeItem(kTree, top);
+        const auto box = driver.AnswerMessageBox(IDOK);
+        EXPECT_EQ(box.text, c->noOutputFolder);
+
+        // A folder double-clicked on its icon (a click on its label would
+        // fill it first) is filled, its sub-folders too, and the list
+        // shows its files by name only. Brunsolt marks deleted entries red
+        // here as well.
+        const HTREEITEM docs = item(run, {L"docs"});
+        driver.DoubleClickTreeItem(kTree, docs, headless::TreePart::Icon);
+        EXPECT_TRUE(driver.TreeItem(kTree, docs).expanded) << "the tree opens it too";
+        EXPECT_EQ(childTexts(run, item(run, {L"docs", L"nested"})), (std::vector<std::wstring>{L"empty", L"deep.txt"}));
+        ASSERT_EQ(driver.ListRowCount(kFileList), 3);
+        EXPECT_EQ(driver.ListRowTexts(kFileList, 1), (std::vector<std::wstring>{L"numbers.txt", L"", L"", L"", L"", L""}));
+        EXPECT_EQ(driver.TreeItem(kTree, item(run, {L"docs", L"gone.txt"})).textColor == RGB(255, 0, 0),
+                  c->edition.edition == Edition::Brunsolt);
+
+        // Once a Save chose a folder, a double click writes the file there.
+        fixtures::TempDir out("results-one");
+        driver.ClickTreeItem(kTree, item(run, {L"docs", L"nested"}));
+        save(run, *c, out.path(), 1);
+        driver.ClickTreeItem(kTree, top);
+        driver.DoubleClickTreeItem(kTree, top);
+        EXPECT_FALSE(driver.HasOpenRequest());
+        EXPECT_EQ(fixtures::ReadFileBytes(out / "top.txt"), fixtures::ReadFileBytes((written() / "top.txt").string()));
+        EXPECT_EQ(statOf(fs::path(out.path()) / "top.txt").st_mtime, statOf(written() / "top.txt").st_mtime);
+    }
+}
+
+// The list's check box is mirrored to the file's tree item; a folder
+// filled from the tree passes its check state on.
+TEST_F(ResultsPage, CheckBoxesOfTheListFollowToTheTree)
+{
+    results_road::Install(CalvetherEdition());
+    RoadRun run;
+    auto& driver = run.driver;
+    parse(run, calvether(), 0, kScanModeStandard);
+    const HTREEITEM hostile = item(run, {L"hostile"});
+    driver.ClickTreeItem(kTree, hostile, headless::TreePart::CheckBox);
+    driver.ClickTreeItem(kTree, hostile, headless::TreePart::Button);
+    for (HTREEITEM child : driver.TreeChildren(kTree, hostile))
+        EXPECT_EQ(driver.TreeItem(kTree, child).stateImage & 3, 2) << WideToUtf8(driver.TreeItem(kTree, child).text);
+
+    driver.ClickTreeItem(kTree, item(run, {L"docs"}));
+    const HTREEITEM report = item(run, {L"docs", L"report.txt"});
+    EXPECT_EQ(driver.ListRowData(kFileList, 0), reinterpret_cast<LPARAM>(report));
+    driver.ClickListRow(kFileList, 0, true);
+    EXPECT_EQ(driver.ListCheck(kFileList, 0), 2);
+    EXPECT_EQ(driver.TreeItem(kTree, report).stateImage & 3, 2);
+    driver.ClickListRow(kFileList, 0, true);
+    EXPECT_EQ(driver.ListCheck(kFileList, 0), 1);
+    EXPECT_EQ(driver.TreeItem(kTree, report).stateImage & 3, 1);
+    // A click beside the box changes nothing.
+    driver.ClickListRow(kFileList, 1);
+    EXPECT_EQ(driver.TreeItem(kTree, item(run, {L"docs", L"numbers.txt"})).stateImage & 3, 1);
+}
+
+// Save writes only below a folder item: a cancelled chooser asks for a
+// folder, the root item or a file saves nothing, and an empty folder
+// saves nothing but is asked about.
+TEST_F(ResultsPage, SaveWritesOnlyBelowAFolder)
+{
+    results_road::Install(CalvetherEdition());
+    RoadRun run;
+    auto& driver = run.driver;
+    parse(run, calvether(), 0, kScanModeStandard);
+    fixtures::TempDir out("results-nothing");
+
+    driver.Press(calvether().save);
+    driver.CancelFolderDialog();
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Select output folder");
+
+    for (const HTREEITEM selected : {driver.TreeChildren(kTree).at(0), item(run, {L"top.txt"})}) {
+        driver.ClickTreeItem(kTree, selected);
+        driver.Press(calvether().save);
+        driver.AnswerFolderDialog(wide(out.path()));
+        EXPECT_FALSE(driver.HasOpenRequest());
+    }
+    driver.ClickTreeItem(kTree, item(run, {L"docs"}), headless::TreePart::Button);
+    driver.ClickTreeItem(kTree, item(run, {L"docs", L"nested"}), headless::TreePart::Button);
+    driver.ClickTreeItem(kTree, item(run, {L"docs", L"nested", L"empty"}));
+    driver.Press(calvether().save);
+    driver.AnswerFolderDialog(wide(out.path()));
+    EXPECT_EQ(driver.AnswerMessageBox(IDNO).text, FormatWideText(calvether().question, 0LL));
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+// No parser reads the file system: the page says so and Back works at
+// once. Without an image reader nothing starts and Back stays off.
+TEST_F(ResultsPage, VolumesNoParserReads)
+{
+    const struct {
+        const EditionProfile& edition;
+        const wchar_t* fileSystem;
+        const wchar_t* box;
+    } cases[] = {
+        {CalvetherEdition(), L"FAT12", L"Not a valid drive."},
+        {CalvetherEdition(), L"FAT32", L"Not a valid drive."},
+        {BrunsoltEdition(), L"Basic data partition", L"not a valid drive."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.fileSystem));
+        results_road::Install(c.edition);
+        TheChoice().edit = [&](VolumeInfo& volume) { volume.fileSystem = c.fileSystem; };
+        RoadRun run;
+        auto& driver = run.driver;
+        results_road::GoToResults(run, fixtures::Path(c.edition.edition == Edition::Brunsolt ? "ntfs-wizard.vhd"
+                                                                                             : "ntfs-wizard.vhdx"));
+        const auto box = driver.AnswerMessageBox(IDOK);
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(box.caption, L"Quillmoor");
+        EXPECT_EQ(driver.Text(kStatus), L"Not a valid Drive .Go back");
+        EXPECT_TRUE(driver.TreeChildren(kTree).empty());
+        driver.Press(kBack);
+        EXPECT_EQ(driver.ShownPage(), results_road::kRecoveryModePage);
+    }
+
+    results_road::Install(CalvetherEdition());
+    TheChoice().edit = [](VolumeInfo&) {
+        AppSharedState& state = AppState();
+        delete state.g_imageReader;
+        state.g_imageReader = nullptr;
+    };
+    RoadRun run;
+    results_road::GoToResults(run, fixtures::Path("ntfs-wizard.vhdx"));
+    EXPECT_EQ(run.driver.AnswerMessageBox(IDOK).text,
+              L"Please Restart the program to re begin necessary initialization...");
+    EXPECT_FALSE(run.driver.IsEnabled(kBack));
+    EXPECT_EQ(RunningLayerThreads(), 0);
 }
 
 } // namespace
