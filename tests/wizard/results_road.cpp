@@ -4,6 +4,7 @@
 #include "imaging/read_write_interface.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/win32/text_encoding.h"
+#include "wizard/app_globals.h"
 
 namespace results_road {
 
@@ -52,6 +53,10 @@ Choice& TheChoice()
 void Install(const EditionProfile& edition)
 {
     wizard_test::Install(edition);
+    // As the program starts: the tree's messages and the theme library.
+    RegisterCheckTreeMessages();
+    if (g_hThemeDll == nullptr)
+        LoadThemeLibrary();
     ui::RegisterDialogTemplate(standInTemplate(res::kVolumeListPage, L"Volume list", kVolumeListNext, kVolumeListBack));
     ui::RegisterDialogTemplate(standInTemplate(kRecoveryModePage, L"Recovery mode", kRecoveryModeNext, kRecoveryModeBack));
     AppState().g_rootItemText = L"ROOT";
