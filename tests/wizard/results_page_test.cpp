@@ -442,6 +442,17 @@ TEST_F(ResultsPage, SaveWritesOnlyBelowAFolder)
     driver.AnswerFolderDialog(wide(out.path()));
     EXPECT_EQ(driver.AnswerMessageBox(IDNO).text, FormatWideText(calvether().question, 0LL));
     EXPECT_TRUE(fs::is_empty(out.path()));
+
+    // A file that cannot be written (a folder holds its name) is counted
+    // in the end message; the others are written.
+    fs::create_directory(fs::path(out.path()) / "report.txt");
+    driver.ClickTreeItem(kTree, item(run, {L"docs"}));
+    driver.Press(calvether().save);
+    driver.AnswerFolderDialog(wide(out.path()));
+    EXPECT_EQ(driver.AnswerMessageBox(IDYES).text, FormatWideText(calvether().question, 4LL));
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Saving process done.\nFiles not written: 1");
+    EXPECT_TRUE(fs::is_directory(fs::path(out.path()) / "report.txt"));
+    EXPECT_EQ(fixtures::ReadFileBytes(out / "numbers.txt"), fixtures::ReadFileBytes((written() / "docs/numbers.txt").string()));
 }
 
 // No parser reads the file system: the page says so and Back works at
