@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +18,25 @@ namespace qt_test {
 
 namespace {
 
+// The offscreen platform has no desktop and so no icon theme: the test
+// stands in for a desktop whose theme is Adwaita, where it is installed.
+void useDesktopIconTheme()
+{
+    if (!QIcon::themeName().isEmpty() && QIcon::themeName() != QStringLiteral("hicolor"))
+        return;
+    QStringList paths = QIcon::themeSearchPaths();
+    const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts))
+        paths << dir + QStringLiteral("/icons");
+    QIcon::setThemeSearchPaths(paths);
+    for (const QString& path : paths) {
+        if (QFileInfo::exists(path + QStringLiteral("/Adwaita/index.theme"))) {
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+            return;
+        }
+    }
+}
+
 // The backend is made on first use and ends before the program does: Qt's
 // application must not outlive Qt's own globals.
 class QtEnvironment : public ::testing::Environment {
@@ -25,6 +46,7 @@ public:
         if (!m_backend) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             m_backend = std::make_unique<qtui::QtBackend>(m_argc, m_argv);
+            useDesktopIconTheme();
         }
         return *m_backend;
     }

@@ -25,6 +25,7 @@
 #include "resources/image_page_template.h"
 #include "resources/product_info.h"
 #include "resources/resource_ids.h"
+#include "resources/scan_mode_page_template.h"
 #include "wizard/vhd_input_dialog.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +237,7 @@ TEST_F(QtPages, ImagePageIsLaidOutLikeItsTemplateAndNextReachesThePage)
     EXPECT_EQ(opened, std::vector<std::wstring>{res::kHomePageAddress});
 }
 
-TEST_F(QtPages, BrowseOpensTheFileDialogAndTheImageIsShown)
+TEST_F(QtPages, BrowseOpensTheFileDialogAndTheImageIsShownThenNextShowsTheScanModePage)
 {
     using namespace res::image_page;
     const std::string fixtures = fixtures::Ensure("vhdx_images.sh");
@@ -266,6 +267,20 @@ TEST_F(QtPages, BrowseOpensTheFileDialogAndTheImageIsShown)
         EXPECT_TRUE(shownText(ControlWidget(page.m_hWnd, kSizeValue)).endsWith(QStringLiteral(" MB")));
         expectWidgetsShowTheModel(page.m_hWnd);
         SaveScreenshot(Backend().WidgetOf(page.m_hWnd), "image_page_with_image");
+        click(ControlWidget(page.m_hWnd, kNext));
+    });
+    scenario.Step([&] {
+        // Next opens the scan-mode page in place of the image page.
+        HWND scanMode = shownDialog(res::kScanModePage);
+        ASSERT_NE(scanMode, nullptr);
+        QWidget* window = Backend().WidgetOf(scanMode);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(Backend().WidgetOf(page.m_hWnd)->isVisible());
+        const ui::DialogTemplate pageTemplate = res::ScanModePageTemplate(res::kCalvetherTemplates);
+        EXPECT_EQ(window->size(), templatePixels({0, 0, pageTemplate.cx, pageTemplate.cy}).size());
+        expectWidgetsShowTheModel(scanMode);
+        SaveScreenshot(window, "scan_mode_page");
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);

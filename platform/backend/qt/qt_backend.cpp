@@ -3,7 +3,11 @@
 #include "input_filter.h"
 #include "modal_requests.h"
 #include "model_access.h"
+#include "theme_icon_names.h"
 #include "view_factory.h"
+
+#include "platform/ui/messages.h"
+#include "platform/ui/window_system.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -107,6 +111,18 @@ void QtBackend::WindowCreated(HWND window)
 {
     m->views[window] = MakeView(*m, window);
     m->MarkChanged(window, kAllChanges);
+    // A control may make child windows while it is created (a list its
+    // header), before it has a widget to hold theirs: it takes them now.
+    QWidget* widget = m->WidgetOf(window);
+    if (widget == nullptr)
+        return;
+    for (HWND child : ui::ChildWindows(window)) {
+        QWidget* childWidget = m->WidgetOf(child);
+        if (childWidget != nullptr && childWidget->parentWidget() == nullptr && (WindowStyle(child) & WS_CHILD) != 0) {
+            childWidget->setParent(widget);
+            m->MarkChanged(child, kAllChanges);
+        }
+    }
 }
 
 void QtBackend::WindowChanged(HWND window, ui::WindowChange change) { m->MarkChanged(window, ChangeBit(change)); }
@@ -146,6 +162,11 @@ bool QtBackend::OpenAddress(const std::wstring& address)
     if (m->addressOpener)
         return m->addressOpener(address);
     return QDesktopServices::openUrl(QUrl(ToQString(address)));
+}
+
+std::wstring QtBackend::ShellIconName(const std::wstring& fileName, bool folder)
+{
+    return ThemeIconName(fileName, folder);
 }
 
 void QtBackend::WaitForInput(ui::Deadline deadline)

@@ -45,6 +45,8 @@ public:
     bool ShowFolderDialog(const FolderDialogRequest& request, std::wstring& path) override;
     UINT TrackPopupMenu(HMENU menu, HWND owner) override;
     bool OpenAddress(const std::wstring& address) override;
+    // The desktop's icon theme: the icon of the name's MIME type.
+    std::wstring ShellIconName(const std::wstring& fileName, bool folder) override;
     void WaitForInput(ui::Deadline deadline) override;
     void Wake() override;
 

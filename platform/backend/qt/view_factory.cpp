@@ -4,10 +4,12 @@
 #include "combo_box_view.h"
 #include "edit_view.h"
 #include "image_button_view.h"
+#include "list_control_view.h"
 #include "model_access.h"
 #include "progress_view.h"
 #include "static_view.h"
 #include "top_level_view.h"
+#include "tree_control_view.h"
 
 #include "platform/ui/messages.h"
 #include "platform/ui/window_system.h"
@@ -49,6 +51,12 @@ std::unique_ptr<WindowView> MakeView(ViewHost& host, HWND window)
         return std::make_unique<ImageButtonView>(host, window, ImageButtonView::Kind::Menu);
     if (name == u"linkbutton")
         return std::make_unique<ImageButtonView>(host, window, ImageButtonView::Kind::Link);
+    if (name == u"systreeview32")
+        return std::make_unique<TreeControlView>(host, window);
+    if (name == u"syslistview32")
+        return std::make_unique<ListControlView>(host, window);
+    if (name == u"sysheader32")
+        return std::make_unique<HeaderControlView>(host, window);
     return std::make_unique<PlainView>(host, window);
 }
 

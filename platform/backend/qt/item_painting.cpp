@@ -1,0 +1,79 @@
+#include "item_painting.h"
+
+#include "platform/ui/messages.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace qtui {
+namespace {
+
+constexpr int kNarrowestStretch = 60;  // percent of the font's width
+
+} // namespace
+
+QRect ToQRect(const RECT& rect)
+{
+    return QRect(static_cast<int>(rect.left), static_cast<int>(rect.top), static_cast<int>(rect.right - rect.left),
+                 static_cast<int>(rect.bottom - rect.top));
+}
+
+QColor ModelColor(COLORREF color, const QColor& fallback)
+{
+    if (color == CLR_DEFAULT || color == CLR_NONE)
+        return fallback;
+    return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+QColor ModelLineColor() { return QColor(160, 160, 160); }
+
+QRect ClientArea(const QWidget& widget, DWORD style)
+{
+    return (style & WS_BORDER) != 0 ? widget.rect().adjusted(1, 1, -1, -1) : widget.rect();
+}
+
+void PaintBorder(QPainter& painter, const QWidget& widget)
+{
+    painter.setPen(widget.palette().color(QPalette::Mid));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(widget.rect().adjusted(0, 0, -1, -1));
+}
+
+void PaintFocusRect(QPainter& painter, const QWidget& widget, const QRect& rect)
+{
+    QStyleOptionFocusRect option;
+    option.initFrom(&widget);
+    option.rect = rect;
+    option.backgroundColor = widget.palette().color(QPalette::Highlight);
+    widget.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &widget);
+}
+
+void DrawFittedText(QPainter& painter, const QRect& rect, int margin, const QString& text, const QFont& font,
+                    const QColor& color)
+{
+    const QRect area = rect.adjusted(margin, 0, -margin, 0);
+    if (text.isEmpty() || area.width() <= 0)
+        return;
+    QFont fitted = font;
+    int width = QFontMetrics(fitted).horizontalAdvance(text);
+    if (width > area.width()) {
+        fitted.setStretch(std::max(kNarrowestStretch, area.width() * 100 / width));
+        width = QFontMetrics(fitted).horizontalAdvance(text);
+    }
+    const QString shown = width > area.width()
+                              ? QFontMetrics(fitted).elidedText(text, Qt::ElideRight, area.width())
+                              : text;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setFont(fitted);
+    painter.setPen(color);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter.restore();
+}
+
+} // namespace qtui

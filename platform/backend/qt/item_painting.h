@@ -1,0 +1,37 @@
+// What the tree, list and header views share to paint the model's items.
+#pragma once
+
+#include "platform/ui/gdi.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QWidget;
+
+namespace qtui {
+
+// Space between a label's edge and its text.
+constexpr int kLabelMargin = 3;
+
+QRect ToQRect(const RECT& rect);
+// A colour of the model; `fallback` for CLR_DEFAULT or CLR_NONE.
+QColor ModelColor(COLORREF color, const QColor& fallback);
+// The grey of tree lines and button boxes.
+QColor ModelLineColor();
+
+// The widget less the border that WS_BORDER gives it.
+QRect ClientArea(const QWidget& widget, DWORD style);
+void PaintBorder(QPainter& painter, const QWidget& widget);
+void PaintFocusRect(QPainter& painter, const QWidget& widget, const QRect& rect);
+
+// Draws `text` on one line inside `rect` less `margin` on the left and
+// right, vertically centred. Text wider than that is narrowed, and cut
+// off only where narrowing is not enough: what is shown of a label stays
+// inside the rectangle the model hit-tests.
+void DrawFittedText(QPainter& painter, const QRect& rect, int margin, const QString& text, const QFont& font,
+                    const QColor& color);
+
+} // namespace qtui

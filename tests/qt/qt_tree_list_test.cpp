@@ -1,0 +1,667 @@
+// The check-box tree and the file list with its header box, shown by the
+// Qt backend on the offscreen platform: what they paint comes from the
+// model (check-box images, icons, red labels, expand buttons, header
+// image), and clicks, keys and the wheel on their widgets reach the model
+// at the same points, so the model's hit test decides what was hit.
+#include "qt_scenario.h"
+
+#include "wizard/app_globals.h"
+#include "wizard/controls/check_list_ctrl.h"
+#include "wizard/controls/check_tree_ctrl.h"
+#include "wizard/controls/shell_file_info.h"
+
+#include "platform/backend/qt/image_list_drawing.h"
+#include "platform/framework/afxwin.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/tree_view.h"
+#include "platform/ui/window_system.h"
+#include "resources/application_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QIcon>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using qt_test::Backend;
+using qt_test::SaveScreenshot;
+using qt_test::Scenario;
+
+constexpr int kPageDialog = 9120;
+constexpr int kTree = 1042;
+constexpr int kList = 1268;
+constexpr const wchar_t* kPlaceholder = L"..DUMY..";
+constexpr const wchar_t* kLongName = L"WWWWWWWWWWWWWWWWWWWWWWWWW.txt";
+
+// A page with the tree and the list set up as the results page sets them
+// up; folders are filled when first expanded, by the placeholder rule.
+class ResultsLikePage : public CDialog {
+public:
+    ResultsLikePage() : CDialog(kPageDialog) {}
+
+    CCheckTreeCtrl tree;
+    CCheckListCtrl list;
+    std::map<std::wstring, std::vector<std::wstring>> folders;
+    std::vector<HTREEITEM> labelClicks;
+    std::vector<HTREEITEM> checkClicks;
+    int fills = 0;
+    std::function<void(ResultsLikePage&)> fill;
+
+    HTREEITEM AddEntry(const std::wstring& text, HTREEITEM parent)
+    {
+        const bool folder = folders.count(text) != 0;
+        const int icon = folder ? CShellFileInfo::GetFolderIconIndex() : CShellFileInfo::GetFileIconIndex(text, TRUE);
+        HTREEITEM item = tree.InsertItem(text.c_str(), icon, icon, parent);
+        if (folder && !folders[text].empty())
+            tree.InsertItem(kPlaceholder, 1, 1, item);
+        return item;
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* exchange) override
+    {
+        CDialog::DoDataExchange(exchange);
+        DDX_Control(exchange, kTree, tree);
+        DDX_Control(exchange, kList, list);
+    }
+
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        tree.Initialize();
+        tree.checkPropagation = TRUE;
+        tree.showImages = TRUE;
+        tree.readOnly = FALSE;
+        CImageList system;
+        system.Attach(CShellFileInfo::GetSystemImageList());
+        tree.SetImageList(&system, TVSIL_NORMAL);
+        system.Detach();
+        tree.toolTips = FALSE;
+        list.InsertColumn(0, L"File(s) List", LVCFMT_LEFT, 110);
+        list.InsertColumn(1, L"Creation Time", LVCFMT_LEFT, 80);
+        list.InsertColumn(2, L"Size", LVCFMT_LEFT, 80);
+        list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT |
+                              LVS_EX_INFOTIP);
+        list.InitHeaderCheckBox();
+        if (fill)
+            fill(*this);
+        return TRUE;
+    }
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (message == WM_TREE_LABELCLICK)
+            labelClicks.push_back(reinterpret_cast<HTREEITEM>(lParam));
+        if (message == g_checkTreeCheckboxClicked)
+            checkClicks.push_back(reinterpret_cast<const TreeNotifyInfo*>(wParam)->item);
+        if (message == WM_NOTIFY) {
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            if (header->idFrom == kTree && header->code == TVN_ITEMEXPANDINGW)
+                fillFolder(reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem);
+        }
+        return CDialog::OnWndMsg(message, wParam, lParam, result);
+    }
+
+private:
+    void fillFolder(HTREEITEM item)
+    {
+        const HTREEITEM first = tree.GetChildItem(item);
+        if (first == nullptr || tree.GetItemText(first) != CString(kPlaceholder))
+            return;
+        tree.DeleteItem(first);
+        ++fills;
+        for (const std::wstring& child : folders[tree.GetItemText(item).GetString()])
+            AddEntry(child, item);
+    }
+};
+
+void registerPage()
+{
+    using K = ui::ControlKind;
+    RegisterCheckTreeMessages();
+    if (g_hThemeDll == nullptr)
+        LoadThemeLibrary();
+    res::RegisterApplicationResources();
+    ui::DialogTemplate t;
+    t.id = kPageDialog;
+    t.caption = L"Results";
+    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+    t.cx = 360;
+    t.cy = 160;
+    t.fontFace = L"MS Shell Dlg";
+    t.controls = {
+        {K::TreeView, kTree, L"", {5, 5, 150, 150}, TVS_HASBUTTONS | TVS_HASLINES | TVS_CHECKBOXES | WS_HSCROLL},
+        {K::ListView, kList, L"", {160, 5, 195, 150}, LVS_SHOWSELALWAYS | LVS_ALIGNLEFT},
+    };
+    ui::RegisterDialogTemplate(t);
+}
+
+// ROOT
+//   Docs (a folder not filled yet: a.txt, b.pdf)
+//   notes.txt, photo.jpg, deleted.doc (red), the long name
+void fillSample(ResultsLikePage& page)
+{
+    page.folders = {{L"ROOT", {}}, {L"Docs", {L"a.txt", L"b.pdf"}}};
+    const int folder = CShellFileInfo::GetFolderIconIndex();
+    HTREEITEM root = page.tree.InsertItem(L"ROOT", folder, folder, TVI_ROOT);
+    for (const wchar_t* name : {L"Docs", L"notes.txt", L"photo.jpg", L"deleted.doc", kLongName}) {
+        HTREEITEM item = page.AddEntry(name, root);
+        if (std::wstring(name) == L"deleted.doc")
+            page.tree.SetItemTextColor(item);
+    }
+    page.tree.Expand(root, TVE_EXPAND);
+    int row = 0;
+    for (const wchar_t* name : {L"notes.txt", L"photo.jpg", L"deleted.doc"}) {
+        page.list.InsertItem(row, name);
+        page.list.SetItemText(row, 2, L"1.00 KB");
+        ++row;
+    }
+}
+
+HTREEITEM itemAt(HWND tree, const std::vector<std::wstring>& path)
+{
+    HTREEITEM item = nullptr;
+    HTREEITEM level = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (const std::wstring& name : path) {
+        item = nullptr;
+        for (HTREEITEM x = level; x != nullptr;
+             x = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(x)))) {
+            wchar_t text[260] = {};
+            TVITEMW get;
+            get.mask = TVIF_TEXT;
+            get.hItem = x;
+            get.pszText = text;
+            get.cchTextMax = 260;
+            SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+            if (name == text) {
+                item = x;
+                break;
+            }
+        }
+        if (item == nullptr)
+            return nullptr;
+        level = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    }
+    return item;
+}
+
+ui::TreeRow rowOf(HWND tree, HTREEITEM item)
+{
+    for (const ui::TreeRow& row : ui::VisibleTreeRows(tree))
+        if (row.item == item)
+            return row;
+    ADD_FAILURE() << "the item is not shown";
+    return {};
+}
+
+QPoint centre(const RECT& r) { return QPoint(static_cast<int>(r.left + r.right) / 2, static_cast<int>(r.top + r.bottom) / 2); }
+
+QRect area(const RECT& r)
+{
+    return QRect(static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+                 static_cast<int>(r.bottom - r.top));
+}
+
+int countPixels(const QImage& shot, const QRect& where, const std::function<bool(QRgb)>& wanted)
+{
+    int count = 0;
+    const QRect inside = where.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += wanted(shot.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+bool reddish(QRgb p) { return qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110; }
+
+// The opaque pixels of an image list's image where the view must have
+// drawn it: centred in `place`. The control's one-pixel border lies over
+// the edge of its client area and is left out.
+void expectImageDrawn(const QImage& shot, HIMAGELIST list, int index, const QRect& place, const char* what)
+{
+    const QRect inside = shot.rect().adjusted(1, 1, -1, -1);
+    ui::ImageListImage image;
+    ASSERT_TRUE(ui::GetImageListImage(list, index, image)) << what;
+    ASSERT_TRUE(image.iconName.empty()) << what;
+    const QPoint origin(place.x() + (place.width() - image.width) / 2, place.y() + (place.height() - image.height) / 2);
+    int compared = 0;
+    int different = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t pixel = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+            if ((pixel >> 24) != 0xFF || !inside.contains(origin + QPoint(x, y)))
+                continue;
+            ++compared;
+            different += shot.pixel(origin + QPoint(x, y)) != pixel ? 1 : 0;
+        }
+    }
+    EXPECT_GT(compared, image.width * image.height / 4) << what;
+    EXPECT_EQ(different, 0) << what << ": pixels that differ from image " << index;
+}
+
+int treeState(HWND tree, HTREEITEM item)
+{
+    return static_cast<int>(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK) >> 12);
+}
+
+int listCheck(HWND list, int row)
+{
+    return static_cast<int>(SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK) >> 12);
+}
+
+int headerImage(HWND list)
+{
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    HDITEMW item;
+    item.mask = HDI_IMAGE;
+    SendMessageW(header, HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    return item.iImage;
+}
+
+class QtTreeAndList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Backend();
+        registerPage();
+    }
+};
+
+TEST_F(QtTreeAndList, TheTreeIsDrawnFromTheModel)
+{
+    ResultsLikePage page;
+    page.fill = fillSample;
+    Scenario scenario;
+    scenario.Step([&] {
+        HWND tree = GetDlgItem(page.m_hWnd, kTree);
+        QWidget* view = Backend().WidgetOf(tree);
+        ASSERT_NE(view, nullptr);
+        const QImage shot = view->grab().toImage();
+        SaveScreenshot(Backend().WidgetOf(page.m_hWnd), "results_tree_and_list");
+        const ui::TreeLook look = ui::GetTreeLook(tree);
+        const QRgb background = shot.pixel(view->width() - 3, view->height() / 2);
+
+        // Each check box is the strip's cell the model names for the item.
+        for (const std::vector<std::wstring>& path :
+             {std::vector<std::wstring>{L"ROOT"}, {L"ROOT", L"Docs"}, {L"ROOT", L"deleted.doc"}}) {
+            const ui::TreeRow row = rowOf(tree, itemAt(tree, path));
+            expectImageDrawn(shot, look.stateImages, row.stateImage, area(row.stateIcon),
+                             QString::fromStdWString(path.back()).toUtf8().constData());
+        }
+        // The deleted entry's label is red, the others' are not.
+        const ui::TreeRow deleted = rowOf(tree, itemAt(tree, {L"ROOT", L"deleted.doc"}));
+        EXPECT_GT(countPixels(shot, area(deleted.label), reddish), 5);
+        const ui::TreeRow notes = rowOf(tree, itemAt(tree, {L"ROOT", L"notes.txt"}));
+        EXPECT_EQ(countPixels(shot, area(notes.label), reddish), 0);
+        EXPECT_GT(countPixels(shot, area(notes.label), [&](QRgb p) { return p != background; }), 5);
+        // Icons stand where the model puts them.
+        EXPECT_GT(countPixels(shot, area(notes.icon), [&](QRgb p) { return p != background; }), 10);
+
+        // The folder not filled yet has a button with a plus; the files have
+        // none.
+        const ui::TreeRow docs = rowOf(tree, itemAt(tree, {L"ROOT", L"Docs"}));
+        ASSERT_GT(docs.button.right, docs.button.left);
+        EXPECT_EQ(notes.button.right, notes.button.left);
+        const QRect button = area(docs.button);
+        const QRgb ink = view->palette().color(QPalette::Text).rgb();
+        EXPECT_EQ(shot.pixel(button.center()), ink);
+        EXPECT_EQ(shot.pixel(button.center() + QPoint(0, -2)), ink) << "the plus of a collapsed folder";
+
+        // A long label is narrowed into the rectangle the model hit-tests.
+        const ui::TreeRow longRow = rowOf(tree, itemAt(tree, {L"ROOT", kLongName}));
+        EXPECT_GT(countPixels(shot, area(longRow.label), [&](QRgb p) { return p != background; }), 20);
+        const QRect beyond(static_cast<int>(longRow.label.right), static_cast<int>(longRow.label.top), 40,
+                           static_cast<int>(longRow.label.bottom - longRow.label.top));
+        EXPECT_EQ(countPixels(shot, beyond, [&](QRgb p) { return p != background; }), 0);
+
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+TEST_F(QtTreeAndList, ClicksOnTheTreeLandWhereTheModelHitTests)
+{
+    ResultsLikePage page;
+    page.fill = fillSample;
+    HWND tree = nullptr;
+    QWidget* view = nullptr;
+    HTREEITEM notes = nullptr;
+    HTREEITEM photo = nullptr;
+    HTREEITEM docs = nullptr;
+    Scenario scenario;
+    scenario.Step([&] {
+        tree = GetDlgItem(page.m_hWnd, kTree);
+        view = Backend().WidgetOf(tree);
+        // The window is the active one, so a click gives the tree the focus.
+        QApplication::setActiveWindow(view->window());
+        notes = itemAt(tree, {L"ROOT", L"notes.txt"});
+        photo = itemAt(tree, {L"ROOT", L"photo.jpg"});
+        docs = itemAt(tree, {L"ROOT", L"Docs"});
+        EXPECT_EQ(treeState(tree, notes), 1);
+        QTest::mouseClick(view, Qt::LeftButton, {}, centre(rowOf(tree, notes).stateIcon));
+    });
+    scenario.Step([&] {
+        EXPECT_TRUE(page.tree.GetCheck(notes));
+        EXPECT_EQ(treeState(tree, notes) & 7, 2);
+        EXPECT_EQ(page.checkClicks, std::vector<HTREEITEM>{notes});
+        EXPECT_TRUE(page.labelClicks.empty()) << "a click on the check box is no label click";
+        // The view shows the cell the model now names (checked, hot).
+        const ui::TreeRow row = rowOf(tree, notes);
+        expectImageDrawn(view->grab().toImage(), ui::GetTreeLook(tree).stateImages, row.stateImage, area(row.stateIcon),
+                         "notes.txt checked");
+        QTest::mouseClick(view, Qt::LeftButton, {}, centre(rowOf(tree, photo).label));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.labelClicks, std::vector<HTREEITEM>{photo});
+        EXPECT_EQ(page.tree.GetSelectedItem(), photo);
+        EXPECT_FALSE(page.tree.GetCheck(photo));
+        // The selected label is highlighted over the model's label rectangle.
+        const ui::TreeRow row = rowOf(tree, photo);
+        const QImage shot = view->grab().toImage();
+        const QRgb highlight = view->palette().color(view->hasFocus() ? QPalette::Active : QPalette::Inactive,
+                                                     QPalette::Highlight).rgb();
+        EXPECT_EQ(shot.pixel(static_cast<int>(row.label.left) + 1, static_cast<int>(row.label.top) + 1), highlight);
+        EXPECT_EQ(shot.pixel(static_cast<int>(row.label.right) - 2, static_cast<int>(row.label.top) + 1), highlight);
+        EXPECT_NE(shot.pixel(static_cast<int>(row.label.right) + 2, static_cast<int>(row.label.top) + 1), highlight);
+        // Right of the label is no label for the model.
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(static_cast<int>(row.label.right) + 4, centre(row.label).y()));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.labelClicks.size(), 1u);
+        // The folder's button fills it, once.
+        QTest::mouseClick(view, Qt::LeftButton, {}, centre(rowOf(tree, docs).button));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.fills, 1);
+        HTREEITEM a = itemAt(tree, {L"ROOT", L"Docs", L"a.txt"});
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(itemAt(tree, {L"ROOT", L"Docs", kPlaceholder}), nullptr);
+        // The child is drawn in its row, indented a level further, with
+        // its own check box.
+        const ui::TreeRow child = rowOf(tree, a);
+        EXPECT_EQ(child.level, 2);
+        expectImageDrawn(view->grab().toImage(), ui::GetTreeLook(tree).stateImages, child.stateImage,
+                         area(child.stateIcon), "a.txt");
+        SaveScreenshot(view, "results_tree_expanded");
+        QTest::mouseClick(view, Qt::LeftButton, {}, centre(rowOf(tree, docs).button));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(docs), TVIS_EXPANDED), 0);
+        QTest::mouseClick(view, Qt::LeftButton, {}, centre(rowOf(tree, docs).button));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.fills, 1) << "a folder is filled once";
+        std::vector<std::wstring> children;
+        for (HTREEITEM c = page.tree.GetChildItem(docs); c != nullptr; c = page.tree.GetNextSiblingItem(c))
+            children.push_back(page.tree.GetItemText(c).GetString());
+        EXPECT_EQ(children, (std::vector<std::wstring>{L"a.txt", L"b.pdf"}));
+        // The keyboard: the tree has the focus from the clicks; Down moves
+        // the selection, the space bar checks it.
+        EXPECT_TRUE(view->hasFocus());
+        page.tree.SelectItem(photo);
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Space);
+    });
+    scenario.Step([&] {
+        HTREEITEM deleted = itemAt(tree, {L"ROOT", L"deleted.doc"});
+        EXPECT_EQ(page.tree.GetSelectedItem(), deleted);
+        EXPECT_TRUE(page.tree.GetCheck(deleted));
+        // A right click selects the item under the pointer.
+        QTest::mouseClick(view, Qt::RightButton, {}, centre(rowOf(tree, notes).label));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.tree.GetSelectedItem(), notes);
+        // A double click on an expanded folder's label collapses it.
+        ASSERT_NE(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(docs), TVIS_EXPANDED), 0);
+        // The first press and release of a double click come as a click.
+        const QPoint label = centre(rowOf(tree, docs).label);
+        QTest::mouseClick(view, Qt::LeftButton, {}, label);
+        QTest::mouseDClick(view, Qt::LeftButton, {}, label);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(docs), TVIS_EXPANDED), 0);
+        EXPECT_EQ(page.tree.GetSelectedItem(), docs);
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+TEST_F(QtTreeAndList, TheWheelAndTheScrollBarScrollTheModel)
+{
+    ResultsLikePage page;
+    page.fill = [](ResultsLikePage& p) {
+        const int folder = CShellFileInfo::GetFolderIconIndex();
+        HTREEITEM root = p.tree.InsertItem(L"ROOT", folder, folder, TVI_ROOT);
+        for (int i = 0; i < 60; ++i)
+            p.tree.InsertItem((L"file" + std::to_wstring(i) + L".txt").c_str(), 1, 1, root);
+        p.tree.Expand(root, TVE_EXPAND);
+    };
+    HWND tree = nullptr;
+    QWidget* view = nullptr;
+    Scenario scenario;
+    scenario.Step([&] {
+        tree = GetDlgItem(page.m_hWnd, kTree);
+        view = Backend().WidgetOf(tree);
+        view->grab();
+        auto* bar = view->findChild<QScrollBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->orientation() == Qt::Vertical && !bar->isHidden());
+        const ui::TreeLook look = ui::GetTreeLook(tree);
+        EXPECT_EQ(bar->maximum(), look.rowCount - view->height() / look.itemHeight);
+        EXPECT_EQ(bar->value(), 0);
+        // One notch down.
+        QWheelEvent wheel(QPointF(20, 20), view->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+    });
+    scenario.Step([&] {
+        const int lines = QApplication::wheelScrollLines();
+        EXPECT_EQ(ui::GetTreeLook(tree).topRow, lines);
+        view->grab();
+        QScrollBar* bar = nullptr;
+        for (QScrollBar* b : view->findChildren<QScrollBar*>())
+            if (b->orientation() == Qt::Vertical)
+                bar = b;
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->value(), lines);
+        // The first row drawn is the model's first row shown.
+        const std::vector<ui::TreeRow> rows = ui::VisibleTreeRows(tree);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().row.top, 0);
+        // The user drags the bar to the end.
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    });
+    scenario.Step([&] {
+        const ui::TreeLook look = ui::GetTreeLook(tree);
+        EXPECT_EQ(look.topRow, look.rowCount - view->height() / look.itemHeight);
+        const std::vector<ui::TreeRow> rows = ui::VisibleTreeRows(tree);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(page.tree.GetItemText(rows.back().item), CString(L"file59.txt"));
+        SaveScreenshot(view, "results_tree_scrolled");
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+TEST_F(QtTreeAndList, TheListsHeaderBoxChecksEveryRowAndRowBoxesTakeClicks)
+{
+    ResultsLikePage page;
+    page.fill = fillSample;
+    HWND list = nullptr;
+    HWND header = nullptr;
+    QWidget* view = nullptr;
+    QWidget* headerView = nullptr;
+    Scenario scenario;
+    scenario.Step([&] {
+        list = GetDlgItem(page.m_hWnd, kList);
+        header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        view = Backend().WidgetOf(list);
+        headerView = Backend().WidgetOf(header);
+        ASSERT_NE(headerView, nullptr);
+        // The header was made before its list had a widget: it sits in the
+        // list all the same, where the model has it.
+        EXPECT_EQ(headerView->parentWidget(), view);
+        RECT rect;
+        GetWindowRect(header, &rect);
+        EXPECT_EQ(headerView->geometry(), area(rect));
+        EXPECT_TRUE(headerView->isVisible());
+        EXPECT_EQ(headerImage(list), 1);
+        const std::vector<ui::HeaderEntry> columns = ui::GetHeaderEntries(header);
+        ASSERT_EQ(columns.size(), 3u);
+        const QImage shot = headerView->grab().toImage();
+        const auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
+        // The box stands at the left of the first column.
+        const QRect box(static_cast<int>(columns[0].rect.left) + 3, 0, 16, static_cast<int>(columns[0].rect.bottom));
+        expectImageDrawn(shot, images, 1, box, "the header's unchecked box");
+        SaveScreenshot(view, "results_file_list");
+        QTest::mouseClick(headerView, Qt::LeftButton, {}, box.center());
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(headerImage(list), 2);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(listCheck(list, row), 2) << row;
+        const auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
+        const std::vector<ui::HeaderEntry> columns = ui::GetHeaderEntries(header);
+        const QRect box(static_cast<int>(columns[0].rect.left) + 3, 0, 16, static_cast<int>(columns[0].rect.bottom));
+        expectImageDrawn(headerView->grab().toImage(), images, 2, box, "the header's checked box");
+        // A row's own check box, where the model has it.
+        const std::vector<ui::ListRow> rows = ui::VisibleListRows(list);
+        ASSERT_EQ(rows.size(), 3u);
+        QTest::mouseClick(view, Qt::LeftButton, {}, centre(rows[1].stateIcon));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(listCheck(list, 1), 1);
+        EXPECT_EQ(listCheck(list, 0), 2);
+        EXPECT_EQ(headerImage(list), 1);
+        EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+        // The clicked row is selected across the whole row.
+        const ui::ListRow row = ui::VisibleListRows(list).at(1);
+        const QImage shot = view->grab().toImage();
+        const QRgb highlight = view->palette().color(view->hasFocus() ? QPalette::Active : QPalette::Inactive,
+                                                     QPalette::Highlight).rgb();
+        EXPECT_EQ(shot.pixel(static_cast<int>(row.cells.back().left) + 2, static_cast<int>(row.row.top) + 2), highlight);
+        // Another column's header changes nothing.
+        const std::vector<ui::HeaderEntry> columns = ui::GetHeaderEntries(header);
+        QTest::mouseClick(headerView, Qt::LeftButton, {}, centre(columns[2].rect));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(headerImage(list), 1);
+        EXPECT_EQ(listCheck(list, 0), 2);
+        SaveScreenshot(view, "results_file_list_checked");
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(QtTreeAndList, AWorkerFillingTheTreeCostsAFewRepaintsNotOneAnItem)
+{
+    constexpr int kItems = 2000;
+    ResultsLikePage page;
+    page.fill = [](ResultsLikePage& p) {
+        const int folder = CShellFileInfo::GetFolderIconIndex();
+        HTREEITEM root = p.tree.InsertItem(L"ROOT", folder, folder, TVI_ROOT);
+        p.tree.Expand(root, TVE_EXPAND);
+    };
+    PaintCounter counter;
+    std::thread worker;
+    std::chrono::steady_clock::duration filling{};
+    Scenario scenario;
+    scenario.StepResumedBy([&](std::function<void()> resume) {
+        Backend().WidgetOf(GetDlgItem(page.m_hWnd, kTree))->installEventFilter(&counter);
+        worker = std::thread([&page, &filling, resume] {
+            const auto start = std::chrono::steady_clock::now();
+            HTREEITEM root = page.tree.GetRootItem();
+            // A parser reads between its items: the user-interface thread
+            // goes back to waiting for the user after each.
+            for (int i = 0; i < kItems; ++i) {
+                page.tree.InsertItem((L"f" + std::to_wstring(i) + L".txt").c_str(), 1, 1, root);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            filling = std::chrono::steady_clock::now() - start;
+            resume();
+        });
+    });
+    scenario.Step([&] {
+        worker.join();
+        HWND tree = GetDlgItem(page.m_hWnd, kTree);
+        EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), kItems + 1);
+        EXPECT_GT(counter.paints.load(), 0) << "the tree was not repainted while it filled";
+        // At most one repaint a frame, whatever the number of items.
+        const auto frames = std::chrono::duration_cast<std::chrono::milliseconds>(filling).count() / 16;
+        EXPECT_LE(counter.paints.load(), frames + 5);
+        Backend().WidgetOf(tree)->removeEventFilter(&counter);
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }, std::chrono::seconds(60)), IDOK);
+    if (worker.joinable())
+        worker.join();
+}
+
+TEST_F(QtTreeAndList, ShellIconsComeFromTheDesktopsIconTheme)
+{
+    if (!QIcon::hasThemeIcon(QStringLiteral("folder")))
+        GTEST_SKIP() << "no icon theme on this desktop";
+    const struct {
+        const wchar_t* name;
+        std::vector<std::wstring> icons;  // the type's icon or its generic one
+    } names[] = {
+        {L"photo.jpg", {L"image-jpeg", L"image-x-generic"}},
+        {L"PHOTO.JPG", {L"image-jpeg", L"image-x-generic"}},
+        {L"song.mp3", {L"audio-mpeg", L"audio-x-generic"}},
+        {L"notes.txt", {L"text-plain", L"text-x-generic"}},
+        {L"pack.zip", {L"application-zip", L"package-x-generic"}},
+    };
+    for (const auto& n : names) {
+        const std::wstring icon = Backend().ShellIconName(n.name, false);
+        EXPECT_TRUE(icon == n.icons[0] || icon == n.icons[1]) << QString::fromStdWString(icon).toStdString();
+        EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromStdWString(icon))) << QString::fromStdWString(icon).toStdString();
+    }
+    // No type to tell, and folders: the generic set.
+    EXPECT_EQ(Backend().ShellIconName(L"data.qqqq", false), ui::GenericShellIconName(L"data.qqqq", false));
+    EXPECT_EQ(Backend().ShellIconName(L"README", false), ui::GenericShellIconName(L"README", false));
+    EXPECT_EQ(Backend().ShellIconName(L"dd", true), L"folder");
+
+    // Through the shell's calls while the Qt backend runs: the system list
+    // holds the theme's icon, drawn at the list's size.
+    ResultsLikePage page;
+    Scenario scenario;
+    scenario.Step([&] {
+        const int index = CShellFileInfo::GetFileIconIndex(L"tune.mp3", TRUE);
+        HIMAGELIST system = CShellFileInfo::GetSystemImageList();
+        ui::ImageListImage image;
+        ASSERT_TRUE(ui::GetImageListImage(system, index, image));
+        EXPECT_EQ(image.iconName, Backend().ShellIconName(L"tune.mp3", false));
+        const QImage picture = qtui::ImageListPicture(system, index, nullptr);
+        EXPECT_EQ(picture.size(), QSize(16, 16));
+        const QImage theme = QIcon::fromTheme(QString::fromStdWString(image.iconName)).pixmap(QSize(16, 16)).toImage();
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32), theme.convertToFormat(QImage::Format_ARGB32));
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+} // namespace
