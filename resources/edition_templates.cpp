@@ -2,6 +2,7 @@
 
 #include "image_page_template.h"
 #include "recovery_mode_page_template.h"
+#include "results_page_template.h"
 #include "scan_mode_page_template.h"
 
 namespace res {
@@ -15,6 +16,7 @@ const EditionTemplates kCalvetherTemplates{
     L"Save Image",
     L"Select Recovery Mode",
     L"Chose Any Recovery Mode And Click Next.....",
+    results_page::kCalvetherButtons,
 };
 
 const EditionTemplates kBrunsoltTemplates{
@@ -26,6 +28,7 @@ const EditionTemplates kBrunsoltTemplates{
     L"Save Disk Image",
     L"Select Recovery Mode:",
     nullptr,
+    results_page::kBrunsoltButtons,
 };
 
 void RegisterEditionTemplates(const EditionTemplates& edition)
@@ -33,6 +36,7 @@ void RegisterEditionTemplates(const EditionTemplates& edition)
     ui::RegisterDialogTemplate(ImagePageTemplate(edition));
     ui::RegisterDialogTemplate(ScanModePageTemplate(edition));
     ui::RegisterDialogTemplate(RecoveryModePageTemplate(edition));
+    ui::RegisterDialogTemplate(ResultsPageTemplate(edition));
 }
 
 } // namespace res

@@ -20,6 +20,8 @@ struct EditionTemplates {
     // that tells what to do (none in Brunsolt).
     const wchar_t* recoveryModeGroupText;
     const wchar_t* recoveryModeInstruction;
+    // Results page: the Save, Stop, Pause and Resume buttons shown.
+    results_page::WorkButtons resultsButtons;
 };
 
 extern const EditionTemplates kCalvetherTemplates;

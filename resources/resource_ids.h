@@ -123,6 +123,39 @@ constexpr int kNext = 1053;
 constexpr int kBack = 1051;
 } // namespace recovery_mode_page
 
+// Results page.
+namespace results_page {
+constexpr int kVolumeDataLabel = 1056;
+constexpr int kVolumeLabel = 1325;
+constexpr int kSearchEdit = 1319;
+constexpr int kSearchButton = 1318;
+constexpr int kTree = 1042;
+constexpr int kFileList = 1268;
+constexpr int kProgress = 1055;
+constexpr int kStatus = 1033;
+constexpr int kFileSize = 1119;
+constexpr int kBack = 1057;
+constexpr int kCandidateLabel = 1062;
+constexpr int kCandidateCombo = 1063;
+constexpr int kClusterLabel = 1068;
+constexpr int kClusterCombo = 1069;
+constexpr int kAdvancedGroup = 1070;
+constexpr int kHeapLabel = 1076;
+constexpr int kHeapCombo = 1077;
+constexpr int kOutputFolder = 1107;
+// Save, Stop, Pause and Resume: the editions use different identifiers,
+// and each template also holds the other's (hidden in Calvether, missing
+// in Brunsolt).
+struct WorkButtons {
+    int save;
+    int stop;
+    int pause;
+    int resume;
+};
+constexpr WorkButtons kCalvetherButtons{1327, 1331, 1333, 1332};
+constexpr WorkButtons kBrunsoltButtons{1269, 1059, 1060, 1061};
+} // namespace results_page
+
 // About box.
 namespace about_box {
 constexpr int kOk = 1;
@@ -142,6 +175,10 @@ constexpr UINT kMakerImage = 304;
 constexpr UINT kStopImage = 305;
 constexpr UINT kFilterImage = 306;
 constexpr UINT kAddImage = 307;
+constexpr UINT kSearchImage = 308;
+constexpr UINT kSaveImage = 309;
+constexpr UINT kPauseImage = 310;
+constexpr UINT kResumeImage = 311;
 
 // The header check box of the file list: 16 x 16 images, magenta
 // transparent; 0 empty, 1 an unchecked box, 2 a box with a green tick.

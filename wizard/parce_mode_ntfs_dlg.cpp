@@ -1,5 +1,8 @@
 #include "parce_mode_ntfs_dlg.h"
 
+#include "page_pointers.h"
+#include "volume_scan_dlg.h"
+
 #include "edition_profile.h"
 #include "populate_drive_dlg.h"
 
@@ -134,7 +137,11 @@ void ParceModeNtfsDlg::OnNext()
 
 CDialog* ParceModeNtfsDlg::NewAdvancedOptionsPage() { return nullptr; }
 
-CDialog* ParceModeNtfsDlg::NewResultsPage() { return nullptr; }
+CDialog* ParceModeNtfsDlg::NewResultsPage()
+{
+    g_pVolumeScanDlg = NewVolumeScanPage();
+    return g_pVolumeScanDlg;
+}
 
 void ParceModeNtfsDlg::OnBack() { ShowPreviousPage(); }
 

@@ -5,23 +5,24 @@
 // Both read `volume` and `scanMode` from this page.
 #pragma once
 
+#include "recovery_mode_choice.h"
 #include "wizard_page.h"
 
 #include "filesystems/common/scan_mode.h"
 #include "imaging/volume_info.h"
 
-class ParceModeNtfsDlg : public WizardPage {
+// `volume` (the volume list page's selected volume, copied when the page
+// opens) and `scanMode` come from RecoveryModeChoice, where the results
+// page reads them.
+class ParceModeNtfsDlg : public WizardPage, public RecoveryModeChoice {
 public:
     ParceModeNtfsDlg();
 
     // 134 when the volume list page made this page.
     int prevPageId = -1;
-    // The volume list page's selected volume, copied when the page opens.
-    VolumeInfo volume;
     // The first three characters of the volume's file system after its
     // leading blanks; they decide the modes offered.
     CString fsPrefix;
-    ScanMode scanMode = kScanModeNone;
 
 protected:
     BOOL OnInitDialog() override;
@@ -38,8 +39,9 @@ protected:
     afx_msg void OnExit();
 
     // The advanced-options page (dialog 153) and the results page (dialog
-    // 139) for Next; each reads what it needs from this page. Neither is
-    // part of the program yet; until one is, Next for its mode stays here.
+    // 139) for Next; each reads what it needs from this page. The
+    // advanced-options page is not part of the program yet; until it is,
+    // Next in the advanced mode stays here.
     virtual CDialog* NewAdvancedOptionsPage();
     virtual CDialog* NewResultsPage();
 

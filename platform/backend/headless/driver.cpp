@@ -520,9 +520,13 @@ int Driver::TreeItemCount(int id)
 
 POINT Driver::treePoint(HWND tree, HTREEITEM item, TreePart part)
 {
+    // The last row shown may be cut by the bottom edge: only a whole row
+    // can be clicked anywhere.
     auto rowOf = [&]() -> std::optional<ui::TreeRow> {
+        RECT client;
+        GetClientRect(tree, &client);
         for (const ui::TreeRow& row : ui::VisibleTreeRows(tree))
-            if (row.item == item)
+            if (row.item == item && row.row.bottom <= client.bottom)
                 return row;
         return std::nullopt;
     };
