@@ -31,6 +31,16 @@ long stepsOver(Counter& counter, DWORD milliseconds)
     return counter.steps - before;
 }
 
+// True once the counter moves on, within a bound generous enough for a
+// loaded machine.
+bool movesOn(Counter& counter)
+{
+    const long before = counter.steps;
+    for (int i = 0; i < 10000 && counter.steps == before; ++i)
+        Sleep(1);
+    return counter.steps != before;
+}
+
 TEST(Threads, AWaitTellsWhenASuspendedThreadHasStopped)
 {
     Counter counter;
@@ -59,13 +69,14 @@ TEST(Threads, SuspendCountsNestAndTheThreadStopsAtItsNextCheckpoint)
 
     EXPECT_EQ(SuspendThread(thread), 0u);
     EXPECT_EQ(SuspendThread(thread), 1u);
-    stepsOver(counter, 20); // lets it reach its checkpoint
+    // Parked at its next checkpoint, however busy the machine is.
+    ASSERT_TRUE(WaitUntilThreadStops(thread, 10000));
     EXPECT_EQ(stepsOver(counter, 50), 0);
 
     EXPECT_EQ(ResumeThread(thread), 2u);
     EXPECT_EQ(stepsOver(counter, 50), 0) << "one resume of two suspensions leaves it parked";
     EXPECT_EQ(ResumeThread(thread), 1u);
-    EXPECT_GT(stepsOver(counter, 50), 0);
+    EXPECT_TRUE(movesOn(counter));
     EXPECT_EQ(ResumeThread(thread), 0u) << "resuming a running thread changes nothing";
 
     DWORD code = 0;
