@@ -6,8 +6,11 @@
 // --list prints every item below the root item in pre-order, each folder
 // expanded through the tree as the page expands it: depth, D or F, 1 when
 // deleted, size in bytes, name; tab-separated.
-// --save writes every entry below the root item into DIR, one sub-folder
-// per folder, deleted and orphaned entries included.
+// --save writes every entry below the root item into DIR, deleted and
+// orphaned entries included, as the results page's Save writes a folder:
+// each folder item of the root level (ORPHAN_ENTRY too) into a sub-folder
+// of its name, with a sub-folder per folder below it; each file item of
+// the root level on its own.
 // Prints "entries", "parse_seconds", "save_seconds" and "seconds" lines
 // (on standard error with --list).
 #include "image_open.h"

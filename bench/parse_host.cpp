@@ -1,5 +1,6 @@
 #include "parse_host.h"
 
+#include "filesystems/dispatch/folder_save.h"
 #include "filesystems/dispatch/tree_expansion.h"
 #include "imaging/app_shared_state.h"
 #include "platform/backend/headless/headless_backend.h"
@@ -289,40 +290,33 @@ SaveReport ParseHost::SaveAll(const std::string& folder)
         return report;
     VolumeParser& parser = *m_parser;
     OutputNameRegistry& names = parser.Frame().outputNames;
-    names.BeginSave();
-    std::unordered_set<LPARAM> seen;
-    struct Pending {
-        LPARAM data;
-        CString folder;
-    };
-    std::vector<Pending> stack;
     const CString top(Utf8ToWide(folder));
-    std::vector<LPARAM> level;
-    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child))
-        level.push_back(static_cast<LPARAM>(tree.GetItemData(child)));
-    for (auto it = level.rbegin(); it != level.rend(); ++it)
-        stack.push_back(Pending{*it, top});
-    while (!stack.empty()) {
-        const Pending at = stack.back();
-        stack.pop_back();
-        if (!parser.Counts(at.data) || !seen.insert(at.data).second)
+    std::map<LPARAM, CString> written;
+    // One save for the whole root level: each folder item as the page's
+    // Save of that folder writes it, into a sub-folder of its name, and
+    // each file item on its own.
+    names.BeginSave();
+    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+        const LPARAM data = static_cast<LPARAM>(tree.GetItemData(child));
+        if (!parser.Counts(data))
             continue;
-        if (parser.IsFolder(at.data)) {
-            const EntryFacts facts = parser.Facts(at.data);
-            const CString sub = at.folder + L"/" + names.Claim(at.folder + L"/", facts.name);
-            CreateDirectoryW(sub.GetString(), nullptr);
-            const std::vector<ChildItem> children = parser.Children(at.data, false);
-            for (auto it = children.rbegin(); it != children.rend(); ++it)
-                stack.push_back(Pending{it->data, sub});
+        if (parser.IsFolder(data)) {
+            const CString name = parser.Facts(data).name;
+            const CString into = name.IsEmpty() ? top : MakeSubfolder(names.Claim(top + L"/", name), top);
+            const FolderSaveCounts counts = DumpFolder(parser, data, into, nullptr, &written);
+            report.files += static_cast<std::size_t>(counts.saved);
+            report.failed += static_cast<std::size_t>(counts.failed);
             continue;
         }
         ++report.files;
         CString saved;
-        if (!parser.SaveFile(at.data, at.folder, &saved))
+        if (!parser.SaveFile(data, top, &saved))
             ++report.failed;
-        report.pathOf[at.data] = WideToUtf8(saved.str());
+        written[data] = saved;
     }
     names.EndSave();
+    for (const auto& [data, path] : written)
+        report.pathOf[data] = WideToUtf8(path.str());
     return report;
 }
 

@@ -42,9 +42,10 @@ std::string FormatListing(const std::vector<ListedItem>& items);
 void AppendListingLine(std::string& text, const ListedItem& item);
 
 struct SaveReport {
+    // Files processed, and those not written whole.
     std::size_t files = 0;
     std::size_t failed = 0;
-    // Where each file entry went, by its item data.
+    // Where each file entry written went, by its item data.
     std::map<LPARAM, std::string> pathOf;
 };
 
@@ -92,9 +93,10 @@ public:
     // parser's links without expanding the tree.
     std::size_t CountEntries();
 
-    // Saves every entry below the root item into `folder`: a sub-folder
-    // per folder entry, each file through the parser's SaveFile, in one
-    // save (names made safe and unique).
+    // Saves every entry below the root item into `folder`, in one save
+    // (names made safe and unique): each folder item of the root level by
+    // the folder save into a sub-folder of its name, each file item by the
+    // parser's SaveFile.
     SaveReport SaveAll(const std::string& folder);
 
 private:

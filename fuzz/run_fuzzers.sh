@@ -33,6 +33,14 @@ for sector in 0 2048 34816 299008 432128; do
   at=$((at + 8))
 done
 seed ntfs_parser_fuzzer "$fixtures/ntfs-tiny-volume.raw" $((2 << 20))
+# A "$I" file of each version: version, size and time, then the path (a
+# 520-byte field in version 1, a length in characters first in version 2).
+mkdir -p "$corpus_root/recycle_info_fuzzer"
+path=$(printf 'C:\\Users\\ann\\letter.txt' | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -d ' \n')
+{ printf '\x01\0\0\0\0\0\0\0\x09\0\0\0\0\0\0\0\0\x80\x3e\xd5\xde\xb1\xd8\x01'
+  printf "$(sed 's/../\\x&/g' <<<"$path")"; head -c 474 /dev/zero; } >"$corpus_root/recycle_info_fuzzer/version1.seed"
+{ printf '\x02\0\0\0\0\0\0\0\x09\0\0\0\0\0\0\0\0\x80\x3e\xd5\xde\xb1\xd8\x01\x18\0\0\0'
+  printf "$(sed 's/../\\x&/g' <<<"$path")"; printf '\0\0'; } >"$corpus_root/recycle_info_fuzzer/version2.seed"
 
 status=0
 for target in "$build"/fuzz/*_fuzzer; do

@@ -12,6 +12,12 @@ ui::ImagePixels DrawNextImage();
 ui::ImagePixels DrawBackImage();
 ui::ImagePixels DrawStopImage();
 ui::ImagePixels DrawHelpImage();
+ui::ImagePixels DrawFilterImage();
+ui::ImagePixels DrawAddImage();
+ui::ImagePixels DrawSearchImage();
+ui::ImagePixels DrawSaveImage();
+ui::ImagePixels DrawPauseImage();
+ui::ImagePixels DrawResumeImage();
 ui::ImagePixels DrawMakerImage();
 
 // Registers every picture above under its identifier (resource_ids.h).

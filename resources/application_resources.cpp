@@ -4,6 +4,7 @@
 #include "application_images.h"
 #include "header_check_bitmap.h"
 #include "help_menu_template.h"
+#include "volume_list_page_template.h"
 
 #include "platform/ui/dialog_template.h"
 
@@ -12,6 +13,7 @@ namespace res {
 void RegisterApplicationResources()
 {
     ui::RegisterDialogTemplate(AboutBoxTemplate());
+    ui::RegisterDialogTemplate(VolumeListPageTemplate());
     ui::RegisterMenuTemplate(HelpMenuTemplate());
     RegisterHeaderCheckBitmaps();
     RegisterApplicationImages();

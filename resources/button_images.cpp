@@ -1,5 +1,6 @@
 // The image buttons' pictures: round 16-pixel badges with an arrow, a
-// question mark or a stop square.
+// question mark, a stop square, a funnel, a plus, a magnifier, a disk, two
+// pause bars or a play triangle.
 #include "application_images.h"
 #include "pixel_canvas.h"
 
@@ -45,6 +46,53 @@ ui::ImagePixels DrawStopImage()
 {
     PixelCanvas canvas = badge({192, 57, 43});
     canvas.FillRect(5, 5, 11, 11, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawFilterImage()
+{
+    PixelCanvas canvas = badge({38, 104, 178});
+    canvas.FillPolygon({{3.5, 4.5}, {12.5, 4.5}, {9, 8.5}, {9, 12}, {7, 12.5}, {7, 8.5}}, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawAddImage()
+{
+    PixelCanvas canvas = badge({46, 139, 87});
+    canvas.StrokeLine({8, 4}, {8, 12}, 2, kWhite);
+    canvas.StrokeLine({4, 8}, {12, 8}, 2, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawSearchImage()
+{
+    PixelCanvas canvas = badge({38, 104, 178});
+    canvas.StrokeEllipse({6.8, 6.8}, 3.2, 3.2, 1.7, kWhite);
+    canvas.StrokeLine({9.2, 9.2}, {12.2, 12.2}, 2.2, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawSaveImage()
+{
+    PixelCanvas canvas = badge({46, 139, 87});
+    canvas.FillRect(4.5, 4.5, 11.5, 11.5, kWhite);
+    canvas.FillRect(6, 4.5, 10, 7.2, {46, 139, 87});
+    canvas.FillRect(6, 9, 10, 11.5, {46, 139, 87});
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawPauseImage()
+{
+    PixelCanvas canvas = badge({214, 137, 16});
+    canvas.FillRect(5, 4.5, 7, 11.5, kWhite);
+    canvas.FillRect(9, 4.5, 11, 11.5, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawResumeImage()
+{
+    PixelCanvas canvas = badge({46, 139, 87});
+    canvas.FillPolygon({{6, 4.5}, {11.5, 8}, {6, 11.5}}, kWhite);
     return canvas.Pixels();
 }
 

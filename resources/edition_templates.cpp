@@ -1,6 +1,8 @@
 #include "edition_templates.h"
 
 #include "image_page_template.h"
+#include "recovery_mode_page_template.h"
+#include "results_page_template.h"
 #include "scan_mode_page_template.h"
 
 namespace res {
@@ -12,6 +14,9 @@ const EditionTemplates kCalvetherTemplates{
     L"Choose any one of the mode and click next....",
     L"Save Disk Image",
     L"Save Image",
+    L"Select Recovery Mode",
+    L"Chose Any Recovery Mode And Click Next.....",
+    results_page::kCalvetherButtons,
 };
 
 const EditionTemplates kBrunsoltTemplates{
@@ -21,12 +26,17 @@ const EditionTemplates kBrunsoltTemplates{
     L"Choose any one of the mode and Click Next....",
     L"Save Disk Image:",
     L"Save Disk Image",
+    L"Select Recovery Mode:",
+    nullptr,
+    results_page::kBrunsoltButtons,
 };
 
 void RegisterEditionTemplates(const EditionTemplates& edition)
 {
     ui::RegisterDialogTemplate(ImagePageTemplate(edition));
     ui::RegisterDialogTemplate(ScanModePageTemplate(edition));
+    ui::RegisterDialogTemplate(RecoveryModePageTemplate(edition));
+    ui::RegisterDialogTemplate(ResultsPageTemplate(edition));
 }
 
 } // namespace res

@@ -16,12 +16,18 @@ struct EditionTemplates {
     const wchar_t* scanModePrompt;
     const wchar_t* saveDiskImageText;
     const wchar_t* saveImageText;
+    // Recovery-mode page: the caption of the modes' frame, and the line
+    // that tells what to do (none in Brunsolt).
+    const wchar_t* recoveryModeGroupText;
+    const wchar_t* recoveryModeInstruction;
+    // Results page: the Save, Stop, Pause and Resume buttons shown.
+    results_page::WorkButtons resultsButtons;
 };
 
 extern const EditionTemplates kCalvetherTemplates;
 extern const EditionTemplates kBrunsoltTemplates;
 
-// Registers the image page and the scan-mode page as the edition has them.
+// Registers the pages as the edition has them.
 void RegisterEditionTemplates(const EditionTemplates& edition);
 
 } // namespace res

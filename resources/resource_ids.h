@@ -10,6 +10,10 @@ constexpr int kAboutBox = 100;
 constexpr int kImagePage = 142;
 constexpr int kScanModePage = 152;
 constexpr int kVolumeListPage = 134;
+constexpr int kRecoveryModePage = 136;
+constexpr int kResultsPage = 139;
+constexpr int kRawRecoveryPage = 151;
+constexpr int kAdvancedOptionsPage = 153;
 
 // Controls every page has.
 constexpr int kExitButton = 1;   // hidden; the page's exit action
@@ -77,6 +81,81 @@ constexpr SaveControls kCalvetherSaveControls{1335, 1336, 1334};
 constexpr SaveControls kBrunsoltSaveControls{1327, 1328, 1329};
 } // namespace scan_mode_page
 
+// Volume list page.
+namespace volume_list_page {
+constexpr int kList = 1031;
+constexpr int kFilterEntries = 1229;
+constexpr int kAddCustomVolume = 1160;
+constexpr int kCustomSettings = 1131;
+constexpr int kCustomGroup = 1133;
+constexpr int kSelectedVolumeLabel = 1142;
+constexpr int kSelectedVolume = 1143;
+constexpr int kStartLabel = 1147;
+constexpr int kStartSector = 1146;
+constexpr int kStartSpin = 1145;
+constexpr int kEndLabel = 1148;
+constexpr int kEndSector = 1149;
+constexpr int kEndSpin = 1151;
+constexpr int kFileSystemLabel = 1134;
+constexpr int kFileSystem = 1152;
+constexpr int kProgress = 1254;
+constexpr int kStatus = 1316;
+constexpr int kStop = 1034;
+constexpr int kBack = 1036;
+constexpr int kNext = 1046;
+// The controls the custom check box enables and disables.
+constexpr int kCustomControls[] = {kSelectedVolumeLabel, kSelectedVolume, kFileSystemLabel, kCustomGroup,
+                                   kFileSystem,          kStartSector,    kStartLabel,      kStartSpin,
+                                   kEndLabel,            kEndSector,      kEndSpin};
+} // namespace volume_list_page
+
+// Recovery-mode page.
+namespace recovery_mode_page {
+constexpr int kModeGroup = 1050;
+constexpr int kStandard = 1047;
+constexpr int kAdvanced = 1048;
+constexpr int kDeep = 1049;
+constexpr int kMaxFindLabel = 1128;
+constexpr int kMaxFind = 1129;
+constexpr int kMaxFindHint = 1130;
+constexpr int kDriveFormatted = 1255;
+constexpr int kNext = 1053;
+constexpr int kBack = 1051;
+} // namespace recovery_mode_page
+
+// Results page.
+namespace results_page {
+constexpr int kVolumeDataLabel = 1056;
+constexpr int kVolumeLabel = 1325;
+constexpr int kSearchEdit = 1319;
+constexpr int kSearchButton = 1318;
+constexpr int kTree = 1042;
+constexpr int kFileList = 1268;
+constexpr int kProgress = 1055;
+constexpr int kStatus = 1033;
+constexpr int kFileSize = 1119;
+constexpr int kBack = 1057;
+constexpr int kCandidateLabel = 1062;
+constexpr int kCandidateCombo = 1063;
+constexpr int kClusterLabel = 1068;
+constexpr int kClusterCombo = 1069;
+constexpr int kAdvancedGroup = 1070;
+constexpr int kHeapLabel = 1076;
+constexpr int kHeapCombo = 1077;
+constexpr int kOutputFolder = 1107;
+// Save, Stop, Pause and Resume: the editions use different identifiers,
+// and each template also holds the other's (hidden in Calvether, missing
+// in Brunsolt).
+struct WorkButtons {
+    int save;
+    int stop;
+    int pause;
+    int resume;
+};
+constexpr WorkButtons kCalvetherButtons{1327, 1331, 1333, 1332};
+constexpr WorkButtons kBrunsoltButtons{1269, 1059, 1060, 1061};
+} // namespace results_page
+
 // About box.
 namespace about_box {
 constexpr int kOk = 1;
@@ -94,6 +173,12 @@ constexpr UINT kBackImage = 302;
 constexpr UINT kHelpImage = 303;
 constexpr UINT kMakerImage = 304;
 constexpr UINT kStopImage = 305;
+constexpr UINT kFilterImage = 306;
+constexpr UINT kAddImage = 307;
+constexpr UINT kSearchImage = 308;
+constexpr UINT kSaveImage = 309;
+constexpr UINT kPauseImage = 310;
+constexpr UINT kResumeImage = 311;
 
 // The header check box of the file list: 16 x 16 images, magenta
 // transparent; 0 empty, 1 an unchecked box, 2 a box with a green tick.

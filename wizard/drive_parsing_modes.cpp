@@ -1,6 +1,8 @@
 #include "drive_parsing_modes.h"
 
 #include "edition_profile.h"
+#include "page_pointers.h"
+#include "populate_drive_dlg.h"
 
 #include "imaging/app_shared_state.h"
 #include "imaging/read_write_interface.h"
@@ -138,7 +140,12 @@ void DriveParsingModes::launchScan(int discoveryMode)
         Report(L"error creating PopulateDriveDlgptr");
 }
 
-CDialog* DriveParsingModes::NewVolumeListPage(const VolumeListChoices& /*choices*/) { return nullptr; }
+CDialog* DriveParsingModes::NewVolumeListPage(const VolumeListChoices& choices)
+{
+    g_pPopulateDriveDlg = new PopulateDriveDlg;
+    g_pPopulateDriveDlg->TakeChoices(choices);
+    return g_pPopulateDriveDlg;
+}
 
 void DriveParsingModes::OnBack() { ShowPreviousPage(); }
 

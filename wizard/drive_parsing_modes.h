@@ -51,8 +51,8 @@ protected:
     afx_msg void OnSaveImage();
     afx_msg void OnStopSave();
 
-    // The volume list page (dialog 134), given the choices. It is not part
-    // of the program yet; until it is, Next stops here.
+    // The volume list page (dialog 134), given the choices; null when
+    // there is none to show.
     virtual CDialog* NewVolumeListPage(const VolumeListChoices& choices);
 
     CButton m_standardScan;

@@ -38,6 +38,17 @@ struct EditionProfile {
     // The save makes a reader of its own only for an image chosen on the
     // image page (g_imagePageId), and otherwise takes the current one.
     bool saveNeedsImagePageChoice = false;
+
+    // Volume list page: the report when the standard scan cannot open the
+    // image; whether Next with custom settings marks the volume's record
+    // as changed, so that a later Next without them restores it from its
+    // row (otherwise only choosing "RAW" marks it).
+    const wchar_t* volumeImageNotOpenedText = L"";
+    bool customSettingsMarkRecord = false;
+
+    // Recovery-mode page: the advanced mode's options are disabled, not
+    // hidden, while another mode is chosen.
+    bool modeOptionsDisabledNotHidden = false;
 };
 
 // Installs the profile, sets the running edition and registers the

@@ -8,9 +8,13 @@ class PopulateDriveDlg;
 class ParceModeNtfsDlg;
 class RawRecoveryDialog;
 class advanceOptions;
+class VolumeScanDlg;
 
 extern DriveParsingModes* g_pDriveParsingModes;
 extern PopulateDriveDlg* g_pPopulateDriveDlg;
 extern ParceModeNtfsDlg* g_pParceModeNtfsDlg;
 extern RawRecoveryDialog* g_pRawRecoveryDialog;
 extern advanceOptions* g_pAdvanceOptions;
+// The results page as the recovery-mode page made it (standard and deep
+// modes); the advanced-options page keeps its own.
+extern VolumeScanDlg* g_pVolumeScanDlg;

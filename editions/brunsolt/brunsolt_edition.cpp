@@ -21,6 +21,9 @@ const EditionProfile& BrunsoltEdition()
         .imageSavedText = L"Image Saved,Choose any one of the mode and click next.",
         .informationLostText = L"Information lost, please click Back button and parse again",
         .saveNeedsImagePageChoice = true,
+        .volumeImageNotOpenedText = L"file not opened..",
+        .customSettingsMarkRecord = false,
+        .modeOptionsDisabledNotHidden = true,
     };
     return profile;
 }

@@ -20,6 +20,9 @@ const EditionProfile& CalvetherEdition()
         .imageSavedText = L"Image Saved, click next to continue recovery proess.",
         .informationLostText = L"Information lost, Click Back button and parse again",
         .saveNeedsImagePageChoice = false,
+        .volumeImageNotOpenedText = L"File not opened..",
+        .customSettingsMarkRecord = true,
+        .modeOptionsDisabledNotHidden = false,
     };
     return profile;
 }

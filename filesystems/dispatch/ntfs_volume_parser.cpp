@@ -8,12 +8,14 @@ NtfsVolumeParser::NtfsVolumeParser() : m_owned(std::make_unique<ntfs>()), m_pars
 
 NtfsVolumeParser::NtfsVolumeParser(ntfs& borrowed) : m_parser(&borrowed) {}
 
+// The advanced parse continues the candidate search, which this parser
+// does not offer yet.
+bool NtfsVolumeParser::StartsParse(ScanMode mode) const { return mode == kScanModeStandard || mode == kScanModeDeep; }
+
 ParseResult NtfsVolumeParser::Parse(ScanMode mode)
 {
     ParseResult result;
-    // The advanced parse continues the candidate search, which this parser
-    // does not offer yet.
-    if ((mode != kScanModeStandard && mode != kScanModeDeep) || m_parser->reader == nullptr)
+    if (!StartsParse(mode) || m_parser->reader == nullptr)
         return result;
     m_parser->reader->volumeOffset = m_parser->volume.startSector * 512;
     if (m_parser->tree != nullptr)
@@ -124,6 +126,35 @@ FillOptions NtfsVolumeParser::ExpansionFill() const
     return options;
 }
 
+FillOptions NtfsVolumeParser::LabelClickFill() const
+{
+    FillOptions options;
+    options.copyCheck = true;
+    options.red = true;
+    return options;
+}
+
+FillOptions NtfsVolumeParser::DoubleClickFill() const
+{
+    FillOptions options;
+    options.copyCheck = true;
+    // Brunsolt marks deleted entries on a double click as on a label click.
+    options.red = IsBrunsolt();
+    return options;
+}
+
+FileDetails NtfsVolumeParser::Details(LPARAM data)
+{
+    const NtfsEntry* entry = EntryOf(data);
+    return entry != nullptr ? m_parser->GetFileDetails(entry) : FileDetails();
+}
+
+CString NtfsVolumeParser::SizeText(LPARAM data)
+{
+    const NtfsEntry* entry = EntryOf(data);
+    return entry != nullptr ? m_parser->GetSizeText(entry->self) : CString();
+}
+
 bool NtfsVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* savedPath)
 {
     const NtfsEntry* entry = EntryOf(data);
@@ -136,4 +167,68 @@ bool NtfsVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* sav
     if (savedPath != nullptr)
         *savedPath = m_parser->outputPath;
     return saved;
+}
+
+CString NtfsVolumeParser::SaveSizeText(LPARAM data)
+{
+    const NtfsEntry* entry = EntryOf(data);
+    if (entry == nullptr)
+        return CString();
+    if (!IsBrunsolt())
+        return m_parser->GetSizeText(entry->self);
+    // Brunsolt shows the allocated size from the file name, in whole KiB.
+    CString text;
+    text.Format(L"%ld kb", static_cast<int>(static_cast<UINT32>(entry->allocSize / 1024)));
+    return text;
+}
+
+// A folder named "." stands for the folder it is in.
+bool NtfsVolumeParser::SaveEntersFolder(LPARAM data)
+{
+    const NtfsEntry* entry = EntryOf(data);
+    return entry != nullptr && entry->name != L".";
+}
+
+// The bad-cluster file is as large as the volume and holds nothing of the
+// user's.
+bool NtfsVolumeParser::SaveWritesFile(LPARAM data)
+{
+    const NtfsEntry* entry = EntryOf(data);
+    return entry != nullptr && entry->name != L"$BadClus";
+}
+
+CString NtfsVolumeParser::SaveQuestion(INT64 files) const
+{
+    CString text;
+    text.Format(IsBrunsolt()
+                    ? L"Number of files found inside this folder = %lld .Do you want to continue dumping these files..?"
+                    : L"number of files found inside this folder = %lld .do u want to continue dumping these files..?",
+                files);
+    return text;
+}
+
+CString NtfsVolumeParser::SaveDoneText() const { return IsBrunsolt() ? L"work done" : L"Saving process done."; }
+
+// NTFS keeps one recycle bin per user: the pairs lie in the bin's
+// sub-folders.
+std::vector<LPARAM> NtfsVolumeParser::RecycleFolders(LPARAM bin)
+{
+    std::vector<LPARAM> folders;
+    for (const ChildItem& child : Children(bin, false)) {
+        if (child.folder)
+            folders.push_back(child.data);
+    }
+    return folders;
+}
+
+bool NtfsVolumeParser::HasRecycleName(LPARAM data, const CString& name) const
+{
+    const NtfsEntry* entry = EntryOf(data);
+    return entry != nullptr && !entry->name.IsEmpty() && entry->name == name;
+}
+
+void NtfsVolumeParser::Rename(LPARAM data, const CString& name)
+{
+    if (const NtfsEntry* entry = EntryOf(data))
+        m_parser->entries[static_cast<std::size_t>(entry->self)].name = name;
 }

@@ -15,6 +15,7 @@ public:
 
     ntfs& Parser() { return *m_parser; }
     ParserFrame& Frame() override { return *m_parser; }
+    bool StartsParse(ScanMode mode) const override;
     ParseResult Parse(ScanMode mode) override;
 
     bool Counts(LPARAM data) const override;
@@ -25,7 +26,21 @@ public:
     std::vector<ChildItem> Children(LPARAM data, bool endAtEmptyName) override;
     void ForEachChild(LPARAM data, bool endAtEmptyName, const std::function<void(const ChildItem&)>& visit) override;
     FillOptions ExpansionFill() const override;
+    FillOptions LabelClickFill() const override;
+    FillOptions DoubleClickFill() const override;
+    FileDetails Details(LPARAM data) override;
+    CString SizeText(LPARAM data) override;
     bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) override;
+
+    CString SaveSizeText(LPARAM data) override;
+    bool SaveEntersFolder(LPARAM data) override;
+    bool SaveWritesFile(LPARAM data) override;
+    CString SaveQuestion(INT64 files) const override;
+    CString SaveDoneText() const override;
+
+    std::vector<LPARAM> RecycleFolders(LPARAM bin) override;
+    bool HasRecycleName(LPARAM data, const CString& name) const override;
+    void Rename(LPARAM data, const CString& name) override;
 
     // The entry behind an item's data, when it counts.
     const NtfsEntry* EntryOf(LPARAM data) const;

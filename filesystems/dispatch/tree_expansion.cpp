@@ -37,7 +37,7 @@ std::vector<HTREEITEM> FillFolderItem(CCheckTreeCtrl& tree, VolumeParser& parser
         if (!parser.IsFolder(data))
             return;
         if (const HTREEITEM first = tree.GetChildItem(item)) {
-            if (tree.GetItemText(first) != CString(kPlaceholderText))
+            if (options.onlyWithoutChildren || tree.GetItemText(first) != CString(kPlaceholderText))
                 return;
             tree.DeleteItem(first);
         }

@@ -18,7 +18,8 @@ void AddExpandPlaceholders(CCheckTreeCtrl& tree, VolumeParser& parser);
 
 // The first-child rule: a folder item whose first child is the placeholder
 // loses it and is filled; one with another first child was filled before;
-// one without children is filled. Each new item gets the folder icon or
+// one without children is filled (with onlyWithoutChildren, only that
+// last kind is filled). Each new item gets the folder icon or
 // the shell's icon for its name, the record as item data, and a
 // placeholder when it is a folder with children. Returns the items that
 // were inserted.

@@ -6,6 +6,7 @@
 
 #include "parser_choice.h"
 
+#include "filesystems/common/file_details.h"
 #include "filesystems/common/parser_frame.h"
 #include "filesystems/common/scan_mode.h"
 
@@ -56,7 +57,8 @@ struct ChildItem {
     bool red = false;
 };
 
-// How a parser's folders are filled when they are expanded.
+// How a parser's folders are filled by the results page's triggers
+// (expanding, a click on the label, a double click).
 struct FillOptions {
     // New items take the folder item's check state.
     bool copyCheck = false;
@@ -64,6 +66,12 @@ struct FillOptions {
     bool red = false;
     // The listing ends at the first child without a name.
     bool endAtEmptyName = false;
+    // Only a folder item without any child item (a placeholder counts)
+    // is filled.
+    bool onlyWithoutChildren = false;
+    // Expanding or collapsing a folder that has child items empties the
+    // file list.
+    bool emptiesFileList = false;
 };
 
 // What the page hands a parser before its thread starts.
@@ -85,6 +93,8 @@ public:
     virtual ParserFrame& Frame() = 0;
     void Wire(const ParserWiring& wiring);
 
+    // Whether the mode starts a parse of this file system at all.
+    virtual bool StartsParse(ScanMode mode) const = 0;
     // The parse thread's steps for the mode, with their status texts; run
     // on the parse thread.
     virtual ParseResult Parse(ScanMode mode) = 0;
@@ -107,11 +117,37 @@ public:
     // thousand.
     virtual void ForEachChild(LPARAM data, bool endAtEmptyName, const std::function<void(const ChildItem&)>& visit);
     virtual FillOptions ExpansionFill() const = 0;
+    virtual FillOptions LabelClickFill() const = 0;
+    virtual FillOptions DoubleClickFill() const = 0;
+
+    // A file for the file list, a label click and a double click.
+    virtual bool IsListedFile(LPARAM data) const { return Counts(data) && !IsFolder(data); }
+    // The file list's columns of an entry.
+    virtual FileDetails Details(LPARAM data) = 0;
+    virtual CString SizeText(LPARAM data) = 0;
 
     // Writes the entry's data to a file named after it inside `folder`,
     // under the name the current save gives it (Frame().outputNames).
     // False when it could not be written; `savedPath` gets the path used.
     virtual bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) = 0;
+
+    // The save of a folder's files: the size shown after "File size: "
+    // while a file is written, a folder the save does not enter, a file it
+    // counts but does not write, the question before it and the message
+    // after it.
+    virtual CString SaveSizeText(LPARAM data) = 0;
+    virtual bool SaveEntersFolder(LPARAM /*data*/) { return true; }
+    virtual bool SaveWritesFile(LPARAM /*data*/) { return true; }
+    virtual CString SaveQuestion(INT64 files) const = 0;
+    virtual CString SaveDoneText() const = 0;
+
+    // Recycle-bin names. The folders below a recycle-bin folder whose
+    // direct children are "$I" and "$R" entries (none: the parser keeps
+    // no such names), whether a child's name is the "$R" name given, and
+    // giving an entry the name its "$I" companion recorded.
+    virtual std::vector<LPARAM> RecycleFolders(LPARAM /*bin*/) { return {}; }
+    virtual bool HasRecycleName(LPARAM /*data*/, const CString& /*name*/) const { return false; }
+    virtual void Rename(LPARAM /*data*/, const CString& /*name*/) {}
 };
 
 // The parser of a kind, or nullptr when it is not built in.

@@ -93,6 +93,25 @@ struct PBRANGE {
     int iHigh = 0;
 };
 
+// Up-down controls ("msctls_updown32"): two arrows that step a position
+// within a range. Before a step the parent hears UDN_DELTAPOS with the
+// position and the change; a nonzero answer refuses the step. The up arrow
+// moves towards the upper bound; by default the range runs from 100 down
+// to 0, so the up arrow steps by -1.
+constexpr UINT UDM_SETRANGE32 = WM_USER + 111;  // wParam: lower, lParam: upper
+constexpr UINT UDM_GETRANGE32 = WM_USER + 112;  // wParam: int* lower, lParam: int* upper
+constexpr UINT UDM_SETPOS32 = WM_USER + 113;    // lParam: position; returns the previous one
+constexpr UINT UDM_GETPOS32 = WM_USER + 114;
+
+constexpr UINT UDN_FIRST = static_cast<UINT>(-721);
+constexpr UINT UDN_DELTAPOS = UDN_FIRST - 1;
+
+struct NMUPDOWN {
+    NMHDR hdr;
+    int iPos = 0;
+    int iDelta = 0;
+};
+
 // Notifications every common control sends its parent (WM_NOTIFY).
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);

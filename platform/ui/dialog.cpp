@@ -31,6 +31,7 @@ ControlClass classOf(ui::ControlKind kind)
     case K::Link: return {L"LinkButton", WS_TABSTOP};
     case K::ProgressBar: return {L"msctls_progress32", 0};
     case K::ComboBox: return {L"ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP};
+    case K::UpDown: return {L"msctls_updown32", 0};
     case K::TreeView: return {L"SysTreeView32", WS_BORDER | WS_TABSTOP};
     case K::ListView: return {L"SysListView32", LVS_REPORT | WS_BORDER | WS_TABSTOP};
     }

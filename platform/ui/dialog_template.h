@@ -25,6 +25,7 @@ enum class ControlKind {
     Link,               // image button that opens an address
     ProgressBar,
     ComboBox,           // drop-down list
+    UpDown,             // a pair of arrows beside an edit
     TreeView,
     ListView,           // report view with its header
 };

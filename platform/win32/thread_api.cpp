@@ -17,6 +17,8 @@ struct ThreadState {
     std::mutex lock;
     std::condition_variable changed;
     DWORD suspendCount = 0;
+    // Waiting at a checkpoint while suspended.
+    bool stopped = false;
     bool ended = false;
     DWORD exitCode = STILL_ACTIVE;
     DWORD id = 0;
@@ -77,7 +79,22 @@ void ThreadCheckpoint()
     if (self == nullptr)
         return;
     std::unique_lock<std::mutex> guard(self->lock);
+    if (self->suspendCount == 0)
+        return;
+    self->stopped = true;
+    self->changed.notify_all();
     self->changed.wait(guard, [&] { return self->suspendCount == 0; });
+    self->stopped = false;
+}
+
+bool WaitUntilThreadStops(HANDLE thread, DWORD milliseconds)
+{
+    auto state = stateOf(thread);
+    if (!state)
+        return false;
+    std::unique_lock<std::mutex> guard(state->lock);
+    return state->changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                                   [&] { return state->stopped || state->ended; });
 }
 
 HANDLE CreateThread(SECURITY_ATTRIBUTES* /*security*/, SIZE_T /*stackSize*/, LPTHREAD_START_ROUTINE start,

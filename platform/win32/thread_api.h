@@ -48,6 +48,11 @@ void Sleep(DWORD milliseconds);
 // An explicit stop point for long loops of a worker.
 void ThreadCheckpoint();
 
+// For tests that hold a worker at a known point: waits until the suspended
+// thread has stopped at its checkpoint (or has ended); false when the time
+// ran out first.
+bool WaitUntilThreadStops(HANDLE thread, DWORD milliseconds);
+
 // Threads started through CreateThread that have not ended yet.
 int RunningLayerThreads();
 // Waits until every thread started through CreateThread has ended; false

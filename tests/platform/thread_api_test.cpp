@@ -31,6 +31,34 @@ long stepsOver(Counter& counter, DWORD milliseconds)
     return counter.steps - before;
 }
 
+// True once the counter moves on, within a bound generous enough for a
+// loaded machine.
+bool movesOn(Counter& counter)
+{
+    const long before = counter.steps;
+    for (int i = 0; i < 10000 && counter.steps == before; ++i)
+        Sleep(1);
+    return counter.steps != before;
+}
+
+TEST(Threads, AWaitTellsWhenASuspendedThreadHasStopped)
+{
+    Counter counter;
+    HANDLE thread = CreateThread(nullptr, 0, countUntilStopped, &counter, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_FALSE(WaitUntilThreadStops(thread, 20)) << "a running thread does not stop";
+    SuspendThread(thread);
+    ASSERT_TRUE(WaitUntilThreadStops(thread, 10000));
+    const long parkedAt = counter.steps;
+    Sleep(20);
+    EXPECT_EQ(counter.steps, parkedAt) << "stopped means it takes no further step";
+    ResumeThread(thread);
+    counter.stop = true;
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(WaitUntilThreadStops(thread, 0)) << "an ended thread counts as stopped";
+    EXPECT_TRUE(CloseHandle(thread));
+}
+
 TEST(Threads, SuspendCountsNestAndTheThreadStopsAtItsNextCheckpoint)
 {
     Counter counter;
@@ -41,13 +69,14 @@ TEST(Threads, SuspendCountsNestAndTheThreadStopsAtItsNextCheckpoint)
 
     EXPECT_EQ(SuspendThread(thread), 0u);
     EXPECT_EQ(SuspendThread(thread), 1u);
-    stepsOver(counter, 20); // lets it reach its checkpoint
+    // Parked at its next checkpoint, however busy the machine is.
+    ASSERT_TRUE(WaitUntilThreadStops(thread, 10000));
     EXPECT_EQ(stepsOver(counter, 50), 0);
 
     EXPECT_EQ(ResumeThread(thread), 2u);
     EXPECT_EQ(stepsOver(counter, 50), 0) << "one resume of two suspensions leaves it parked";
     EXPECT_EQ(ResumeThread(thread), 1u);
-    EXPECT_GT(stepsOver(counter, 50), 0);
+    EXPECT_TRUE(movesOn(counter));
     EXPECT_EQ(ResumeThread(thread), 0u) << "resuming a running thread changes nothing";
 
     DWORD code = 0;

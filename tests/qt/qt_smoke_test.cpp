@@ -14,6 +14,7 @@
 #include "platform/framework/cdialog.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/resource_image.h"
 #include "platform/ui/shell_api.h"
 #include "platform/ui/ui_thread.h"
@@ -25,6 +26,7 @@
 #include "resources/image_page_template.h"
 #include "resources/product_info.h"
 #include "resources/resource_ids.h"
+#include "resources/scan_mode_page_template.h"
 #include "wizard/vhd_input_dialog.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <thread>
 #include <utility>
@@ -91,8 +94,11 @@ void expectWidgetsShowTheModel(HWND dialog)
         ASSERT_NE(widget, nullptr) << "control " << GetDlgCtrlID(control);
         RECT rect;
         GetWindowRect(control, &rect);
-        EXPECT_EQ(widget->geometry(), QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top))
-            << "control " << GetDlgCtrlID(control);
+        QRect expected(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        // A drop-down list's rectangle includes its open list; closed it is one line high.
+        if (qobject_cast<QComboBox*>(widget) != nullptr)
+            expected.setHeight(widget->height());
+        EXPECT_EQ(widget->geometry(), expected) << "control " << GetDlgCtrlID(control);
         EXPECT_EQ(widget->isVisible(), IsWindowVisible(control) != FALSE) << "control " << GetDlgCtrlID(control);
         EXPECT_EQ(widget->isEnabled(), IsWindowEnabled(control) != FALSE) << "control " << GetDlgCtrlID(control);
         auto* label = qobject_cast<QLabel*>(widget);
@@ -236,7 +242,7 @@ TEST_F(QtPages, ImagePageIsLaidOutLikeItsTemplateAndNextReachesThePage)
     EXPECT_EQ(opened, std::vector<std::wstring>{res::kHomePageAddress});
 }
 
-TEST_F(QtPages, BrowseOpensTheFileDialogAndTheImageIsShown)
+TEST_F(QtPages, BrowseOpensTheFileDialogAndTheImageIsShownThenNextShowsTheScanModePage)
 {
     using namespace res::image_page;
     const std::string fixtures = fixtures::Ensure("vhdx_images.sh");
@@ -266,6 +272,20 @@ TEST_F(QtPages, BrowseOpensTheFileDialogAndTheImageIsShown)
         EXPECT_TRUE(shownText(ControlWidget(page.m_hWnd, kSizeValue)).endsWith(QStringLiteral(" MB")));
         expectWidgetsShowTheModel(page.m_hWnd);
         SaveScreenshot(Backend().WidgetOf(page.m_hWnd), "image_page_with_image");
+        click(ControlWidget(page.m_hWnd, kNext));
+    });
+    scenario.Step([&] {
+        // Next opens the scan-mode page in place of the image page.
+        HWND scanMode = shownDialog(res::kScanModePage);
+        ASSERT_NE(scanMode, nullptr);
+        QWidget* window = Backend().WidgetOf(scanMode);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(Backend().WidgetOf(page.m_hWnd)->isVisible());
+        const ui::DialogTemplate pageTemplate = res::ScanModePageTemplate(res::kCalvetherTemplates);
+        EXPECT_EQ(window->size(), templatePixels({0, 0, pageTemplate.cx, pageTemplate.cy}).size());
+        expectWidgetsShowTheModel(scanMode);
+        SaveScreenshot(window, "scan_mode_page");
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
@@ -530,4 +550,85 @@ TEST_F(QtPages, TheFolderBrowserGivesTheChosenFolder)
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+// The volume list page after the standard scan of a partitioned disk, and
+// the recovery-mode page for its NTFS volume.
+TEST_F(QtPages, VolumeListAndRecoveryModePagesShowTheModel)
+{
+    namespace vl = res::volume_list_page;
+    namespace rm = res::recovery_mode_page;
+    ASSERT_FALSE(fixtures::Ensure("partitioned_disks.sh").empty());
+    const QString image = QString::fromStdString(fixtures::Path("mbr.vhdx"));
+    VhdInputDialog page;
+    HWND volumeList = nullptr;
+    Scenario scenario;
+    scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kBrowse)); });
+    scenario.Step([&] {
+        auto* dialog = ShownWindow<QFileDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(image);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kNext)); });
+    scenario.Step([&] {
+        const HWND scanMode = shownDialog(res::kScanModePage);
+        ASSERT_NE(scanMode, nullptr);
+        click(ControlWidget(scanMode, res::scan_mode_page::kNext));
+    });
+    scenario.Step([&] {
+        volumeList = shownDialog(res::kVolumeListPage);
+        ASSERT_NE(volumeList, nullptr);
+        QWidget* window = Backend().WidgetOf(volumeList);
+        EXPECT_EQ(window->windowTitle(), QString::fromWCharArray(kProductCaption));
+        expectWidgetsShowTheModel(volumeList);
+        EXPECT_EQ(SendMessageW(GetDlgItem(volumeList, vl::kList), LVM_GETITEMCOUNT, 0, 0), 5);
+        EXPECT_EQ(ControlWidget(volumeList, vl::kStartSpin)->findChildren<QToolButton*>().size(), 2);
+        SaveScreenshot(window, "volume_list_page");
+        // A click on the first volume's row, where the model has it.
+        const std::vector<ui::ListRow> rows = ui::VisibleListRows(GetDlgItem(volumeList, vl::kList));
+        ASSERT_EQ(rows.size(), 5u);
+        const RECT& cell = rows[0].cells.at(1);
+        QTest::mouseClick(ControlWidget(volumeList, vl::kList), Qt::LeftButton, {},
+                          QPoint(static_cast<int>(cell.left + cell.right) / 2, static_cast<int>(cell.top + cell.bottom) / 2));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(shownText(ControlWidget(volumeList, vl::kSelectedVolume)), QStringLiteral("0"));
+        EXPECT_EQ(qobject_cast<QComboBox*>(ControlWidget(volumeList, vl::kFileSystem))->currentText(), QStringLiteral("NTFS"));
+        // The custom settings on, one step up.
+        click(ControlWidget(volumeList, vl::kCustomSettings));
+    });
+    scenario.Step([&] {
+        const auto arrows = ControlWidget(volumeList, vl::kStartSpin)->findChildren<QToolButton*>();
+        ASSERT_EQ(arrows.size(), 2);
+        EXPECT_TRUE(arrows.front()->isEnabled());
+        click(arrows.front()->arrowType() == Qt::UpArrow ? arrows.front() : arrows.back());
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(shownText(ControlWidget(volumeList, vl::kStartSector)), QStringLiteral("2049"));
+        EXPECT_EQ(shownText(ControlWidget(volumeList, vl::kEndSector)), QStringLiteral("34815"));
+        SaveScreenshot(Backend().WidgetOf(volumeList), "volume_list_page_custom");
+        click(ControlWidget(volumeList, vl::kCustomSettings));
+    });
+    scenario.Step([&] { click(ControlWidget(volumeList, vl::kNext)); });
+    scenario.Step([&] {
+        const HWND modePage = shownDialog(res::kRecoveryModePage);
+        ASSERT_NE(modePage, nullptr);
+        expectWidgetsShowTheModel(modePage);
+        auto* standard = qobject_cast<QRadioButton*>(ControlWidget(modePage, rm::kStandard));
+        ASSERT_NE(standard, nullptr);
+        EXPECT_TRUE(standard->isChecked());
+        EXPECT_TRUE(ControlWidget(modePage, rm::kDeep)->isVisible()) << "NTFS has the deep mode";
+        click(ControlWidget(modePage, rm::kDeep));
+    });
+    scenario.Step([&] {
+        const HWND modePage = shownDialog(res::kRecoveryModePage);
+        ASSERT_NE(modePage, nullptr);
+        EXPECT_TRUE(qobject_cast<QRadioButton*>(ControlWidget(modePage, rm::kDeep))->isChecked());
+        EXPECT_FALSE(qobject_cast<QRadioButton*>(ControlWidget(modePage, rm::kStandard))->isChecked());
+        SaveScreenshot(Backend().WidgetOf(modePage), "recovery_mode_page");
+        // The page's exit action ends the image page's loop.
+        PostMessageW(modePage, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), -1);
 }

@@ -7,8 +7,10 @@
 #include "resources/capital_letters.h"
 #include "resources/edition_templates.h"
 #include "resources/image_page_template.h"
+#include "resources/recovery_mode_page_template.h"
 #include "resources/resource_ids.h"
 #include "resources/scan_mode_page_template.h"
+#include "resources/volume_list_page_template.h"
 
 #include "platform/ui/dialog_template.h"
 
@@ -30,7 +32,8 @@ TEST(ApplicationImages, EveryPictureOfATemplateIsAsLargeAsItsControl)
     for (const ui::DialogTemplate& dialog :
          {res::ImagePageTemplate(res::kCalvetherTemplates), res::ImagePageTemplate(res::kBrunsoltTemplates),
           res::ScanModePageTemplate(res::kCalvetherTemplates), res::ScanModePageTemplate(res::kBrunsoltTemplates),
-          res::AboutBoxTemplate()}) {
+          res::VolumeListPageTemplate(), res::RecoveryModePageTemplate(res::kCalvetherTemplates),
+          res::RecoveryModePageTemplate(res::kBrunsoltTemplates), res::AboutBoxTemplate()}) {
         for (const ui::ControlTemplate& control : dialog.controls) {
             if (control.image == 0)
                 continue;
@@ -45,7 +48,7 @@ TEST(ApplicationImages, EveryPictureOfATemplateIsAsLargeAsItsControl)
         }
     }
     // The banner of each page and the maker's picture of the About box.
-    EXPECT_EQ(pictures, 5);
+    EXPECT_EQ(pictures, 8);
 }
 
 TEST(ApplicationImages, TheBannerCoversItsWholeArea)
@@ -58,7 +61,8 @@ TEST(ApplicationImages, TheBannerCoversItsWholeArea)
 TEST(ApplicationImages, ButtonPicturesAreRoundBadgesThatFitAButton)
 {
     res::RegisterApplicationResources();
-    for (UINT id : {res::kNextImage, res::kBackImage, res::kHelpImage}) {
+    for (UINT id : {res::kNextImage, res::kBackImage, res::kHelpImage, res::kStopImage, res::kFilterImage,
+                    res::kAddImage}) {
         const ui::ImagePixels* image = ui::FindImage(static_cast<int>(id));
         ASSERT_NE(image, nullptr);
         // The image page's buttons are 16 units (26 pixels) high.
@@ -67,8 +71,10 @@ TEST(ApplicationImages, ButtonPicturesAreRoundBadgesThatFitAButton)
         EXPECT_EQ(alpha(at(*image, image->width - 1, image->height - 1)), 0u) << "picture " << id;
         EXPECT_EQ(alpha(at(*image, image->width / 2, image->height / 2)), 0xFFu) << "picture " << id;
     }
-    // Next and Back point different ways.
+    // Next and Back point different ways; each button has a picture of its own.
     EXPECT_NE(res::DrawNextImage().pixels, res::DrawBackImage().pixels);
+    EXPECT_NE(res::DrawAddImage().pixels, res::DrawNextImage().pixels);
+    EXPECT_NE(res::DrawFilterImage().pixels, res::DrawHelpImage().pixels);
 }
 
 TEST(CapitalLetters, TextStaysWithinItsMeasuredWidthAndHeight)

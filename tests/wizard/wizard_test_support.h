@@ -1,7 +1,7 @@
 // What the wizard's tests share: the edition and resources, a stand-in
-// for the volume list page that the scan-mode page's Next opens (dialog
-// 134, so the frame's behaviour after the scan-mode page can be driven
-// before that page exists), and the image page run headless.
+// for the volume list page that the scan-mode page's Next opens (made from
+// dialog 134, so the frame and what the scan-mode page hands over can be
+// driven without a scan), and the image page run headless.
 #pragma once
 
 #include "editions/brunsolt/brunsolt_edition.h"
@@ -21,12 +21,11 @@
 
 namespace wizard_test {
 
-// Controls of the stand-in volume list page.
-constexpr int kVolumeListBack = 1036;
-constexpr int kVolumeListProgress = 1254;
+// Controls of the volume list page the stand-in uses.
+constexpr int kVolumeListBack = res::volume_list_page::kBack;
+constexpr int kVolumeListProgress = res::volume_list_page::kProgress;
 
-// Installs the edition and the resources, with the stand-in's template,
-// and clears the shared state.
+// Installs the edition and the resources and clears the shared state.
 void Install(const EditionProfile& edition);
 
 // A later page as the frame makes every one: close and exit end the

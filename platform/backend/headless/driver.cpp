@@ -184,6 +184,40 @@ void Driver::Close()
     WaitUntilIdle();
 }
 
+void Driver::Choose(int id, const std::wstring& itemText)
+{
+    HWND combo = usableControl(id, "choose from");
+    const bool found = onUi<bool>([&] {
+        const auto index = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(itemText.c_str()));
+        if (index == CB_ERR)
+            return false;
+        ui::PostInput([combo, index] {
+            if (SendMessageW(combo, CB_GETCURSEL, 0, 0) == index)
+                return;
+            SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(combo));
+        });
+        return true;
+    });
+    if (!found)
+        throw DriverError("the list " + std::to_string(id) + " has no item \"" + narrow(itemText) + "\"");
+    WaitUntilIdle();
+}
+
+void Driver::Spin(int id, bool up)
+{
+    HWND arrows = usableControl(id, "spin");
+    const RECT client = onUi<RECT>([&] {
+        RECT r;
+        GetClientRect(arrows, &r);
+        return r;
+    });
+    const LONG y = up ? client.bottom / 4 : client.bottom * 3 / 4;
+    postClick(arrows, WM_LBUTTONDOWN, WM_LBUTTONUP, POINT{client.right / 2, y});
+}
+
 void Driver::ChooseMenuItem(int buttonId, const std::wstring& itemText)
 {
     Press(buttonId);
@@ -486,9 +520,13 @@ int Driver::TreeItemCount(int id)
 
 POINT Driver::treePoint(HWND tree, HTREEITEM item, TreePart part)
 {
+    // The last row shown may be cut by the bottom edge: only a whole row
+    // can be clicked anywhere.
     auto rowOf = [&]() -> std::optional<ui::TreeRow> {
+        RECT client;
+        GetClientRect(tree, &client);
         for (const ui::TreeRow& row : ui::VisibleTreeRows(tree))
-            if (row.item == item)
+            if (row.item == item && row.row.bottom <= client.bottom)
                 return row;
         return std::nullopt;
     };

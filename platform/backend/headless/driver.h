@@ -67,6 +67,11 @@ public:
     void Key(WPARAM virtualKey);
     // The caption's close box of the shown page.
     void Close();
+    // Chooses the item with that text from a drop-down list: it becomes
+    // the selection and the page hears of the change.
+    void Choose(int id, const std::wstring& itemText);
+    // Presses the up or the down arrow of an up-down control.
+    void Spin(int id, bool up);
     // Presses a menu button and picks the item with that text.
     void ChooseMenuItem(int buttonId, const std::wstring& itemText);
 

@@ -10,6 +10,7 @@
 #include "static_view.h"
 #include "top_level_view.h"
 #include "tree_control_view.h"
+#include "up_down_view.h"
 
 #include "platform/ui/messages.h"
 #include "platform/ui/window_system.h"
@@ -45,6 +46,8 @@ std::unique_ptr<WindowView> MakeView(ViewHost& host, HWND window)
         return std::make_unique<ComboBoxView>(host, window);
     if (name == u"msctls_progress32")
         return std::make_unique<ProgressView>(host, window);
+    if (name == u"msctls_updown32")
+        return std::make_unique<UpDownView>(host, window);
     if (name == u"imagebutton")
         return std::make_unique<ImageButtonView>(host, window, ImageButtonView::Kind::Image);
     if (name == u"menubutton")

@@ -25,6 +25,7 @@ void RegisterBuiltinClasses()
             {L"MenuButton", MenuButtonProc},
             {L"LinkButton", LinkProc},
             {L"msctls_progress32", ProgressProc},
+            {L"msctls_updown32", UpDownProc},
             {L"ComboBox", ComboBoxProc},
             {L"SysTreeView32", TreeViewProc},
             {L"SysListView32", ListViewProc},

@@ -21,6 +21,7 @@ constexpr int kCombo = 1008;
 constexpr int kMenuButton = 1009;
 constexpr int kDefault = 1010;
 constexpr int kOther = 1011;
+constexpr int kSpin = 1012;
 constexpr UINT kMenu = 9100;
 
 inline void Register()
@@ -45,6 +46,7 @@ inline void Register()
         {ControlKind::MenuButton, kMenuButton, L"Menu", {100, 90, 50, 14}},
         {ControlKind::DefaultPushButton, kDefault, L"Default", {5, 130, 50, 14}},
         {ControlKind::PushButton, kOther, L"Other", {60, 130, 50, 14}},
+        {ControlKind::UpDown, kSpin, L"", {70, 40, 10, 14}},
         {ControlKind::PushButton, IDOK, L"OK", {150, 130, 40, 14}, 0, true},
     };
     ui::RegisterDialogTemplate(controls);

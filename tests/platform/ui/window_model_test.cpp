@@ -19,6 +19,9 @@ public:
     CMenu menu;
     int menuResult = -1;
     int clicks = 0;
+    std::vector<std::pair<int, int>> spins;  // (position, change) the arrows asked for
+    bool refuseSpins = false;
+    std::vector<int> selections;
 
 protected:
     void DoDataExchange(CDataExchange* exchange) override
@@ -41,6 +44,13 @@ protected:
     void OnDefault() { EndDialog(77); }
     void OnMenu() { menuResult = menuButton.m_nMenuResult; }
     void OnOther() { ++clicks; }
+    void OnSpin(NMHDR* header, LRESULT* result)
+    {
+        const auto* change = reinterpret_cast<NMUPDOWN*>(header);
+        spins.emplace_back(change->iPos, change->iDelta);
+        *result = refuseSpins ? 1 : 0;
+    }
+    void OnComboChange() { selections.push_back(combo.GetCurSel()); }
 
     DECLARE_MESSAGE_MAP()
 };
@@ -49,6 +59,8 @@ BEGIN_MESSAGE_MAP(ControlsDialog, CDialog)
     ON_BN_CLICKED(kDefault, &ControlsDialog::OnDefault)
     ON_BN_CLICKED(kMenuButton, &ControlsDialog::OnMenu)
     ON_BN_CLICKED(kOther, &ControlsDialog::OnOther)
+    ON_NOTIFY(UDN_DELTAPOS, kSpin, &ControlsDialog::OnSpin)
+    ON_CBN_SELCHANGE(kCombo, &ControlsDialog::OnComboChange)
 END_MESSAGE_MAP()
 
 class WindowModel : public ::testing::Test {
@@ -117,6 +129,46 @@ TEST_F(WindowModel, ControlsKeepTheirOwnState)
     EXPECT_EQ(driver.Items(kMenuButton), (std::vector<std::wstring>{L"First", L"Second"}));
     driver.ChooseMenuItem(kMenuButton, L"Second");
     EXPECT_EQ(dialog.menuResult, 2002);
+}
+
+// The up arrow steps towards the upper bound; by default the range runs
+// from 100 down to 0, so it asks for -1. The parent may refuse a step.
+TEST_F(WindowModel, UpDownArrowsAskTheParentBeforeEachStep)
+{
+    ControlsDialog dialog;
+    headless::Session session([&] { return static_cast<int>(dialog.DoModal()); });
+    auto& driver = session.driver();
+    const auto position = [&] {
+        int value = 0;
+        ui::RunOnUiThread([&] { value = static_cast<int>(SendMessageW(GetDlgItem(dialog.m_hWnd, kSpin), UDM_GETPOS32, 0, 0)); });
+        return value;
+    };
+    driver.Spin(kSpin, true);
+    EXPECT_EQ(position(), 0) << "held at the upper bound";
+    driver.Spin(kSpin, false);
+    driver.Spin(kSpin, false);
+    EXPECT_EQ(position(), 2);
+    dialog.refuseSpins = true;
+    driver.Spin(kSpin, false);
+    EXPECT_EQ(position(), 2) << "a refused step leaves the position";
+    dialog.refuseSpins = false;
+    ui::RunOnUiThread([&] { SendMessageW(GetDlgItem(dialog.m_hWnd, kSpin), UDM_SETRANGE32, 0, 10); });
+    driver.Spin(kSpin, true);
+    EXPECT_EQ(position(), 3) << "with the upper bound above the lower the up arrow counts up";
+    EXPECT_EQ(dialog.spins, (std::vector<std::pair<int, int>>{{0, -1}, {0, 1}, {1, 1}, {2, 1}, {2, 1}}));
+}
+
+TEST_F(WindowModel, ChoosingFromADropDownListTellsTheParentOnce)
+{
+    ControlsDialog dialog;
+    headless::Session session([&] { return static_cast<int>(dialog.DoModal()); });
+    auto& driver = session.driver();
+    driver.Choose(kCombo, L"ntfs");
+    driver.Choose(kCombo, L"ntfs");
+    driver.Choose(kCombo, L"EXTX");
+    EXPECT_EQ(dialog.selections, (std::vector<int>{3, 0})) << "choosing the selected item again changes nothing";
+    EXPECT_EQ(driver.Text(kCombo), L"EXTX");
+    EXPECT_THROW(driver.Choose(kCombo, L"HFS+"), headless::DriverError);
 }
 
 TEST_F(WindowModel, ADisabledOrHiddenControlCannotBePressed)

@@ -1,0 +1,96 @@
+#include "folder_save.h"
+
+#include "platform/win32/file_api.h"
+
+#include <unordered_set>
+
+namespace {
+
+// One folder being walked: its children and the next one to take.
+struct Level {
+    std::vector<ChildItem> children;
+    std::size_t next = 0;
+    CString path;
+};
+
+} // namespace
+
+CString MakeSubfolder(const CString& name, const CString& parent)
+{
+    const CString path = parent + L"/" + name;
+    // A folder that is there already is simply used.
+    CreateDirectoryW(path.GetString(), nullptr);
+    return path;
+}
+
+INT64 CountFolderFiles(VolumeParser& parser, LPARAM folder)
+{
+    INT64 files = 0;
+    if (!parser.IsFolder(folder))
+        return files;
+    std::unordered_set<LPARAM> entered{folder};
+    std::vector<std::vector<ChildItem>> pending;
+    pending.push_back(parser.Children(folder, false));
+    while (!pending.empty()) {
+        std::vector<ChildItem> level = std::move(pending.back());
+        pending.pop_back();
+        for (const ChildItem& child : level) {
+            if (!parser.Counts(child.data) || !entered.insert(child.data).second)
+                continue;
+            if (!parser.IsFolder(child.data))
+                ++files;
+            else if (parser.SaveEntersFolder(child.data))
+                pending.push_back(parser.Children(child.data, false));
+        }
+    }
+    return files;
+}
+
+FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& path, FolderSaveProgress* progress,
+                            std::map<LPARAM, CString>* written)
+{
+    FolderSaveProgress quiet;
+    FolderSaveProgress& shown = progress != nullptr ? *progress : quiet;
+    OutputNameRegistry& names = parser.Frame().outputNames;
+    FolderSaveCounts counts;
+    if (!parser.IsFolder(folder))
+        return counts;
+    std::unordered_set<LPARAM> entered{folder};
+    std::vector<Level> levels;
+    levels.push_back(Level{parser.Children(folder, false), 0, path});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.children.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const ChildItem child = level.children[level.next++];
+        const CString here = level.path;
+        if (shown.StopRequested())
+            break;
+        shown.Position(counts.saved);
+        if (!parser.Counts(child.data) || !entered.insert(child.data).second)
+            continue;
+        if (parser.IsFolder(child.data)) {
+            // A folder without a name adds no level: its files go where
+            // its parent's go.
+            CString inside = here;
+            if (!child.name.IsEmpty())
+                inside = MakeSubfolder(names.Claim(here + L"/", child.name), here);
+            if (parser.SaveEntersFolder(child.data))
+                levels.push_back(Level{parser.Children(child.data, false), 0, inside});
+            continue;
+        }
+        shown.Saving(here + L"/" + child.name, parser.SaveSizeText(child.data));
+        ++counts.saved;
+        if (parser.SaveWritesFile(child.data)) {
+            CString savedPath;
+            if (!parser.SaveFile(child.data, here, &savedPath))
+                ++counts.failed;
+            if (written != nullptr)
+                (*written)[child.data] = savedPath;
+        }
+        shown.Saved();
+    }
+    return counts;
+}

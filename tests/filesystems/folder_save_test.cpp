@@ -1,0 +1,213 @@
+// The folder save over a parser whose records the test lays out: the
+// walks end on links that lead back, never enter an entry twice, keep out
+// what the parser keeps out, count what cannot be written, keep names
+// inside the chosen folder and leave the working directory alone.
+#include "support/fixtures.h"
+
+#include "filesystems/dispatch/folder_save.h"
+#include "filesystems/common/output_file.h"
+#include "platform/win32/file_api.h"
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records by number (item data = number); a folder lists its children.
+struct Record {
+    std::wstring name;
+    bool folder = false;
+    std::vector<LPARAM> children;
+    bool unwritable = false;
+};
+
+Record file(const wchar_t* name, bool unwritable = false) { return Record{name, false, {}, unwritable}; }
+Record folder(const wchar_t* name, std::vector<LPARAM> children) { return Record{name, true, std::move(children), false}; }
+
+class LaidOutParser : public VolumeParser {
+public:
+    std::map<LPARAM, Record> records;
+    std::vector<LPARAM> savedOrder;
+
+    ParserFrame& Frame() override { return m_frame; }
+    bool StartsParse(ScanMode) const override { return false; }
+    ParseResult Parse(ScanMode) override { return {}; }
+    bool Counts(LPARAM data) const override { return records.count(data) != 0; }
+    bool IsFolder(LPARAM data) const override { return Counts(data) && records.at(data).folder; }
+    bool HasChildren(LPARAM data) const override { return IsFolder(data) && !records.at(data).children.empty(); }
+    EntryFacts Facts(LPARAM data) override
+    {
+        EntryFacts facts;
+        facts.folder = IsFolder(data);
+        facts.name = records.at(data).name;
+        return facts;
+    }
+    std::vector<ChildItem> Children(LPARAM data, bool) override
+    {
+        std::vector<ChildItem> children;
+        for (LPARAM child : records.at(data).children) {
+            ChildItem item;
+            item.data = child;
+            if (Counts(child)) {
+                item.name = records.at(child).name;
+                item.folder = records.at(child).folder;
+            }
+            children.push_back(item);
+        }
+        return children;
+    }
+    FillOptions ExpansionFill() const override { return {}; }
+    FillOptions LabelClickFill() const override { return {}; }
+    FillOptions DoubleClickFill() const override { return {}; }
+    FileDetails Details(LPARAM) override { return {}; }
+    CString SizeText(LPARAM) override { return L"size"; }
+    bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) override
+    {
+        savedOrder.push_back(data);
+        const Record& record = records.at(data);
+        const CString path = folder + L"/" + m_frame.outputNames.Claim(folder + L"/", record.name);
+        if (savedPath != nullptr)
+            *savedPath = path;
+        if (record.unwritable)
+            return false;
+        OutputFile out;
+        if (!out.Open(path))
+            return false;
+        const std::string content = WideToUtf8(record.name);
+        out.Append(content.data(), content.size());
+        return true;
+    }
+    CString SaveSizeText(LPARAM) override { return L"1 kb"; }
+    // As NTFS: "." is not entered, "$BadClus" not written.
+    bool SaveEntersFolder(LPARAM data) override { return records.at(data).name != L"."; }
+    bool SaveWritesFile(LPARAM data) override { return records.at(data).name != L"$BadClus"; }
+    CString SaveQuestion(INT64) const override { return L""; }
+    CString SaveDoneText() const override { return L""; }
+
+private:
+    ParserFrame m_frame;
+};
+
+// Shows nothing; asks to stop once `stopAfter` files were processed.
+class Watcher : public FolderSaveProgress {
+public:
+    INT64 stopAfter = -1;
+    INT64 lastPosition = -1;
+    std::vector<std::wstring> targets;
+    bool StopRequested() override { return stopAfter >= 0 && lastPosition >= stopAfter; }
+    void Position(INT64 saved) override { lastPosition = saved; }
+    void Saving(const CString& target, const CString&) override { targets.push_back(target.str()); }
+};
+
+std::map<std::string, std::string> filesBelow(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(entry.path(), root).string();
+        if (entry.is_directory()) {
+            files[relative + "/"] = "";
+        } else {
+            const auto bytes = fixtures::ReadFileBytes(entry.path().string());
+            files[relative] = std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return files;
+}
+
+class FolderSave : public ::testing::Test {
+protected:
+    // 1 the folder saved: 2 "a.txt", 3 "sub" {4 "b.txt", 5 "." {6 "hidden.txt"}, 1 (back up), 2 (again)},
+    // 7 "" {8 "c.txt"}, 9 "$BadClus", 10 "../evil", 11 "a.txt" (a second), 12 "bad.bin" (cannot be
+    // written), 13 (no record).
+    void SetUp() override
+    {
+        auto& r = parser.records;
+        r[1] = folder(L"top", {2, 3, 7, 9, 10, 11, 12, 13});
+        r[2] = file(L"a.txt");
+        r[3] = folder(L"sub", {4, 5, 1, 2});
+        r[4] = file(L"b.txt");
+        r[5] = folder(L".", {6});
+        r[6] = file(L"hidden.txt");
+        r[7] = folder(L"", {8});
+        r[8] = file(L"c.txt");
+        r[9] = file(L"$BadClus");
+        r[10] = file(L"../evil");
+        r[11] = file(L"a.txt");
+        r[12] = file(L"bad.bin", true);
+    }
+
+    FolderSaveCounts save(const std::string& into, FolderSaveProgress* progress)
+    {
+        parser.Frame().outputNames.BeginSave();
+        const FolderSaveCounts counts = DumpFolder(parser, 1, CString(Utf8ToWide(into)), progress);
+        parser.Frame().outputNames.EndSave();
+        return counts;
+    }
+
+    LaidOutParser parser;
+};
+
+TEST_F(FolderSave, EveryFileOnceNamesInsideAndFailuresCounted)
+{
+    // b.txt, c.txt, $BadClus, ../evil, a.txt twice, bad.bin; the walk does
+    // not enter "." nor go back up.
+    EXPECT_EQ(CountFolderFiles(parser, 1), 7);
+
+    fixtures::TempDir dir("folder-save");
+    const fs::path out = fs::path(dir.path()) / "out";
+    fs::create_directory(out);
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    Watcher watcher;
+    const FolderSaveCounts counts = save(out.string(), &watcher);
+    char after[4096];
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(before, after) << "folders are made by their full paths";
+
+    EXPECT_EQ(counts.saved, 7);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(watcher.lastPosition, 7) << "shown before every entry";
+    const std::map<std::string, std::string> expected = {
+        {"a.txt", "a.txt"},  {"a (1).txt", "a.txt"}, {"sub/", ""},        {"sub/b.txt", "b.txt"},
+        {"sub/_./", ""},     {"c.txt", "c.txt"},     {".._evil", "../evil"},
+    };
+    EXPECT_EQ(filesBelow(out), expected);
+    EXPECT_EQ(filesBelow(dir.path()).size(), expected.size() + 1) << "nothing beside the chosen folder";
+    // In link order, each once, "$BadClus" shown but not written.
+    EXPECT_EQ(parser.savedOrder, (std::vector<LPARAM>{2, 4, 8, 10, 11, 12}));
+    ASSERT_EQ(watcher.targets.size(), 7u);
+    EXPECT_EQ(watcher.targets[1], out.wstring() + L"/sub/b.txt");
+    EXPECT_EQ(watcher.targets[3], out.wstring() + L"/$BadClus");
+
+    // Saving again into the same folder rewrites the same files.
+    EXPECT_EQ(save(out.string(), nullptr).saved, 7);
+    EXPECT_EQ(filesBelow(out), expected);
+}
+
+TEST_F(FolderSave, AStopEndsTheWholeSave)
+{
+    fixtures::TempDir dir("folder-save-stop");
+    Watcher watcher;
+    watcher.stopAfter = 2;
+    const FolderSaveCounts counts = save(dir.path(), &watcher);
+    EXPECT_EQ(counts.saved, 2);
+    EXPECT_EQ(parser.savedOrder, (std::vector<LPARAM>{2, 4}));
+}
+
+TEST_F(FolderSave, OnlyAFolderIsSaved)
+{
+    fixtures::TempDir dir("folder-save-file");
+    for (const LPARAM data : {LPARAM{2}, LPARAM{13}, LPARAM{0}}) {
+        EXPECT_EQ(CountFolderFiles(parser, data), 0);
+        EXPECT_EQ(DumpFolder(parser, data, CString(Utf8ToWide(dir.path())), nullptr).saved, 0);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// The results page shown by the Qt backend on the offscreen platform with
+// a parsed NTFS volume: its widgets where the template puts them, the
+// parse's completion box, and a screenshot with the tree parsed and a
+// folder's files listed. The page's behaviour is tested headless.
+#include "qt_scenario.h"
+
+#include "support/fixtures.h"
+
+#include "editions/calvether/calvether_edition.h"
+#include "imaging/app_shared_state.h"
+#include "imaging/file_read_seek_vhdx.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_template.h"
+#include "platform/ui/ui_thread.h"
+#include "platform/ui/window_system.h"
+#include "platform/win32/text_encoding.h"
+#include "resources/application_resources.h"
+#include "resources/product_info.h"
+#include "resources/resource_ids.h"
+#include "resources/results_page_template.h"
+#include "wizard/app_globals.h"
+#include "wizard/recovery_mode_choice.h"
+#include "wizard/volume_scan_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using qt_test::Backend;
+using qt_test::ControlWidget;
+using qt_test::SaveScreenshot;
+using qt_test::Scenario;
+using qt_test::ShownWindow;
+
+constexpr int kModePage = 136;
+constexpr int kModeNext = 1053;
+
+// The recovery-mode page as the results page reads it: the volume and the
+// mode; its Next opens the results page.
+class ModePage : public WizardPage, public RecoveryModeChoice {
+public:
+    ModePage() : WizardPage(kModePage) {}
+    HWND results = nullptr;
+
+protected:
+    void OnNext()
+    {
+        VolumeScanDlg* next = NewVolumeScanPage();
+        if (ShowNextPage(*next, res::kResultsPage))
+            results = next->m_hWnd;
+        else
+            delete next;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ModePage, WizardPage)
+    ON_BN_CLICKED(kModeNext, &ModePage::OnNext)
+END_MESSAGE_MAP()
+
+void registerModePage()
+{
+    using K = ui::ControlKind;
+    ui::DialogTemplate t;
+    t.id = kModePage;
+    t.caption = L"Recovery mode";
+    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+    t.cx = 513;
+    t.cy = 300;
+    t.fontFace = L"MS Shell Dlg";
+    t.controls = {
+        {K::PushButton, kModeNext, L"Next", {396, 274, 50, 16}},
+        {K::MenuButton, res::kHelpButton, L"Help", {452, 274, 50, 16}},
+    };
+    ui::RegisterDialogTemplate(t);
+}
+
+// Calls `resume` once `ready` answers true, asking every 20 ms on the
+// user-interface thread.
+void resumeWhen(std::function<bool()> ready, std::function<void()> resume)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), resume = std::move(resume)] {
+        if (!ready())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        resume();
+    });
+    timer->start(20);
+}
+
+TEST(QtResultsPage, ShowsTheParsedTree)
+{
+    const std::string fixtures = fixtures::Ensure("ntfs_wizard_disk.sh");
+    ASSERT_FALSE(fixtures.empty());
+    Backend();
+    InstallEdition(CalvetherEdition());
+    res::RegisterApplicationResources();
+    RegisterCheckTreeMessages();
+    if (g_hThemeDll == nullptr)
+        LoadThemeLibrary();
+    registerModePage();
+    AppState().g_rootItemText = L"ROOT";
+    auto* reader = new FileReadSeekVHDX;
+    ASSERT_TRUE(reader->Open(CString(Utf8ToWide(fixtures + "/ntfs-wizard.vhdx"))));
+    AppState().g_imageReader = reader;
+
+    ModePage page;
+    page.volume.fileSystem = L"NTFS";
+    page.volume.indexText = L"0";
+    page.volume.sizeText = L"32   MB";
+    page.volume.startSector = 2048;
+    page.scanMode = kScanModeStandard;
+    Scenario scenario;
+    scenario.StepResumedBy([&](std::function<void()> resume) {
+        QTest::mouseClick(ControlWidget(page.m_hWnd, kModeNext), Qt::LeftButton);
+        resumeWhen([] { return ShownWindow<QMessageBox>() != nullptr; }, resume);
+    });
+    scenario.Step([&] {
+        QMessageBox* box = ShownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Scanning process completed."));
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    scenario.StepResumedBy([&](std::function<void()> resume) {
+        // The worker's last steps follow the box.
+        resumeWhen([&] { return !IsWindowVisible(GetDlgItem(page.results, res::results_page::kProgress)); }, resume);
+    });
+    scenario.Step([&] {
+        ASSERT_NE(page.results, nullptr);
+        QWidget* window = Backend().WidgetOf(page.results);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(Backend().WidgetOf(page.m_hWnd)->isVisible());
+        EXPECT_EQ(window->windowTitle(), QString::fromWCharArray(kProductCaption));
+        const ui::DialogTemplate pageTemplate = res::ResultsPageTemplate(res::kCalvetherTemplates);
+        const std::vector<HWND> controls = ui::ChildWindows(page.results);
+        ASSERT_EQ(controls.size(), pageTemplate.controls.size());
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            QWidget* widget = Backend().WidgetOf(controls[i]);
+            ASSERT_NE(widget, nullptr) << "control " << pageTemplate.controls[i].id;
+            EXPECT_EQ(widget->isVisible(), IsWindowVisible(controls[i]) != FALSE)
+                << "control " << pageTemplate.controls[i].id;
+        }
+        auto* save = qobject_cast<QAbstractButton*>(ControlWidget(page.results, res::results_page::kCalvetherButtons.save));
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->toolTip(), QStringLiteral("Save"));
+        EXPECT_FALSE(save->icon().isNull());
+
+        // The docs folder's label clicked: its files in the list.
+        ui::PostInput([&] {
+            HWND tree = GetDlgItem(page.results, res::results_page::kTree);
+            auto next = [&](HTREEITEM item, WPARAM code) {
+                return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+            };
+            for (HTREEITEM child = next(next(nullptr, TVGN_ROOT), TVGN_CHILD); child != nullptr;
+                 child = next(child, TVGN_NEXT)) {
+                wchar_t text[64] = {};
+                TVITEMW item;
+                item.mask = TVIF_TEXT;
+                item.hItem = child;
+                item.pszText = text;
+                item.cchTextMax = 64;
+                SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+                if (std::wstring(text) == L"docs") {
+                    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(child));
+                    SendMessageW(page.results, WM_TREE_LABELCLICK, TVHT_ONITEMLABEL, reinterpret_cast<LPARAM>(child));
+                }
+            }
+        });
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(SendMessageW(GetDlgItem(page.results, res::results_page::kFileList), LVM_GETITEMCOUNT, 0, 0), 3);
+        SaveScreenshot(Backend().WidgetOf(page.results), "results_page");
+        QTest::mouseClick(ControlWidget(page.results, res::results_page::kBack), Qt::LeftButton);
+    });
+    scenario.Step([&] {
+        EXPECT_FALSE(IsWindow(page.results));
+        EXPECT_TRUE(Backend().WidgetOf(page.m_hWnd)->isVisible());
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+    delete AppState().g_imageReader;
+    AppState().g_imageReader = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// The results page: the last page of the wizard. It parses the chosen
+// volume on a worker thread into the results tree, fills each folder when
+// the user first opens it, lists a folder's files with their times, sizes
+// and attribute letters, and saves a folder's files (or one file, on a
+// double click) into a folder the user chooses.
+//
+// The recovery-mode page creates it (NewVolumeScanPage) as its next page;
+// the page reads the volume and the mode from that page, which stays
+// alive, hidden, behind it.
+//
+// Threads: the parse worker reaches the page's windows only through the
+// layer, which carries every window call to the user-interface thread.
+// While the worker runs, Back, Save and Search refuse and the tree's and
+// list's handlers do nothing. The page goes only after its worker has
+// ended.
+#pragma once
+
+#include "recovery_mode_choice.h"
+#include "wizard_page.h"
+
+#include "controls/check_list_ctrl.h"
+#include "controls/check_tree_ctrl.h"
+
+#include "filesystems/dispatch/folder_save.h"
+#include "filesystems/dispatch/volume_parser.h"
+#include "resources/resource_ids.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+class VolumeScanDlg : public WizardPage, private FolderSaveProgress {
+public:
+    VolumeScanDlg();
+    ~VolumeScanDlg() override;
+
+    // The controls.
+    CEdit volumeLabelEdit;
+    CEdit searchEdit;
+    CMFCButton searchButton;
+    CCheckTreeCtrl tree;
+    CCheckListCtrl fileList;
+    CProgressCtrl progress;
+    CStatic statusText;
+    CStatic fileSizeText;
+    CMFCButton backButton;
+    CMFCButton saveButton;
+    CComboBox candidateCombo;
+    CComboBox clusterCombo;
+    CComboBox heapCombo;
+    CEdit outputFolderEdit;
+    CMFCButton stopButton;
+    CMFCButton resumeButton;
+    CMFCButton pauseButton;
+
+    // The shell's small system image list: the tree's images.
+    HIMAGELIST systemImageList = nullptr;
+    // The parse worker; Pause and Resume act on it while it runs.
+    CWinThread* parseThread = nullptr;
+    // The volume's parser as the dispatch gives it, whatever its file
+    // system; null until the dispatch wires one.
+    VolumeParser* currentParser = nullptr;
+    // -1 after construction; 1 standard, 2 advanced, 3 deep. The page that
+    // creates this one in the advanced mode sets 2 before Create.
+    ScanMode scanMode = kScanModeNone;
+    // "$I" entry name -> the file name recorded in it.
+    std::map<CString, CString> recycleNames;
+    // 1 while the file list shows search hits, 0 while it shows a folder.
+    std::atomic<BYTE> searchView{0};
+    // Set by Stop, cleared when a save begins; the save tests it.
+    std::atomic<BYTE> stopRequested{0};
+    // The system image list's folder icon: an item with it is a folder.
+    int folderIconIndex = 0;
+    // Calvether only: 1 from set-up until the parse worker ends.
+    std::atomic<BYTE> busy{0};
+    // 1 while the parse (or a search) worker runs.
+    std::atomic<int> threadRunning{0};
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* exchange) override;
+    void PostNcDestroy() override;
+
+    afx_msg void OnExit();
+    afx_msg void OnCloseRequest();
+    afx_msg void OnBack();
+    afx_msg void OnStop();
+    afx_msg void OnPause();
+    afx_msg void OnResume();
+    afx_msg void OnSearch();
+    afx_msg void OnSaveButton();
+    afx_msg void OnTreeItemExpanding(NMHDR* header, LRESULT* result);
+    afx_msg void OnTreeDblClk(NMHDR* header, LRESULT* result);
+    afx_msg LRESULT OnTreeLabelClicked(WPARAM flags, LPARAM item);
+    afx_msg void OnListClick(NMHDR* header, LRESULT* result);
+
+    // Save: the folder chooser, then the save of the selected folder.
+    void OnBrowseOutputFolder();
+    void OnSaveSelected();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Set-up: the recovery-mode page behind this one, the parser chosen by
+    // the volume's file system, and the parse worker.
+    RecoveryModeChoice* findRecoveryModePage();
+    void copyAdvancedChoices(CWnd& advancedPage);
+    void dispatchVolume(const VolumeInfo& volume);
+
+    // The parse worker (volume_scan_dlg_parse.cpp).
+    static UINT ParseThread(LPVOID page);
+    void runParse();
+    void RestoreRecycleBinNames();
+    bool workerRunning() const { return threadRunning.load() != 0; }
+    bool workerAlive() const;
+    // Resumes a paused worker until it runs again.
+    void wakeWorker();
+    // Stops nothing by itself: waits, serving messages, until the worker
+    // has ended.
+    void joinWorker();
+    void hideWorkControls();
+
+    // The file list (volume_scan_dlg_tree.cpp).
+    void addFileRow(int row, HTREEITEM item, LPARAM data);
+    void addNameRow(int row, HTREEITEM item);
+    void saveOneFile(LPARAM data);
+    const wchar_t* selectOutputFolderText() const;
+
+    // What the folder save shows (volume_scan_dlg_save.cpp).
+    bool StopRequested() override;
+    void Position(INT64 saved) override;
+    void Saving(const CString& target, const CString& sizeText) override;
+    void Saved() override;
+
+    const res::results_page::WorkButtons& workButtons() const;
+
+    std::unique_ptr<VolumeParser> m_ownedParser;
+};
+
+// The results page object the recovery-mode page's Next creates (it
+// deletes itself when its window goes).
+VolumeScanDlg* NewVolumeScanPage();

@@ -1,0 +1,134 @@
+// The results page's parse worker: the parser's steps for the mode, then
+// the placeholders for lazy expansion, the recycle-bin names and the
+// completion; Stop, Pause and Resume while it runs.
+#include "volume_scan_dlg.h"
+
+#include "filesystems/dispatch/recycle_bin_names.h"
+#include "filesystems/dispatch/tree_expansion.h"
+#include "imaging/edition_identity.h"
+
+UINT VolumeScanDlg::ParseThread(LPVOID page)
+{
+    static_cast<VolumeScanDlg*>(page)->runParse();
+    return 0;
+}
+
+void VolumeScanDlg::runParse()
+{
+    threadRunning = 1;
+    VolumeParser& parser = *currentParser;
+    const ParseResult result = parser.Parse(scanMode);
+    if (result.outcome == ParseOutcome::Refused) {
+        // The progress bar and the three buttons stay, the status line
+        // keeps its text.
+        threadRunning = 0;
+        Report(result.boxText.GetString());
+        backButton.EnableWindow(TRUE);
+        busy = 0;
+        return;
+    }
+    AddExpandPlaceholders(tree, parser);
+    if (result.restoreRecycleBinNames)
+        RestoreRecycleBinNames();
+    backButton.EnableWindow(TRUE);
+    // The box is the page's: the worker waits here until it is closed.
+    if (!result.boxText.IsEmpty())
+        Report(result.boxText.GetString());
+    statusText.SetWindowText(IsBrunsolt() ? result.boxText.GetString() : L"Processing done...");
+    hideWorkControls();
+    threadRunning = 0;
+    busy = 0;
+}
+
+void VolumeScanDlg::hideWorkControls()
+{
+    progress.ShowWindow(SW_HIDE);
+    pauseButton.ShowWindow(SW_HIDE);
+    resumeButton.ShowWindow(SW_HIDE);
+    stopButton.ShowWindow(SW_HIDE);
+}
+
+// The recycle-bin folders of the root level (folder items named exactly
+// "$RECYCLE.BIN" or "$RECYCLEBIN"): every "$R" entry of the folders the
+// parser keeps its pairs in gets the name its "$I" companion records. The
+// "$I" copies go into a folder of this run that is removed afterwards.
+void VolumeScanDlg::RestoreRecycleBinNames()
+{
+    std::vector<LPARAM> bins;
+    const HTREEITEM root = tree.GetRootItem();
+    if (root == nullptr)
+        return;
+    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+        int image = 0;
+        int selected = 0;
+        tree.GetItemImage(child, image, selected);
+        if (image == folderIconIndex && IsRecycleBinName(tree.GetItemText(child)))
+            bins.push_back(static_cast<LPARAM>(tree.GetItemData(child)));
+    }
+    PrivateTempFolder temp;
+    for (const LPARAM bin : bins) {
+        for (const LPARAM folder : currentParser->RecycleFolders(bin)) {
+            recycleNames.clear();
+            CollectRecycleNames(*currentParser, folder, temp, recycleNames);
+            ApplyRecycleNames(*currentParser, folder, recycleNames);
+        }
+    }
+}
+
+bool VolumeScanDlg::workerAlive() const
+{
+    if (parseThread == nullptr)
+        return false;
+    DWORD code = 0;
+    return GetExitCodeThread(parseThread->m_hThread, &code) && code == STILL_ACTIVE;
+}
+
+void VolumeScanDlg::wakeWorker()
+{
+    if (parseThread == nullptr)
+        return;
+    // ResumeThread answers the count before it: more than 1 means it is
+    // still held.
+    for (DWORD previous = parseThread->ResumeThread(); previous != static_cast<DWORD>(-1) && previous > 1;
+         previous = parseThread->ResumeThread()) {
+    }
+}
+
+void VolumeScanDlg::joinWorker()
+{
+    if (!workerAlive())
+        return;
+    if (currentParser != nullptr)
+        currentParser->Frame().stopRequested = 1;
+    wakeWorker();
+    // On the user-interface thread the wait keeps serving what the worker
+    // sends, its boxes included.
+    WaitForSingleObject(parseThread->m_hThread, INFINITE);
+}
+
+void VolumeScanDlg::OnStop()
+{
+    if (currentParser == nullptr)
+        return;
+    currentParser->Frame().stopRequested = 1;
+    stopRequested = 1;
+    statusText.SetWindowText(L"stop button pressed.Please wait for the process to be stopped.");
+    // A paused worker could not see the flag.
+    wakeWorker();
+}
+
+void VolumeScanDlg::OnPause()
+{
+    if (!workerRunning() || !workerAlive())
+        return;
+    parseThread->SuspendThread();
+    statusText.SetWindowText(L"Pause button pressed");
+}
+
+void VolumeScanDlg::OnResume()
+{
+    if (!workerRunning() || !workerAlive())
+        return;
+    parseThread->ResumeThread();
+    statusText.SetWindowText(L"Resume button pressed");
+}
