@@ -1,7 +1,10 @@
-// The framework's look-ups behind every message: a window's object and
-// a message's entry in the maps. Both remember answers; these tests hold
-// them to the answers of the moment.
+// The look-ups behind every message: whether this is the user-interface
+// thread, a window's record, a window's object and a message's entry in
+// the maps. Each remembers answers; these tests hold them to the answers
+// of the moment.
+#include "platform/backend/headless/headless_backend.h"
 #include "platform/framework/afxwin.h"
+#include "platform/ui/ui_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,53 @@
 namespace {
 
 HWND fakeWindow(std::uintptr_t value) { return reinterpret_cast<HWND>(value); }
+
+TEST(FrameworkLookup, TheUserInterfaceThreadFollowsTheModelsStartAndEnd)
+{
+    headless::HeadlessBackend backend(headless::HeadlessBackend::Mode::Unattended, nullptr);
+    auto askedElsewhere = [] {
+        bool answer = true;
+        std::thread([&] { answer = ui::IsUiThread(); }).join();
+        return answer;
+    };
+    // Asked before the start: that answer does not stick.
+    EXPECT_FALSE(ui::IsUiThread());
+    ui::Initialize(backend);
+    EXPECT_TRUE(ui::IsUiThread());
+    EXPECT_FALSE(askedElsewhere());
+    ui::Shutdown();
+    EXPECT_FALSE(ui::IsUiThread());
+
+    // Another thread's model: this thread is not its user-interface thread.
+    bool inner = false;
+    bool here = true;
+    std::thread([&] {
+        ui::Initialize(backend);
+        inner = ui::IsUiThread();
+        std::thread([&] { here = ui::IsUiThread(); }).join();
+        ui::Shutdown();
+    }).join();
+    EXPECT_TRUE(inner);
+    EXPECT_FALSE(here);
+    EXPECT_FALSE(ui::IsUiThread());
+}
+
+TEST(FrameworkLookup, AWindowGoneIsGoneForTheNextMessage)
+{
+    headless::HeadlessBackend backend(headless::HeadlessBackend::Mode::Unattended, nullptr);
+    ui::Initialize(backend);
+    const HWND window = CreateWindowExW(0, L"Static", L"first", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                        nullptr);
+    ASSERT_NE(window, nullptr);
+    // The window's record is the one last asked for when it goes.
+    EXPECT_EQ(GetWindowTextLengthW(window), 5);
+    ASSERT_TRUE(DestroyWindow(window));
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetWindowTextLengthW(window), 0);
+    EXPECT_EQ(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0), 0);
+    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), 0);
+    ui::Shutdown();
+}
 
 TEST(FrameworkLookup, AWindowsObjectFollowsAttachAndDetachOnEveryThread)
 {
