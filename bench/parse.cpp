@@ -14,6 +14,7 @@
 // Prints "entries", "parse_seconds", "save_seconds" and "seconds" lines
 // (on standard error with --list).
 #include "image_open.h"
+#include "volume_collector.h"
 #include "parse_host.h"
 
 #include "filesystems/dispatch/volume_parser.h"
@@ -31,17 +32,6 @@
 #include <vector>
 
 namespace {
-
-class ToolOwner : public VolumeScanOwner {
-public:
-    std::vector<VolumeInfo>& Volumes() override { return volumes; }
-    void InsertVolumeRowAtTop(const VolumeListRow&, std::unique_ptr<VolumeInfo>) override {}
-    void EnableFilterEntries(bool) override {}
-    void OnProgressRange(WPARAM, LPARAM) override {}
-    void OnProgressPos(WPARAM, LPARAM) override {}
-
-    std::vector<VolumeInfo> volumes;
-};
 
 int Usage()
 {
@@ -140,7 +130,7 @@ int main(int argc, char** argv)
     if (!reader)
         return 1;
 
-    ToolOwner owner;
+    tools::VolumeCollector owner;
     {
         Partition partition;
         partition.owner = &owner;

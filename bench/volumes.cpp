@@ -6,6 +6,7 @@
 // every sector of the disk, or of the range --first..--last, is tested.
 // The time the discovery took goes to standard error as "seconds <s>".
 #include "image_open.h"
+#include "volume_collector.h"
 
 #include "imaging/partition.h"
 #include "platform/win32/text_encoding.h"
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Keeps the volumes; the list, button and progress belong to the page.
-class ToolOwner : public VolumeScanOwner {
-public:
-    std::vector<VolumeInfo>& Volumes() override { return volumes; }
-    void InsertVolumeRowAtTop(const VolumeListRow&, std::unique_ptr<VolumeInfo>) override {}
-    void EnableFilterEntries(bool) override {}
-    void OnProgressRange(WPARAM, LPARAM) override {}
-    void OnProgressPos(WPARAM, LPARAM) override {}
-
-    std::vector<VolumeInfo> volumes;
-};
 
 int Usage()
 {
@@ -83,7 +72,7 @@ int main(int argc, char** argv)
     if (!reader)
         return 1;
 
-    ToolOwner owner;
+    tools::VolumeCollector owner;
     Partition partition;
     partition.owner = &owner;
     const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #include "image_information.h"
 
 #include "edition_profile.h"
+#include "file_read_at.h"
 
 #include "imaging/app_shared_state.h"
 #include "imaging/byte_view.h"
@@ -17,24 +18,6 @@ using namespace res::image_page;
 namespace {
 
 constexpr UINT32 kVmdkSparseMagic = 0x564D444Bu;  // "KDMV"
-
-// Reads up to `length` bytes at `offset`; fewer at the file's end.
-std::size_t readAt(CFile& file, UINT64 offset, void* buffer, std::size_t length)
-{
-    std::size_t done = 0;
-    try {
-        file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
-        while (done < length) {
-            const UINT got = file.Read(static_cast<BYTE*>(buffer) + done, static_cast<UINT>(length - done));
-            if (got == 0)
-                break;
-            done += got;
-        }
-    } catch (CFileException* error) {
-        error->Delete();
-    }
-    return done;
-}
 
 void showSize(VhdInputDialog* page, UINT64 mebibytes)
 {
@@ -67,7 +50,7 @@ bool ReadVdiInfo(const CString& path, VhdInputDialog* page)
     if (readWriteInterface* reader = AppState().g_imageReader)
         reader->imageFileLength = file.GetLength();
     std::array<BYTE, 472> header{};
-    const ByteView view(header.data(), readAt(file, 0, header.data(), header.size()));
+    const ByteView view(header.data(), ReadFileAt(file, 0, header.data(), header.size()));
     file.Close();
 
     CString text;
@@ -87,7 +70,7 @@ bool ReadVmdkInfo(const CString& path, VhdInputDialog* page)
         return true;
     const UINT64 fileLength = file.GetLength();
     std::array<BYTE, 512> header{};
-    const ByteView view(header.data(), readAt(file, 0, header.data(), header.size()));
+    const ByteView view(header.data(), ReadFileAt(file, 0, header.data(), header.size()));
     UINT64 descriptorAt = 0;
     UINT64 descriptorBytes = 0;
     // The descriptor is read only where the reader would read it.
@@ -95,7 +78,7 @@ bool ReadVmdkInfo(const CString& path, VhdInputDialog* page)
         !LocateVmdkDescriptor(view.le64(28), view.le64(36), view.le64(12), fileLength, descriptorAt, descriptorBytes))
         return false;
     std::string text(static_cast<std::size_t>(descriptorBytes), '\0');
-    text.resize(readAt(file, descriptorAt, text.data(), text.size()));
+    text.resize(ReadFileAt(file, descriptorAt, text.data(), text.size()));
     file.Close();
 
     VmdkDescriptorInfo descriptor;

@@ -2,6 +2,7 @@
 
 #include "drive_parsing_modes.h"
 #include "edition_profile.h"
+#include "file_read_at.h"
 #include "page_pointers.h"
 
 #include "imaging/app_shared_state.h"
@@ -160,20 +161,8 @@ bool ReadVhdxInfo(VhdInputDialog* page, const CString& path)
         state.g_imageReader->imageFileLength = fileLength;
 
     // Every header field is checked against the file as the reader does.
-    const ImageByteSource source = [&file](UINT64 offset, void* buffer, std::size_t length) -> std::size_t {
-        std::size_t done = 0;
-        try {
-            file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
-            while (done < length) {
-                const UINT got = file.Read(static_cast<BYTE*>(buffer) + done, static_cast<UINT>(length - done));
-                if (got == 0)
-                    break;
-                done += got;
-            }
-        } catch (CFileException* error) {
-            error->Delete();
-        }
-        return done;
+    const ImageByteSource source = [&file](UINT64 offset, void* buffer, std::size_t length) {
+        return ReadFileAt(file, offset, buffer, length);
     };
     VhdxLayout layout;
     const bool sound = ReadVhdxLayout(source, fileLength, layout);

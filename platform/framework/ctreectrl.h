@@ -9,7 +9,9 @@
 
 class CTreeCtrl : public CWnd {
 public:
-    HTREEITEM InsertItem(const TVINSERTSTRUCTW* insert);
+    // Every overload below ends here, so a derived tree that keeps its own
+    // records per item overrides this one alone.
+    virtual HTREEITEM InsertItem(const TVINSERTSTRUCTW* insert);
     HTREEITEM InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask,
                          LPARAM data, HTREEITEM parent, HTREEITEM after);
     HTREEITEM InsertItem(LPCWSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);

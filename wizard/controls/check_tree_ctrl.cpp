@@ -265,32 +265,6 @@ HTREEITEM CCheckTreeCtrl::InsertItemStruct(const TVINSERTSTRUCTW* insert)
     });
 }
 
-HTREEITEM CCheckTreeCtrl::InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask,
-                                     LPARAM data, HTREEITEM parent, HTREEITEM after)
-{
-    TVINSERTSTRUCTW insert;
-    insert.hParent = parent;
-    insert.hInsertAfter = after;
-    insert.item.mask = mask;
-    insert.item.pszText = const_cast<LPWSTR>(text);
-    insert.item.iImage = image;
-    insert.item.iSelectedImage = selectedImage;
-    insert.item.state = state;
-    insert.item.stateMask = stateMask;
-    insert.item.lParam = data;
-    return InsertItemStruct(&insert);
-}
-
-HTREEITEM CCheckTreeCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after)
-{
-    return InsertItem(TVIF_TEXT, text, 0, 0, 0, 0, 0, parent, after);
-}
-
-HTREEITEM CCheckTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTREEITEM parent, HTREEITEM after)
-{
-    return InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, text, image, selectedImage, 0, 0, 0, parent, after);
-}
-
 void CCheckTreeCtrl::deleteLeaf(HTREEITEM item)
 {
     if (ItemEntry* entry = entryOf(item)) {

@@ -82,12 +82,8 @@ public:
     void ApplyTreeColors();
 
     HTREEITEM InsertItemStruct(const TVINSERTSTRUCTW* insert);
-    HTREEITEM InsertItem(const TVINSERTSTRUCTW* insert) { return InsertItemStruct(insert); }
-    HTREEITEM InsertItem(UINT mask, LPCWSTR text, int image, int selectedImage, UINT state, UINT stateMask,
-                         LPARAM data, HTREEITEM parent, HTREEITEM after);
-    HTREEITEM InsertItem(LPCWSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
-    HTREEITEM InsertItem(LPCWSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
-                         HTREEITEM after = TVI_LAST);
+    using CTreeCtrl::InsertItem;
+    HTREEITEM InsertItem(const TVINSERTSTRUCTW* insert) override { return InsertItemStruct(insert); }
     BOOL DeleteItem(HTREEITEM item);
     BOOL DeleteAllItems();
     CString GetItemText(HTREEITEM item) const;
