@@ -6,29 +6,13 @@
 #include "imaging/read_write_interface.h"
 #include "platform/win32/cfile.h"
 #include "resources/resource_ids.h"
+#include "wizard/file_read_at.h"
 
 #include <array>
 
 namespace {
 
 constexpr UINT32 kDynamicDiskType = 3;
-
-// Reads up to `length` bytes at the file's position; fewer at its end.
-std::size_t readUpTo(CFile& file, BYTE* buffer, std::size_t length)
-{
-    std::size_t done = 0;
-    try {
-        while (done < length) {
-            const UINT got = file.Read(buffer + done, static_cast<UINT>(length - done));
-            if (got == 0)
-                break;
-            done += got;
-        }
-    } catch (CFileException* error) {
-        error->Delete();
-    }
-    return done;
-}
 
 } // namespace
 
@@ -46,10 +30,10 @@ bool ReadVhdInfo(const CString& path, VhdInputDialog* page)
         reader->imageFileLength = file.GetLength();
 
     std::array<BYTE, 512> footer{};
-    const ByteView view(footer.data(), readUpTo(file, footer.data(), footer.size()));
+    const ByteView view(footer.data(), ReadFileAt(file, 0, footer.data(), footer.size()));
     // The dynamic disk header that follows is not used.
     std::array<BYTE, 1024> header{};
-    readUpTo(file, header.data(), header.size());
+    ReadFileAt(file, footer.size(), header.data(), header.size());
     file.Close();
 
     // Only a dynamic VHD keeps a copy of its footer in its first sector;
