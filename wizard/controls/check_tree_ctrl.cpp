@@ -720,23 +720,11 @@ void CCheckTreeCtrl::OnDestroy()
 
 // --- branches, search, notes ---
 
-void CCheckTreeCtrl::ExpandBranch(HTREEITEM item)
-{
-    onUi([&] {
-        std::vector<HTREEITEM> pending{item};
-        while (!pending.empty()) {
-            const HTREEITEM current = pending.back();
-            pending.pop_back();
-            if (current == nullptr || !ItemHasChildren(current))
-                continue;
-            Expand(current, TVE_EXPAND);
-            for (HTREEITEM child = GetChildItem(current); child != nullptr; child = GetNextSiblingItem(child))
-                pending.push_back(child);
-        }
-    });
-}
+void CCheckTreeCtrl::ExpandBranch(HTREEITEM item) { expandWholeBranch(item, TVE_EXPAND); }
 
-void CCheckTreeCtrl::CollapseBranch(HTREEITEM item)
+void CCheckTreeCtrl::CollapseBranch(HTREEITEM item) { expandWholeBranch(item, TVE_COLLAPSE); }
+
+void CCheckTreeCtrl::expandWholeBranch(HTREEITEM item, UINT code)
 {
     onUi([&] {
         std::vector<HTREEITEM> pending{item};
@@ -745,7 +733,7 @@ void CCheckTreeCtrl::CollapseBranch(HTREEITEM item)
             pending.pop_back();
             if (current == nullptr || !ItemHasChildren(current))
                 continue;
-            Expand(current, TVE_COLLAPSE);
+            Expand(current, code);
             for (HTREEITEM child = GetChildItem(current); child != nullptr; child = GetNextSiblingItem(child))
                 pending.push_back(child);
         }

@@ -168,6 +168,8 @@ private:
     void checkBranch(HTREEITEM item, BOOL check);
     void setCheckOne(HTREEITEM item, BOOL check);
     void deleteLeaf(HTREEITEM item);
+    // Expands or collapses the item and every folder below it.
+    void expandWholeBranch(HTREEITEM item, UINT code);
     void freeRecords();
     void rebuildToolTipTools();
     void paintPass();
