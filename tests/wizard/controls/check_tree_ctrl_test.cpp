@@ -504,4 +504,22 @@ TEST(CheckTree, ExpansionInCodeIsToldOnlyUntilTheFirstExpansion)
     EXPECT_EQ(run.page().fills, 1);
 }
 
+TEST(CheckTree, ABranchExpandsAndCollapsesToItsDeepestFolder)
+{
+    PageRun run(fillSample);
+    auto& d = run.driver();
+    HTREEITEM root = d.TreeItemAt(kTree, {L"ROOT"});
+    const std::vector<std::vector<std::wstring>> folders = {
+        {L"ROOT"}, {L"ROOT", L"Docs"}, {L"ROOT", L"Docs", L"Old"}, {L"ROOT", L"Pics"}};
+
+    run.OnUi([&] { run.page().tree.ExpandBranch(root); });
+    for (const auto& path : folders)
+        EXPECT_TRUE(d.TreeItem(kTree, d.TreeItemAt(kTree, path)).expanded) << path.size();
+    EXPECT_NE(d.TreeItemAt(kTree, {L"ROOT", L"Docs", L"Old", L"x.jpg"}), nullptr);
+
+    run.OnUi([&] { run.page().tree.CollapseBranch(root); });
+    for (const auto& path : folders)
+        EXPECT_FALSE(d.TreeItem(kTree, d.TreeItemAt(kTree, path)).expanded) << path.size();
+}
+
 } // namespace
