@@ -50,10 +50,10 @@ struct FlsFile {
 // fls's records by inode, without its own additions: $OrphanFiles and
 // its OrphanFile-N entries, and named streams (a file listed only with a
 // stream, like $Secure:$SDS, counts under its own name).
-inline std::map<std::uint64_t, FlsFile> FlsByInode()
+inline std::map<std::uint64_t, FlsFile> FlsByInode(const std::string& volume = VolumeImage())
 {
     std::map<std::uint64_t, FlsFile> files;
-    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(VolumeImage())) {
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(volume)) {
         if (line.path.rfind("$OrphanFiles", 0) == 0)
             continue;
         std::string path = line.path;

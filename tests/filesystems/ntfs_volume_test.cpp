@@ -153,6 +153,39 @@ INSTANTIATE_TEST_SUITE_P(Images, NtfsImageTest,
                                            std::make_pair("ntfs-disk.vhd", Edition::Brunsolt)),
                          [](const auto& param) { return std::string(param.param.second == Edition::Brunsolt ? "Vhd" : "Vhdx"); });
 
+// Volumes of the smallest and largest cluster sizes: every file fls lists,
+// deleted ones included, is saved as icat reads it.
+class NtfsClusterSizeTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ASSERT_FALSE(fixtures::Ensure("ntfs_cluster_sizes.sh").empty()); }
+};
+
+TEST_P(NtfsClusterSizeTest, SavedFilesMatchIcat)
+{
+    const std::string image = fixtures::Path("ntfs-cluster-" + std::to_string(GetParam()) + ".raw");
+    MemoryVolume volume(fixtures::ReadFileBytes(image));
+    fixtures::TempDir out("ntfs-cluster-save");
+    const auto report = ntfs_listing::SaveAll(volume.parser, out.path());
+    EXPECT_EQ(report.failed, 0u);
+    std::size_t compared = 0;
+    std::size_t deleted = 0;
+    for (const auto& [inode, file] : FlsByInode(image)) {
+        if (file.metaType != 'r' || inode == 0 || file.unnamedData.empty())
+            continue;
+        SCOPED_TRACE(*file.paths.begin());
+        const auto saved = report.pathOf.find(static_cast<INT64>(inode));
+        ASSERT_NE(saved, report.pathOf.end());
+        EXPECT_TRUE(fixtures::ReadFileBytes(saved->second) == sleuthkit::Icat(image, inode, file.unnamedData));
+        ++compared;
+        deleted += file.deleted ? 1 : 0;
+    }
+    EXPECT_GT(compared, 20u);
+    EXPECT_EQ(deleted, 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, NtfsClusterSizeTest, ::testing::Values(512, 1024, 65536),
+                         [](const auto& param) { return "Bytes" + std::to_string(param.param); });
+
 std::set<std::wstring> pathsOf(ntfs& parser)
 {
     std::set<std::wstring> paths;
