@@ -100,7 +100,9 @@ TEST_F(NtfsEntryTest, SavedFilesCarryTheRecordsTimes)
 {
     MemoryVolume volume(PristineVolume());
     fixtures::TempDir out("ntfs-times");
-    for (const std::wstring path : {L"small.txt", L"alt.bin", L"docs/nested/n.txt"}) {
+    // Live and deleted files, resident and not, one from a deleted folder.
+    for (const std::wstring path : {L"small.txt", L"alt.bin", L"docs/nested/n.txt", L"deleted.txt", L"deleted-big.bin",
+                                    L"ORPHAN_ENTRY/b.bin"}) {
         SCOPED_TRACE(WideToUtf8(path));
         const INT64 index = volume.IndexOf(path);
         ASSERT_GE(index, 0);
