@@ -1,6 +1,7 @@
 // Both volume discoveries over a disk held in memory: the input is the
 // virtual disk. The partition tables are walked as MBR and as GPT, and the
 // sector scan runs with and without skipping and over a range.
+#include "bench/volume_collector.h"
 #include "imaging/partition.h"
 #include "tests/support/memory_disk_reader.h"
 
@@ -9,16 +10,9 @@
 
 namespace {
 
-class DiscardingOwner : public VolumeScanOwner, public StatusTextControl {
+class DiscardingOwner : public tools::VolumeCollector, public StatusTextControl {
 public:
-    std::vector<VolumeInfo>& Volumes() override { return volumes; }
-    void InsertVolumeRowAtTop(const VolumeListRow&, std::unique_ptr<VolumeInfo>) override {}
-    void EnableFilterEntries(bool) override {}
-    void OnProgressRange(WPARAM, LPARAM) override {}
-    void OnProgressPos(WPARAM, LPARAM) override {}
     void SetWindowTextW(LPCWSTR) override {}
-
-    std::vector<VolumeInfo> volumes;
 };
 
 void Attach(Partition& partition, DiscardingOwner& owner)
