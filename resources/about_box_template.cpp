@@ -1,5 +1,6 @@
 #include "about_box_template.h"
 
+#include "dialog_frame.h"
 #include "product_info.h"
 #include "resource_ids.h"
 
@@ -11,14 +12,7 @@ ui::DialogTemplate AboutBoxTemplate()
 {
     using K = ui::ControlKind;
     using namespace about_box;
-    ui::DialogTemplate t;
-    t.id = kAboutBox;
-    t.caption = L"About";
-    t.style = WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.cx = 263;
-    t.cy = 166;
-    t.fontFace = L"MS Shell Dlg";
-    t.fontPoints = 8;
+    ui::DialogTemplate t = DialogFrame(kAboutBox, L"About", WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 263, 166);
     t.controls = {
         {K::Picture, IDC_STATIC, L"", {10, 10, 64, 64}, 0, false, static_cast<int>(kMakerImage)},
         {K::Static, kProductName, L"", {84, 12, 170, 14}},

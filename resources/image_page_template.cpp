@@ -1,5 +1,6 @@
 #include "image_page_template.h"
 
+#include "dialog_frame.h"
 #include "resource_ids.h"
 
 #include "platform/ui/control_messages.h"
@@ -10,14 +11,7 @@ ui::DialogTemplate ImagePageTemplate(const EditionTemplates& edition)
 {
     using K = ui::ControlKind;
     using namespace image_page;
-    ui::DialogTemplate t;
-    t.id = kImagePage;
-    t.caption = L"Image";
-    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
-    t.cx = 513;
-    t.cy = 300;
-    t.fontFace = L"MS Shell Dlg";
-    t.fontPoints = 8;
+    ui::DialogTemplate t = DialogFrame(kImagePage, L"Image", WS_CAPTION | WS_SYSMENU | DS_SETFONT);
     t.controls = {
         {K::Picture, IDC_STATIC, L"", {0, 0, 513, 60}, 0, false, static_cast<int>(kBannerImage)},
         {K::Edit, kPathEdit, L"", {30, 84, 420, 14}},

@@ -1,5 +1,7 @@
 #include "recovery_mode_page_template.h"
 
+#include "dialog_frame.h"
+
 #include "platform/ui/control_messages.h"
 
 namespace res {
@@ -8,14 +10,7 @@ ui::DialogTemplate RecoveryModePageTemplate(const EditionTemplates& edition)
 {
     using K = ui::ControlKind;
     using namespace recovery_mode_page;
-    ui::DialogTemplate t;
-    t.id = kRecoveryModePage;
-    t.caption = L"Recovery Mode";
-    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
-    t.cx = 513;
-    t.cy = 300;
-    t.fontFace = L"MS Shell Dlg";
-    t.fontPoints = 8;
+    ui::DialogTemplate t = DialogFrame(kRecoveryModePage, L"Recovery Mode", WS_CAPTION | WS_SYSMENU | DS_SETFONT);
     t.controls = {
         {K::Picture, IDC_STATIC, L"", {0, 0, 513, 60}, 0, false, static_cast<int>(kBannerImage)},
         {K::GroupBox, kModeGroup, edition.recoveryModeGroupText, {30, 72, 190, 78}},

@@ -1,5 +1,7 @@
 #include "results_page_template.h"
 
+#include "dialog_frame.h"
+
 #include "platform/ui/control_messages.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/tree_view.h"
@@ -11,14 +13,7 @@ ui::DialogTemplate ResultsPageTemplate(const EditionTemplates& edition)
     using K = ui::ControlKind;
     using namespace results_page;
     const bool calvether = edition.resultsButtons.save == kCalvetherButtons.save;
-    ui::DialogTemplate t;
-    t.id = kResultsPage;
-    t.caption = L"VOLUME-SCAN";
-    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
-    t.cx = 513;
-    t.cy = 300;
-    t.fontFace = L"MS Shell Dlg";
-    t.fontPoints = 8;
+    ui::DialogTemplate t = DialogFrame(kResultsPage, L"VOLUME-SCAN", WS_CAPTION | WS_SYSMENU | DS_SETFONT);
     t.controls = {
         {K::Picture, IDC_STATIC, L"", {0, 0, 513, 60}, 0, false, static_cast<int>(kBannerImage)},
         {K::Static, kVolumeDataLabel, L"Volume Data:", {8, 66, 46, 10}},

@@ -1,5 +1,7 @@
 #include "scan_mode_page_template.h"
 
+#include "dialog_frame.h"
+
 #include "platform/ui/control_messages.h"
 
 namespace res {
@@ -8,14 +10,7 @@ ui::DialogTemplate ScanModePageTemplate(const EditionTemplates& edition)
 {
     using K = ui::ControlKind;
     using namespace scan_mode_page;
-    ui::DialogTemplate t;
-    t.id = kScanModePage;
-    t.caption = L"Scan Mode";
-    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
-    t.cx = 513;
-    t.cy = 300;
-    t.fontFace = L"MS Shell Dlg";
-    t.fontPoints = 8;
+    ui::DialogTemplate t = DialogFrame(kScanModePage, L"Scan Mode", WS_CAPTION | WS_SYSMENU | DS_SETFONT);
     t.controls = {
         {K::Picture, IDC_STATIC, L"", {0, 0, 513, 60}, 0, false, static_cast<int>(kBannerImage)},
         {K::Static, kSelectedDriveLabel, L"Currently Selected Drive :", {30, 70, 96, 10}},

@@ -1,5 +1,6 @@
 #include "volume_list_page_template.h"
 
+#include "dialog_frame.h"
 #include "resource_ids.h"
 
 #include "platform/ui/control_messages.h"
@@ -11,14 +12,7 @@ ui::DialogTemplate VolumeListPageTemplate()
 {
     using K = ui::ControlKind;
     using namespace volume_list_page;
-    ui::DialogTemplate t;
-    t.id = kVolumeListPage;
-    t.caption = L"Volume List";
-    t.style = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT;
-    t.cx = 513;
-    t.cy = 300;
-    t.fontFace = L"MS Shell Dlg";
-    t.fontPoints = 8;
+    ui::DialogTemplate t = DialogFrame(kVolumeListPage, L"Volume List", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT);
     t.controls = {
         {K::Picture, IDC_STATIC, L"", {0, 0, 513, 60}, 0, false, static_cast<int>(kBannerImage)},
         {K::GroupBox, IDC_STATIC, L"Volume List:", {10, 64, 330, 174}},
