@@ -1,6 +1,7 @@
 // The NTFS parser over a volume image held in memory: the standard parse
 // (with the fallback scan when the boot sector is not NTFS) and the deep
 // scan, then every entry's size text, details and saved data.
+#include "filesystems/dispatch/ntfs_volume_parser.h"
 #include "filesystems/ntfs/ntfs.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/text_encoding.h"
@@ -31,15 +32,7 @@ void parseAndSave(const std::uint8_t* data, std::size_t size, ScanMode mode)
     ntfs parser;
     parser.reader = &reader;
     parser.volume.sizeText = CString(std::to_wstring(size >> 20).c_str());
-    parser.InsertRootItem();
-    parser.ReadBootSector();
-    parser.scanMode = mode;
-    if (mode == kScanModeDeep)
-        parser.DeepScanRecords();
-    else
-        parser.FindMftRun();
-    parser.ReadMftRecords();
-    parser.BuildTree();
+    NtfsVolumeParser(parser).Parse(mode);
 
     // Walk the tree as the results page would and save what it shows.
     std::vector<INT64> pending = parser.RootLevelEntries();

@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 #include "support/memory_disk_reader.h"
 
+#include "filesystems/dispatch/ntfs_volume_parser.h"
 #include "filesystems/ntfs/mft_record.h"
 #include "imaging/edition_identity.h"
 
@@ -21,22 +22,13 @@ namespace ntfs_test {
 
 inline std::string VolumeImage() { return fixtures::Path("ntfs-volume.raw"); }
 
-// The parse thread's calling order for the standard and deep modes.
+// Parsed by the parse thread's own steps for the standard and deep modes.
 inline void Parse(ntfs& parser, readWriteInterface& reader, INT64 startSector, const wchar_t* sizeText, ScanMode mode)
 {
-    reader.volumeOffset = startSector * 512;
     parser.reader = &reader;
     parser.volume.startSector = startSector;
     parser.volume.sizeText = sizeText;
-    parser.InsertRootItem();
-    parser.ReadBootSector();
-    parser.scanMode = mode;
-    if (mode == kScanModeDeep)
-        parser.DeepScanRecords();
-    else
-        parser.FindMftRun();
-    parser.ReadMftRecords();
-    parser.BuildTree();
+    NtfsVolumeParser(parser).Parse(mode);
 }
 
 struct FlsFile {
