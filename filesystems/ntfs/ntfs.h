@@ -117,6 +117,7 @@ private:
     // The volume scans of the fallback and of deep mode.
     template <typename OnRecord>
     void ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord);
+    void StartRecordScan();
     void RememberScannedRecord(UINT64 recordPosition, const BYTE* raw);
     INT64 AppendEntry(UINT64 recordPosition);
     std::vector<DataRun> MftRunsFromRecord(UINT64 recordPosition);

@@ -113,13 +113,7 @@ bool ntfs::FindMftRun()
 
     clusterBytes = 4096;
     SetStatusText(L"boot sector corrupt.Scanning for first mft entry...");
-    mftReady = 0;
-    position = 0;
-    entries.clear();
-    m_entriesFollowMft = false;
-    m_scannedRecords.clear();
-    m_recordWindow.Clear();
-    m_entryWindow.Clear();
+    StartRecordScan();
     bool found = false;
     ScanVolumeForRecords(false, false, [&](UINT64 recordPosition, const BYTE* raw) {
         RememberScannedRecord(recordPosition, raw);
@@ -156,10 +150,10 @@ bool ntfs::FindMftRun()
     return false;
 }
 
-bool ntfs::DeepScanRecords()
+// A scan of the volume starts without an MFT and without entries; the
+// records it finds are looked up by number, not along the MFT's runs.
+void ntfs::StartRecordScan()
 {
-    AttachVolume();
-    clusterBytes = BootClusterBytes();
     mftReady = 0;
     position = 0;
     entries.clear();
@@ -167,6 +161,13 @@ bool ntfs::DeepScanRecords()
     m_scannedRecords.clear();
     m_recordWindow.Clear();
     m_entryWindow.Clear();
+}
+
+bool ntfs::DeepScanRecords()
+{
+    AttachVolume();
+    clusterBytes = BootClusterBytes();
+    StartRecordScan();
 
     // First every record of the volume, then each is parsed: a record's
     // attribute list may name extension records found after it.
