@@ -1,11 +1,9 @@
 #include "image_information.h"
 
 #include "edition_profile.h"
-#include "file_read_at.h"
+#include "image_file_access.h"
 
-#include "imaging/app_shared_state.h"
 #include "imaging/byte_view.h"
-#include "imaging/read_write_interface.h"
 #include "imaging/vmdk_descriptor.h"
 #include "platform/win32/cfile.h"
 #include "resources/resource_ids.h"
@@ -45,10 +43,8 @@ bool ReadVdiInfo(const CString& path, VhdInputDialog* page)
         return false;
     }
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+    if (!OpenImageFile(file, path))
         return true;
-    if (readWriteInterface* reader = AppState().g_imageReader)
-        reader->imageFileLength = file.GetLength();
     std::array<BYTE, 472> header{};
     const ByteView view(header.data(), ReadFileAt(file, 0, header.data(), header.size()));
     file.Close();

@@ -2,7 +2,7 @@
 
 #include "drive_parsing_modes.h"
 #include "edition_profile.h"
-#include "file_read_at.h"
+#include "image_file_access.h"
 #include "page_pointers.h"
 
 #include "imaging/app_shared_state.h"
@@ -150,15 +150,13 @@ bool ReadVhdxInfo(VhdInputDialog* page, const CString& path)
     }
     AppSharedState& state = AppState();
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
+    if (!OpenImageFile(file, path)) {
         // What the page showed belongs to an earlier image.
         page->ShowInformation(false);
         state.g_diskSectorCount = 0;
         return false;
     }
     const UINT64 fileLength = file.GetLength();
-    if (state.g_imageReader != nullptr)
-        state.g_imageReader->imageFileLength = fileLength;
 
     // Every header field is checked against the file as the reader does.
     const ImageByteSource source = [&file](UINT64 offset, void* buffer, std::size_t length) {

@@ -3,10 +3,9 @@
 #include "imaging/app_shared_state.h"
 #include "imaging/byte_view.h"
 #include "imaging/file_read_seek_vhd.h"
-#include "imaging/read_write_interface.h"
 #include "platform/win32/cfile.h"
 #include "resources/resource_ids.h"
-#include "wizard/file_read_at.h"
+#include "wizard/image_file_access.h"
 
 #include <array>
 
@@ -24,10 +23,8 @@ bool ReadVhdInfo(const CString& path, VhdInputDialog* page)
         return false;
     }
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+    if (!OpenImageFile(file, path))
         return true;
-    if (readWriteInterface* reader = AppState().g_imageReader)
-        reader->imageFileLength = file.GetLength();
 
     std::array<BYTE, 512> footer{};
     const ByteView view(footer.data(), ReadFileAt(file, 0, footer.data(), footer.size()));

@@ -1,4 +1,16 @@
-#include "file_read_at.h"
+#include "image_file_access.h"
+
+#include "imaging/app_shared_state.h"
+#include "imaging/read_write_interface.h"
+
+bool OpenImageFile(CFile& file, const CString& path)
+{
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return false;
+    if (readWriteInterface* reader = AppState().g_imageReader)
+        reader->imageFileLength = file.GetLength();
+    return true;
+}
 
 std::size_t ReadFileAt(CFile& file, UINT64 offset, void* buffer, std::size_t length)
 {
