@@ -5,6 +5,8 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/window_system.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <mutex>
 
 namespace ui::detail {
@@ -57,6 +59,18 @@ void NotifyParentCommand(HWND control, UINT code)
     if (record == nullptr || record->parent == nullptr)
         return;
     SendMessageW(record->parent, WM_COMMAND, MAKEWPARAM(record->id, code), reinterpret_cast<LPARAM>(control));
+}
+
+int CompareNoCase(const std::wstring& a, const std::wstring& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = std::towlower(static_cast<wint_t>(a[i]));
+        const auto y = std::towlower(static_cast<wint_t>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace ui::detail

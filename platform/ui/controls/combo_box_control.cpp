@@ -2,7 +2,6 @@
 // texts are placed in order, compared without regard to case.
 #include "control_support.h"
 
-#include <cwctype>
 #include <vector>
 
 namespace ui::detail {
@@ -18,21 +17,9 @@ struct ComboState : ControlState {
     int selection = -1;
 };
 
-int compareNoCase(const std::wstring& a, const std::wstring& b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = std::towlower(static_cast<wint_t>(a[i]));
-        const auto y = std::towlower(static_cast<wint_t>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 bool startsWithNoCase(const std::wstring& text, const std::wstring& prefix)
 {
-    return text.size() >= prefix.size() && compareNoCase(text.substr(0, prefix.size()), prefix) == 0;
+    return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 LRESULT insert(HWND window, int index, const std::wstring& text)
@@ -59,7 +46,7 @@ LRESULT find(ComboState& state, int start, const std::wstring& text, bool exact)
     for (int step = 1; step <= count; ++step) {
         const int i = (start + step) % count;
         const std::wstring& item = state.items[static_cast<std::size_t>(i)].text;
-        if (exact ? compareNoCase(item, text) == 0 : startsWithNoCase(item, text))
+        if (exact ? CompareNoCase(item, text) == 0 : startsWithNoCase(item, text))
             return i;
     }
     return CB_ERR;
@@ -93,7 +80,7 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if ((FindWindowRecord(window)->style & CBS_SORT) != 0) {
             index = 0;
             while (index < static_cast<int>(state->items.size()) &&
-                   compareNoCase(state->items[static_cast<std::size_t>(index)].text, argument) <= 0)
+                   CompareNoCase(state->items[static_cast<std::size_t>(index)].text, argument) <= 0)
                 ++index;
         }
         return insert(window, index, argument);

@@ -25,6 +25,10 @@ bool AcceptsInput(HWND control);
 // Tells the parent of a control about something that happened to it.
 void NotifyParentCommand(HWND control, UINT code);
 
+// Orders two texts as sorted controls and searches do, ignoring case:
+// below 0, 0 or above 0.
+int CompareNoCase(const std::wstring& a, const std::wstring& b);
+
 // Buttons and the controls built on them.
 struct ButtonState : ControlState {
     WPARAM check = BST_UNCHECKED;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <cwctype>
 #include <memory>
 
 namespace ui::detail {
@@ -118,18 +117,6 @@ bool hasChildren(const Node& n) { return n.firstChild != 0 || n.children == 1; }
 
 Id& firstOf(TreeState& s, Id parent) { return parent == 0 ? s.firstRoot : nodeOf(s, parent)->firstChild; }
 Id& lastOf(TreeState& s, Id parent) { return parent == 0 ? s.lastRoot : nodeOf(s, parent)->lastChild; }
-
-int compareNoCase(const std::wstring& a, const std::wstring& b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = std::towlower(static_cast<wint_t>(a[i]));
-        const auto y = std::towlower(static_cast<wint_t>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 // Links `id` into its parent's children after `after` (0: first).
 void linkAfter(TreeState& s, Id id, Id after)
@@ -555,7 +542,7 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
         const std::wstring& text = nodeOf(*s, id)->text;
         after = 0;
         for (Id x = firstOf(*s, parent); x != 0 && x != id; x = nodeOf(*s, x)->next) {
-            if (compareNoCase(nodeOf(*s, x)->text, text) > 0)
+            if (CompareNoCase(nodeOf(*s, x)->text, text) > 0)
                 break;
             after = x;
         }
