@@ -6,14 +6,9 @@
 #include "file_record_set.h"
 #include "run_list.h"
 
-#include <vector>
+#include "filesystems/common/mapped_run.h"
 
-struct MappedRun {
-    UINT64 vcn = 0;
-    UINT64 lcn = 0;
-    UINT64 count = 0;
-    bool sparse = false;
-};
+#include <vector>
 
 struct DataStream {
     bool present = false;

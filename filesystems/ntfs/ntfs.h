@@ -20,6 +20,7 @@
 #include "filesystems/common/file_details.h"
 #include "filesystems/common/output_file.h"
 #include "filesystems/common/parser_frame.h"
+#include "filesystems/common/run_file_writer.h"
 #include "filesystems/common/scan_mode.h"
 #include "filesystems/common/volume_range_reader.h"
 
@@ -130,11 +131,10 @@ private:
     bool WriteDataStream(const DataStream& stream, OutputFile& out);
     bool WritePlainRuns(const DataStream& stream, OutputFile& out);
     bool WriteCompressedUnits(const DataStream& stream, OutputFile& out);
-    void ZeroPastInitialized(const DataStream& stream, UINT64 fileOffset, BYTE* data, std::size_t length) const;
 
     VolumeRangeReader m_volume;
-    // The data of plain files passes through here.
-    std::vector<BYTE> m_ioBuffer;
+    // Plain data is written through here.
+    RunFileWriter m_runWriter{m_volume};
     ReadAheadWindow m_recordWindow;
     // The records of the entry ParseRecordAt reads.
     FileRecordSet m_parsedRecords;

@@ -13,8 +13,6 @@
 
 namespace {
 
-// Plain data moves in pieces of this size.
-constexpr UINT64 kIoBytes = 1u << 20;
 // Larger compression units are not LZNT1 as NTFS writes it (16 clusters of
 // at most 4 KiB); their data is written as stored.
 constexpr UINT64 kMaxCompressionUnitBytes = 4u << 20;
@@ -42,75 +40,19 @@ int ntfs::DecompressLznt1(Lznt1State& state)
     return DecodeLznt1(state, IsBrunsolt() ? Lznt1Overflow::Clamp : Lznt1Overflow::Fail);
 }
 
-void ntfs::ZeroPastInitialized(const DataStream& stream, UINT64 fileOffset, BYTE* data, std::size_t length) const
-{
-    // Data past the initialized size reads as zeros.
-    if (fileOffset < stream.initSize && stream.initSize - fileOffset >= length)
-        return;
-    const UINT64 from = fileOffset < stream.initSize ? stream.initSize - fileOffset : 0;
-    std::memset(data + from, 0, length - static_cast<std::size_t>(from));
-}
-
 bool ntfs::ReadClusters(UINT64 lcn, UINT64 count, BYTE* out)
 {
     const UINT64 cluster = ClusterSize();
-    if (m_volume.Read(lcn * cluster, out, static_cast<std::size_t>(count * cluster)))
-        return true;
-    // Something in the stretch failed: a cluster that cannot be read is
-    // zeros in its place, the others keep their data.
-    for (UINT64 i = 0; i < count; ++i) {
-        BYTE* at = out + i * cluster;
-        if (!m_volume.Read((lcn + i) * cluster, at, static_cast<std::size_t>(cluster)))
-            std::memset(at, 0, static_cast<std::size_t>(cluster));
-    }
-    return false;
+    return m_runWriter.ReadUnits(lcn * cluster, count, cluster, out);
 }
 
 bool ntfs::WritePlainRuns(const DataStream& stream, OutputFile& out)
 {
-    const UINT64 cluster = ClusterSize();
-    const UINT64 perPiece = std::max<UINT64>(1, kIoBytes / cluster);
-    // Sized for this file's data, and kept from file to file.
-    const UINT64 wanted = std::min(perPiece, stream.realSize / cluster + 1) * cluster;
-    if (m_ioBuffer.size() < wanted)
-        m_ioBuffer.resize(static_cast<std::size_t>(wanted));
-    BYTE* const buffer = m_ioBuffer.data();
-    const UINT64 volumeEnd = m_volume.End();
-    bool ok = true;
-    UINT64 vcn = 0;
-    for (const MappedRun& run : stream.runs) {
-        if (out.Full() || out.WriteFailed())
-            break;
-        // VCNs no extent maps, and sparse runs, are zeros in their place.
-        if (run.vcn > vcn)
-            out.AppendZeros(clustersToBytes(run.vcn - vcn, cluster));
-        vcn = run.vcn + run.count;
-        if (run.sparse) {
-            out.AppendZeros(clustersToBytes(run.count, cluster));
-            continue;
-        }
-        // Only the clusters up to the real size are read.
-        const UINT64 left = stream.realSize > out.Position() ? stream.realSize - out.Position() : 0;
-        const UINT64 take = std::min(run.count, left / cluster + (left % cluster != 0 ? 1 : 0));
-        for (UINT64 done = 0; done < take && !out.WriteFailed();) {
-            const UINT64 piece = std::min(take - done, m_ioBuffer.size() / cluster);
-            const UINT64 bytes = piece * cluster;
-            UINT64 stretchEnd = 0;
-            if (run.lcn + done < run.lcn || __builtin_mul_overflow(run.lcn + done + piece, cluster, &stretchEnd) ||
-                (run.lcn + done) * cluster >= volumeEnd) {
-                // Clusters past the volume: zeros, and the save reports it.
-                out.AppendZeros(clustersToBytes(take - done, cluster));
-                ok = false;
-                break;
-            }
-            if (!ReadClusters(run.lcn + done, piece, buffer))
-                ok = false;
-            ZeroPastInitialized(stream, clustersToBytes(run.vcn + done, cluster), buffer, static_cast<std::size_t>(bytes));
-            out.Append(buffer, static_cast<std::size_t>(bytes));
-            done += piece;
-        }
-    }
-    return ok;
+    RunFileLayout layout;
+    layout.unitBytes = ClusterSize();
+    layout.dataSize = stream.realSize;
+    layout.initializedSize = stream.initSize;
+    return m_runWriter.Write(layout, stream.runs, out);
 }
 
 bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
@@ -201,7 +143,7 @@ bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
             std::memset(decoded.data() + state.produced, 0, decoded.size() - state.produced);
             data = decoded.data();
         }
-        ZeroPastInitialized(stream, clustersToBytes(unit, unitBytes), data, static_cast<std::size_t>(unitBytes));
+        ZeroPastInitialized(stream.initSize, clustersToBytes(unit, unitBytes), data, static_cast<std::size_t>(unitBytes));
         out.Append(data, static_cast<std::size_t>(unitBytes));
         ++unit;
     }

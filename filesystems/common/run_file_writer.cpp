@@ -1,0 +1,120 @@
+#include "run_file_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Data moves in pieces of about this size.
+constexpr UINT64 kIoBytes = 1u << 20;
+// A stretch that fails is read again unit by unit, in pieces no smaller
+// than a sector.
+constexpr UINT64 kMinRetryBytes = 512;
+
+UINT64 timesOrMax(UINT64 a, UINT64 b)
+{
+    UINT64 product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? ~UINT64{0} : product;
+}
+
+} // namespace
+
+void ZeroPastInitialized(UINT64 initializedSize, UINT64 fileOffset, BYTE* data, std::size_t length)
+{
+    if (fileOffset < initializedSize && initializedSize - fileOffset >= length)
+        return;
+    const UINT64 from = fileOffset < initializedSize ? initializedSize - fileOffset : 0;
+    std::memset(data + from, 0, length - static_cast<std::size_t>(from));
+}
+
+bool RunFileWriter::ReadUnits(UINT64 offset, UINT64 count, UINT64 unitBytes, BYTE* out)
+{
+    return readStretch(offset, count * unitBytes, unitBytes, out);
+}
+
+bool RunFileWriter::readStretch(UINT64 offset, UINT64 bytes, UINT64 unitBytes, BYTE* out)
+{
+    if (m_volume.Read(offset, out, static_cast<std::size_t>(bytes)))
+        return true;
+    // Something in the stretch failed: a unit that cannot be read is zeros
+    // in its place, the others keep their data.
+    const UINT64 step = std::max(unitBytes, kMinRetryBytes);
+    for (UINT64 done = 0; done < bytes; done += step) {
+        const std::size_t piece = static_cast<std::size_t>(std::min(step, bytes - done));
+        if (!m_volume.Read(offset + done, out + done, piece))
+            std::memset(out + done, 0, piece);
+    }
+    return false;
+}
+
+bool RunFileWriter::Write(const RunFileLayout& data, std::span<const MappedRun> runs, OutputFile& out)
+{
+    const UINT64 unit = data.unitBytes;
+    if (unit == 0)
+        return false;
+    out.SetSizeLimit(data.dataSize);
+    // Whole units per piece; a unit larger than a piece moves in parts.
+    const UINT64 pieceBytes = unit <= kIoBytes ? kIoBytes / unit * unit : kIoBytes;
+    // Sized for this file's data, and kept from file to file.
+    const UINT64 wanted = std::min(pieceBytes, timesOrMax(data.dataSize / unit + 1, unit));
+    if (m_buffer.size() < wanted)
+        m_buffer.resize(static_cast<std::size_t>(wanted));
+    const UINT64 volumeEnd = m_volume.End();
+    bool ok = true;
+    UINT64 vcn = 0;
+    for (const MappedRun& given : runs) {
+        if (out.Full() || out.WriteFailed())
+            break;
+        MappedRun run = given;
+        UINT64 runEnd = 0;
+        if (__builtin_add_overflow(run.vcn, run.count, &runEnd)) {
+            ok = false;
+            break;
+        }
+        if (runEnd <= vcn)
+            continue;
+        if (run.vcn < vcn) {
+            // Its first units were written already.
+            const UINT64 skip = vcn - run.vcn;
+            run.vcn = vcn;
+            run.count -= skip;
+            run.lcn += run.sparse ? 0 : skip;
+        }
+        // Units no run maps, and sparse runs, are zeros in their place.
+        if (run.vcn > vcn)
+            out.AppendZeros(timesOrMax(run.vcn - vcn, unit));
+        vcn = runEnd;
+        if (run.sparse) {
+            out.AppendZeros(timesOrMax(run.count, unit));
+            continue;
+        }
+        // Only the bytes up to the data size are read.
+        const UINT64 fileOffset = timesOrMax(run.vcn, unit);
+        const UINT64 left = data.dataSize > fileOffset ? data.dataSize - fileOffset : 0;
+        const UINT64 runBytes = std::min(timesOrMax(run.count, unit), left / unit * unit + (left % unit != 0 ? unit : 0));
+        UINT64 start = 0;
+        if (__builtin_mul_overflow(run.lcn, unit, &start) || __builtin_add_overflow(start, data.origin, &start) ||
+            start >= volumeEnd) {
+            // Units past the volume: zeros, and the save reports it.
+            out.AppendZeros(runBytes);
+            ok = false;
+            continue;
+        }
+        for (UINT64 done = 0; done < runBytes && !out.Full() && !out.WriteFailed();) {
+            if (start + done < start || start + done >= volumeEnd) {
+                // The run goes on past the volume: zeros, and the save
+                // reports it.
+                out.AppendZeros(runBytes - done);
+                ok = false;
+                break;
+            }
+            const UINT64 bytes = std::min(runBytes - done, static_cast<UINT64>(m_buffer.size()));
+            if (!readStretch(start + done, bytes, unit, m_buffer.data()))
+                ok = false;
+            ZeroPastInitialized(data.initializedSize, fileOffset + done, m_buffer.data(), static_cast<std::size_t>(bytes));
+            out.Append(m_buffer.data(), static_cast<std::size_t>(bytes));
+            done += bytes;
+        }
+    }
+    return ok;
+}

@@ -1,0 +1,66 @@
+// Writes a file whose data is a list of runs (see mapped_run.h) into an
+// OutputFile: every parser turns its own map of a file (an NTFS run list,
+// a FAT or exFAT cluster chain, an ext extent tree or block map, an HFS+
+// fork) into runs and saves them here.
+//
+// What the writer does with the runs:
+// - units that no run covers before a run, and sparse runs, are holes;
+// - only the units up to the data size are read, and the file is cut there
+//   (a file whose runs end early ends early: a parser that wants zeros to
+//   the size adds a sparse run);
+// - bytes at or past the initialized size read as zeros;
+// - a unit that cannot be read, or lies past the volume's end, is zeros in
+//   its place, the others keep their data, and the save reports failure;
+// - a run that starts inside the units already written gives only its
+//   units past them (runs are meant to be in file order, not overlapping).
+#pragma once
+
+#include "mapped_run.h"
+#include "output_file.h"
+#include "volume_range_reader.h"
+
+#include <cstddef>
+#include <span>
+
+// The sizes that say how a file's runs become its bytes.
+struct RunFileLayout {
+    // Bytes per unit of the runs' vcn, lcn and count.
+    UINT64 unitBytes = 0;
+    // Where unit 0 of the volume lies, in bytes from the volume's start
+    // (FAT's cluster 2 starts at its data area, for instance).
+    UINT64 origin = 0;
+    // The file's size in bytes.
+    UINT64 dataSize = 0;
+    // Bytes from here on read as zeros (NTFS's initialized size, exFAT's
+    // valid data length).
+    UINT64 initializedSize = ~UINT64{0};
+};
+
+// Zeros the bytes of [fileOffset, fileOffset + length) at or past
+// `initializedSize`.
+void ZeroPastInitialized(UINT64 initializedSize, UINT64 fileOffset, BYTE* data, std::size_t length);
+
+class RunFileWriter {
+public:
+    explicit RunFileWriter(VolumeRangeReader& volume) : m_volume(volume) {}
+    RunFileWriter(const RunFileWriter&) = delete;
+    RunFileWriter& operator=(const RunFileWriter&) = delete;
+
+    // Sets the output's size limit to the data size and appends the data.
+    // False when some of it could not be read (it is zeros in the file) or
+    // the unit size is 0; the output's own write failures are the
+    // output's to report.
+    bool Write(const RunFileLayout& layout, std::span<const MappedRun> runs, OutputFile& out);
+
+    // Reads `count` units of `unitBytes` at volume byte `offset` into out;
+    // when the stretch fails, each unit that cannot be read is zeros and
+    // the others keep their data. False when any failed.
+    bool ReadUnits(UINT64 offset, UINT64 count, UINT64 unitBytes, BYTE* out);
+
+private:
+    bool readStretch(UINT64 offset, UINT64 bytes, UINT64 unitBytes, BYTE* out);
+
+    VolumeRangeReader& m_volume;
+    // Plain data passes through here; kept from file to file.
+    std::vector<BYTE> m_buffer;
+};
