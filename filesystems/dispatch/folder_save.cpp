@@ -72,13 +72,17 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
         if (!parser.Counts(child.data) || !entered.insert(child.data).second)
             continue;
         if (parser.IsFolder(child.data)) {
+            // A folder the save does not enter (NTFS's ".", the folder it
+            // stands in) gets no sub-folder either: its name made safe
+            // would leave an empty stray folder behind.
+            if (!parser.SaveEntersFolder(child.data))
+                continue;
             // A folder without a name adds no level: its files go where
             // its parent's go.
             CString inside = here;
             if (!child.name.IsEmpty())
                 inside = MakeSubfolder(names.Claim(here + L"/", child.name), here);
-            if (parser.SaveEntersFolder(child.data))
-                levels.push_back(Level{parser.Children(child.data, false), 0, inside});
+            levels.push_back(Level{parser.Children(child.data, false), 0, inside});
             continue;
         }
         shown.Saving(here + L"/" + child.name, parser.SaveSizeText(child.data));

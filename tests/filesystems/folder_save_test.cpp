@@ -156,7 +156,7 @@ protected:
 TEST_F(FolderSave, EveryFileOnceNamesInsideAndFailuresCounted)
 {
     // b.txt, c.txt, $BadClus, ../evil, a.txt twice, bad.bin; the walk does
-    // not enter "." nor go back up.
+    // not enter "." nor go back up, and "." leaves no folder behind.
     EXPECT_EQ(CountFolderFiles(parser, 1), 7);
 
     fixtures::TempDir dir("folder-save");
@@ -174,8 +174,8 @@ TEST_F(FolderSave, EveryFileOnceNamesInsideAndFailuresCounted)
     EXPECT_EQ(counts.failed, 1);
     EXPECT_EQ(watcher.lastPosition, 7) << "shown before every entry";
     const std::map<std::string, std::string> expected = {
-        {"a.txt", "a.txt"},  {"a (1).txt", "a.txt"}, {"sub/", ""},        {"sub/b.txt", "b.txt"},
-        {"sub/_./", ""},     {"c.txt", "c.txt"},     {".._evil", "../evil"},
+        {"a.txt", "a.txt"}, {"a (1).txt", "a.txt"}, {"sub/", ""},
+        {"sub/b.txt", "b.txt"}, {"c.txt", "c.txt"}, {".._evil", "../evil"},
     };
     EXPECT_EQ(filesBelow(out), expected);
     EXPECT_EQ(filesBelow(dir.path()).size(), expected.size() + 1) << "nothing beside the chosen folder";
