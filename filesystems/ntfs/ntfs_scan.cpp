@@ -183,6 +183,10 @@ bool ntfs::DeepScanRecords()
         return true;
     });
 
+    // Index 0 means "none" in the links that place entries in the tree, so
+    // it holds no record here: an unsigned, unnamed slot that nothing
+    // shows, and the first record found ($MFT, often) stays reachable.
+    entries.emplace_back();
     bool shown = false;
     for (UINT64 recordPosition : found) {
         const INT64 index = AppendEntry(recordPosition);
@@ -195,9 +199,9 @@ bool ntfs::DeepScanRecords()
         entry.orphan = 1;
         shown = throttle.Due();
         if (shown)
-            SetStatusText(DeepScanStatusText(entries.size()));
+            SetStatusText(DeepScanStatusText(entries.size() - 1));
     }
     if (!shown)
-        SetStatusText(DeepScanStatusText(entries.size()));
+        SetStatusText(DeepScanStatusText(entries.size() - 1));
     return false;
 }

@@ -204,7 +204,9 @@ int ntfs::LinkOrphans()
             if (i % kRecordsPerClockCheck == 0 && throttle.Due())
                 ReportProgressPosition(i);
             const auto index = static_cast<INT64>(i);
-            if (index == orphanIndex || index == rootIndex)
+            // Entry 0 can be no one's child (0 ends a chain): the deep scan
+            // keeps that slot empty.
+            if (index == 0 || index == orphanIndex || index == rootIndex)
                 continue;
             NtfsEntry& entry = entries[i];
             entry.firstChild = 0;

@@ -30,10 +30,11 @@ TEST(NtfsDeepPlacement, DirectoriesUnderOrphanEntryFilesUnderTheLastDirectory)
     constexpr INT64 kDirectories = 100003;
     ntfs parser;
     parser.scanMode = kScanModeDeep;
-    // Two files, then the directories with a file after each of the first
-    // two and after the last.
-    parser.entries.push_back(entry(0, false));
+    // The deep scan's empty slot 0, two files, then the directories with a
+    // file after each of the first two and after the last.
+    parser.entries.emplace_back();
     parser.entries.push_back(entry(1, false));
+    parser.entries.push_back(entry(2, false));
     std::vector<INT64> directories;
     std::vector<INT64> filesAfter;
     for (INT64 d = 0; d < kDirectories; ++d) {
@@ -54,13 +55,15 @@ TEST(NtfsDeepPlacement, DirectoriesUnderOrphanEntryFilesUnderTheLastDirectory)
     ASSERT_EQ(parser.LinkOrphans(), 1);
 
     // Under ORPHAN_ENTRY, the entry linked last first: the 100,001st
-    // directory down to the first, then the two early files (index 0 ends
-    // the chain, as 0 means "none").
+    // directory down to the first, then the two early files; the empty
+    // slot 0 is linked nowhere.
     const auto top = parser.ChildEntries(parser.orphanIndex);
-    ASSERT_EQ(top.size(), 100001u + 1u);
+    ASSERT_EQ(top.size(), 100001u + 2u);
     EXPECT_EQ(top.front(), directories[100000]);
     EXPECT_EQ(top[100000], directories[0]);
+    EXPECT_EQ(top[100001], 2);
     EXPECT_EQ(top.back(), 1);
+    EXPECT_EQ(parser.entries[0].firstChild, 0);
     // The file after the first directory is its child, the one after the
     // second the second's.
     EXPECT_EQ(parser.ChildEntries(directories[0]), std::vector<INT64>{filesAfter[0]});

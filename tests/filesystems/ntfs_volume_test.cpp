@@ -325,12 +325,16 @@ TEST_F(NtfsMemoryTest, DeepModeFindsEveryNamedRecord)
             EXPECT_EQ(deepRecords.count(entry.recordNumber), 1u) << WideToUtf8(entry.name.str());
         }
     }
-    // Every named record is reachable but the root directory and entry 0
-    // (documented: index 0 means "none" in the links, so the first record
-    // found, $MFT, is not shown); each saves as icat has its data.
+    // Every named record is reachable but the root directory, the first
+    // one found ($MFT) included, though index 0 means "none" in the links;
+    // each saves as icat has its data.
     const auto items = ntfs_listing::Walk(parser);
-    EXPECT_EQ(items.size(), parser.entries.size() - 2);
-    EXPECT_EQ(parser.entries[0].name, CString(L"$MFT"));
+    std::size_t records = 0;
+    for (const NtfsEntry& entry : parser.entries)
+        records += entry.named && entry.self != parser.rootIndex ? 1 : 0;
+    EXPECT_EQ(items.size(), records + 1) << "every record and ORPHAN_ENTRY";
+    const auto mft = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.name == L"$MFT"; });
+    EXPECT_NE(mft, items.end()) << "the first record found is listed";
     fixtures::TempDir out("ntfs-deep");
     const auto report = ntfs_listing::SaveAll(parser, out.path());
     EXPECT_EQ(report.failed, 0u);
