@@ -142,18 +142,31 @@ void VhdInputDialog::OnCloseBox()
         OnCancel();
 }
 
+namespace {
+
+// A header that could not be read leaves nothing of an earlier image: not
+// on the page, and not its disk size for the later pages.
+void ForgetImageInformation(VhdInputDialog& page)
+{
+    page.ShowInformation(false);
+    for (int id : {kVersionValue, kSizeValue, kSectorsValue, kHeadsValue, kCylindersValue})
+        page.SetDlgItemText(id, L"");
+    AppState().g_diskSectorCount = 0;
+}
+
+} // namespace
+
 bool ReadVhdxInfo(VhdInputDialog* page, const CString& path)
 {
     if (path.GetLength() > 3 && path.Right(4).CompareNoCase(L"vhdx") != 0) {
+        ForgetImageInformation(*page);
         page->Report(L"Please select valid vhdx file to continue the recovery process.");
         return false;
     }
     AppSharedState& state = AppState();
     CFile file;
     if (!OpenImageFile(file, path)) {
-        // What the page showed belongs to an earlier image.
-        page->ShowInformation(false);
-        state.g_diskSectorCount = 0;
+        ForgetImageInformation(*page);
         return false;
     }
     const UINT64 fileLength = file.GetLength();
@@ -168,6 +181,7 @@ bool ReadVhdxInfo(VhdInputDialog* page, const CString& path)
     text.Format(L"%ld", static_cast<LONG>(layout.headerVersion));
     page->SetDlgItemText(kVersionValue, text);
     if (!sound) {
+        ForgetImageInformation(*page);
         page->Report(L"Region entry corrupt");
         return false;
     }

@@ -207,6 +207,43 @@ TEST_F(ImagePage, HostileHeadersShowTheReadersMessage)
     }
 }
 
+// Whatever makes the header read fail, nothing of the image chosen before
+// stays: not its numbers on the page, not its disk size.
+TEST_F(ImagePage, AFailedHeaderReadForgetsTheEarlierImage)
+{
+    fixtures::TempDir dir("image-page");
+    auto damaged = fixtures::ReadFileBytes(fixtures::Path("vhdx2g.vhdx"));
+    damaged.at(0x30000) = 0;
+    damaged.at(0x40000) = 0;
+    fixtures::WriteFileBytes(dir / "zeroed.vhdx", damaged);
+    const struct {
+        std::string path;
+        const wchar_t* box;  // nullptr: none
+    } cases[] = {
+        {dir / "zeroed.vhdx", L"Region entry corrupt"},
+        {dir / "image.vhd", L"Please select valid vhdx file to continue the recovery process."},
+        {dir / "gone.vhdx", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ImagePageRun run;
+        auto& driver = run.driver;
+        choose(driver, fixtures::Path("vhdx6g.vhdx"));
+        ASSERT_EQ(driver.Text(kSizeValue), L"6144 MB");
+        ASSERT_EQ(AppState().g_diskSectorCount, 6ull << 21);
+
+        choose(driver, c.path);
+        if (c.box != nullptr) {
+            EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, c.box);
+        }
+        EXPECT_FALSE(driver.HasOpenRequest());
+        expectInformationShown(driver, false);
+        for (int id : {kVersionValue, kSizeValue, kSectorsValue, kHeadsValue, kCylindersValue})
+            EXPECT_EQ(driver.Text(id), L"") << "static " << id;
+        EXPECT_EQ(AppState().g_diskSectorCount, 0u);
+    }
+}
+
 TEST_F(ImagePage, AFileThatCannotBeReadHidesTheEarlierImagesInformation)
 {
     fixtures::TempDir dir("image-page");
