@@ -6,6 +6,7 @@
 #include "edition_profile.h"
 #include "populate_drive_dlg.h"
 
+#include "filesystems/dispatch/file_system_table.h"
 #include "imaging/app_shared_state.h"
 #include "resources/resource_ids.h"
 
@@ -54,13 +55,10 @@ BOOL ParceModeNtfsDlg::OnInitDialog()
     fsPrefix = fsPrefix.Left(3);
 
     // Only the modes the file system has; the others are hidden.
-    const bool fat = fsPrefix.CompareNoCase(L"fat") == 0;
-    const bool exFat = fsPrefix.CompareNoCase(L"exF") == 0;
-    const bool ext = fsPrefix.CompareNoCase(L"ext") == 0;
-    const bool hfs = fsPrefix.CompareNoCase(L"HFS") == 0;
-    if (fat || exFat || ext)
+    const ModeSet offered = OfferedModes(fsPrefix.GetString());
+    if ((offered & ModeBit(kScanModeDeep)) == 0)
         m_deep.ShowWindow(SW_HIDE);
-    if (ext || hfs)
+    if ((offered & ModeBit(kScanModeAdvanced)) == 0)
         m_advanced.ShowWindow(SW_HIDE);
     // The advanced mode needs the advanced-options page, which is not part
     // of the program yet.
@@ -105,7 +103,7 @@ void ParceModeNtfsDlg::OnAdvanced()
 {
     chooseMode(m_advanced, kScanModeAdvanced);
     // Whether the drive was formatted matters to the FAT parsers alone.
-    if (fsPrefix.CompareNoCase(L"fat") == 0) {
+    if (OffersDriveFormatted(fsPrefix.GetString())) {
         if (ActiveEdition().modeOptionsDisabledNotHidden)
             m_driveFormatted.EnableWindow(TRUE);
         else

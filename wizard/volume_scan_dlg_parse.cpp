@@ -5,7 +5,6 @@
 
 #include "filesystems/dispatch/recycle_bin_names.h"
 #include "filesystems/dispatch/tree_expansion.h"
-#include "imaging/edition_identity.h"
 
 UINT VolumeScanDlg::ParseThread(LPVOID page)
 {
@@ -18,26 +17,22 @@ void VolumeScanDlg::runParse()
     threadRunning = 1;
     VolumeParser& parser = *currentParser;
     const ParseResult result = parser.Parse(scanMode);
-    if (result.outcome == ParseOutcome::Refused) {
-        // The progress bar and the three buttons stay, the status line
-        // keeps its text.
-        threadRunning = 0;
-        Report(result.boxText.GetString());
-        backButton.EnableWindow(TRUE);
-        busy = 0;
-        return;
+    for (const ParseEndAction& action : parser.EndActions(scanMode, result.outcome)) {
+        switch (action.step) {
+        case ParseEndStep::Box:
+            // The box is the page's: the worker waits here until it is
+            // closed.
+            Report(action.text);
+            break;
+        case ParseEndStep::Status: statusText.SetWindowText(action.text); break;
+        case ParseEndStep::AddPlaceholders: AddExpandPlaceholders(tree, parser); break;
+        case ParseEndStep::RestoreRecycleBinNames: RestoreRecycleBinNames(); break;
+        case ParseEndStep::EnableBack: backButton.EnableWindow(TRUE); break;
+        case ParseEndStep::HideWorkControls: hideWorkControls(); break;
+        case ParseEndStep::ThreadEnded: threadRunning = 0; break;
+        case ParseEndStep::NotBusy: busy = 0; break;
+        }
     }
-    AddExpandPlaceholders(tree, parser);
-    if (result.restoreRecycleBinNames)
-        RestoreRecycleBinNames();
-    backButton.EnableWindow(TRUE);
-    // The box is the page's: the worker waits here until it is closed.
-    if (!result.boxText.IsEmpty())
-        Report(result.boxText.GetString());
-    statusText.SetWindowText(IsBrunsolt() ? result.boxText.GetString() : L"Processing done...");
-    hideWorkControls();
-    threadRunning = 0;
-    busy = 0;
 }
 
 void VolumeScanDlg::hideWorkControls()

@@ -47,7 +47,7 @@ void VolumeScanDlg::OnSaveSelected()
     // Only a folder is saved; the root item carries no record.
     const HTREEITEM selected = tree.GetSelectedItem();
     const LPARAM data = selected != nullptr ? static_cast<LPARAM>(tree.GetItemData(selected)) : 0;
-    if (!currentParser->IsFolder(data))
+    if (!currentParser->SaveAcceptsFolder(data))
         return;
 
     const INT64 files = CountFolderFiles(*currentParser, data);

@@ -67,7 +67,7 @@ LRESULT VolumeScanDlg::OnTreeLabelClicked(WPARAM /*flags*/, LPARAM raw)
             if (currentParser->IsListedFile(childData))
                 addFileRow(row++, child, childData);
         }
-    } else if (currentParser->IsListedFile(data)) {
+    } else if (currentParser->IsShownAlone(data)) {
         fileList.DeleteAllItems();
         searchView = 0;
         addFileRow(0, item, data);
@@ -105,7 +105,7 @@ void VolumeScanDlg::OnTreeDblClk(NMHDR* /*header*/, LRESULT* result)
             if (image != folderIconIndex)
                 addNameRow(row++, child);
         }
-    } else if (currentParser->IsListedFile(data)) {
+    } else if (currentParser->IsSavedByDoubleClick(data)) {
         saveOneFile(data);
     }
 }
@@ -124,7 +124,18 @@ void VolumeScanDlg::saveOneFile(LPARAM data)
         Report(selectOutputFolderText());
         return;
     }
-    currentParser->SaveFile(data, folder, nullptr);
+    CString path;
+    currentParser->SaveFile(data, folder, &path);
+    // Shown whatever the save returned, where the file system shows it.
+    const SavedFileMessage message = currentParser->Row().doubleClickMessage;
+    if (message == SavedFileMessage::None)
+        return;
+    CString text;
+    text.Format(kFileDumpedText, path.GetString());
+    if (message == SavedFileMessage::DefaultCaption)
+        MessageBox(text.GetString(), nullptr, MB_OK);
+    else
+        Report(text.GetString());
 }
 
 void VolumeScanDlg::OnListClick(NMHDR* header, LRESULT* result)

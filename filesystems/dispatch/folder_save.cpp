@@ -26,7 +26,7 @@ CString MakeSubfolder(const CString& name, const CString& parent)
 INT64 CountFolderFiles(VolumeParser& parser, LPARAM folder)
 {
     INT64 files = 0;
-    if (!parser.IsFolder(folder))
+    if (!parser.SaveAcceptsFolder(folder))
         return files;
     std::unordered_set<LPARAM> entered{folder};
     std::vector<std::vector<ChildItem>> pending;
@@ -35,9 +35,10 @@ INT64 CountFolderFiles(VolumeParser& parser, LPARAM folder)
         std::vector<ChildItem> level = std::move(pending.back());
         pending.pop_back();
         for (const ChildItem& child : level) {
-            if (!parser.Counts(child.data) || !entered.insert(child.data).second)
+            const SaveRole role = parser.SaveRoleOf(child.data);
+            if (role == SaveRole::Neither || !entered.insert(child.data).second)
                 continue;
-            if (!parser.IsFolder(child.data))
+            if (role == SaveRole::File)
                 ++files;
             else if (parser.SaveEntersFolder(child.data))
                 pending.push_back(parser.Children(child.data, false));
@@ -53,7 +54,7 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
     FolderSaveProgress& shown = progress != nullptr ? *progress : quiet;
     OutputNameRegistry& names = parser.Frame().outputNames;
     FolderSaveCounts counts;
-    if (!parser.IsFolder(folder))
+    if (!parser.SaveAcceptsFolder(folder))
         return counts;
     std::unordered_set<LPARAM> entered{folder};
     std::vector<Level> levels;
@@ -69,9 +70,10 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
         if (shown.StopRequested())
             break;
         shown.Position(counts.saved);
-        if (!parser.Counts(child.data) || !entered.insert(child.data).second)
+        const SaveRole role = parser.SaveRoleOf(child.data);
+        if (role == SaveRole::Neither || !entered.insert(child.data).second)
             continue;
-        if (parser.IsFolder(child.data)) {
+        if (role == SaveRole::Folder) {
             // A folder the save does not enter (NTFS's ".", the folder it
             // stands in) gets no sub-folder either: its name made safe
             // would leave an empty stray folder behind.
@@ -86,7 +88,11 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             continue;
         }
         shown.Saving(here + L"/" + child.name, parser.SaveSizeText(child.data));
-        ++counts.saved;
+        // Some file systems count a file before it is written, others
+        // after.
+        const bool countFirst = parser.Row().countsBeforeWrite;
+        if (countFirst)
+            ++counts.saved;
         if (parser.SaveWritesFile(child.data)) {
             CString savedPath;
             if (!parser.SaveFile(child.data, here, &savedPath))
@@ -94,6 +100,8 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             if (written != nullptr)
                 (*written)[child.data] = savedPath;
         }
+        if (!countFirst)
+            ++counts.saved;
         shown.Saved();
     }
     return counts;

@@ -1,16 +1,21 @@
 #include "ntfs_volume_parser.h"
 
 #include "filesystems/common/bounded_walk.h"
-#include "imaging/edition_identity.h"
 #include "imaging/read_write_interface.h"
 
-NtfsVolumeParser::NtfsVolumeParser() : m_owned(std::make_unique<ntfs>()), m_parser(m_owned.get()) {}
+NtfsVolumeParser::NtfsVolumeParser()
+    : VolumeParser(ParserKind::Ntfs), m_owned(std::make_unique<ntfs>()), m_parser(m_owned.get())
+{
+}
 
-NtfsVolumeParser::NtfsVolumeParser(ntfs& borrowed) : m_parser(&borrowed) {}
+NtfsVolumeParser::NtfsVolumeParser(ntfs& borrowed) : VolumeParser(ParserKind::Ntfs), m_parser(&borrowed) {}
 
 // The advanced parse continues the candidate search, which this parser
 // does not offer yet.
-bool NtfsVolumeParser::StartsParse(ScanMode mode) const { return mode == kScanModeStandard || mode == kScanModeDeep; }
+bool NtfsVolumeParser::StartsParse(ScanMode mode) const
+{
+    return mode != kScanModeAdvanced && VolumeParser::StartsParse(mode);
+}
 
 ParseResult NtfsVolumeParser::Parse(ScanMode mode)
 {
@@ -31,11 +36,7 @@ ParseResult NtfsVolumeParser::Parse(ScanMode mode)
     }
     m_parser->ReadMftRecords();
     m_parser->BuildTree();
-    result.outcome = ParseOutcome::Completed;
-    result.boxText = IsBrunsolt() ? L"Scanning processing done.Select save button to save the data."
-                                  : L"Scanning process completed.";
-    result.restoreRecycleBinNames = true;
-    return result;
+    return CompletedParse();
 }
 
 const NtfsEntry* NtfsVolumeParser::EntryOf(LPARAM data) const
@@ -118,31 +119,6 @@ void NtfsVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
     }
 }
 
-FillOptions NtfsVolumeParser::ExpansionFill() const
-{
-    FillOptions options;
-    options.copyCheck = true;
-    options.endAtEmptyName = true;
-    return options;
-}
-
-FillOptions NtfsVolumeParser::LabelClickFill() const
-{
-    FillOptions options;
-    options.copyCheck = true;
-    options.red = true;
-    return options;
-}
-
-FillOptions NtfsVolumeParser::DoubleClickFill() const
-{
-    FillOptions options;
-    options.copyCheck = true;
-    // Brunsolt marks deleted entries on a double click as on a label click.
-    options.red = IsBrunsolt();
-    return options;
-}
-
 FileDetails NtfsVolumeParser::Details(LPARAM data)
 {
     const NtfsEntry* entry = EntryOf(data);
@@ -169,17 +145,11 @@ bool NtfsVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* sav
     return saved;
 }
 
-CString NtfsVolumeParser::SaveSizeText(LPARAM data)
+// The allocated size from the file name.
+INT64 NtfsVolumeParser::SaveSizeBytes(LPARAM data)
 {
     const NtfsEntry* entry = EntryOf(data);
-    if (entry == nullptr)
-        return CString();
-    if (!IsBrunsolt())
-        return m_parser->GetSizeText(entry->self);
-    // Brunsolt shows the allocated size from the file name, in whole KiB.
-    CString text;
-    text.Format(L"%ld kb", static_cast<int>(static_cast<UINT32>(entry->allocSize / 1024)));
-    return text;
+    return entry != nullptr ? static_cast<INT64>(entry->allocSize) : 0;
 }
 
 // A folder named "." stands for the folder it is in.
@@ -196,18 +166,6 @@ bool NtfsVolumeParser::SaveWritesFile(LPARAM data)
     const NtfsEntry* entry = EntryOf(data);
     return entry != nullptr && entry->name != L"$BadClus";
 }
-
-CString NtfsVolumeParser::SaveQuestion(INT64 files) const
-{
-    CString text;
-    text.Format(IsBrunsolt()
-                    ? L"Number of files found inside this folder = %lld .Do you want to continue dumping these files..?"
-                    : L"number of files found inside this folder = %lld .do u want to continue dumping these files..?",
-                files);
-    return text;
-}
-
-CString NtfsVolumeParser::SaveDoneText() const { return IsBrunsolt() ? L"work done" : L"Saving process done."; }
 
 // NTFS keeps one recycle bin per user: the pairs lie in the bin's
 // sub-folders.

@@ -25,18 +25,13 @@ public:
     void ReadFacts(LPARAM data, EntryFacts& facts) override;
     std::vector<ChildItem> Children(LPARAM data, bool endAtEmptyName) override;
     void ForEachChild(LPARAM data, bool endAtEmptyName, const std::function<void(const ChildItem&)>& visit) override;
-    FillOptions ExpansionFill() const override;
-    FillOptions LabelClickFill() const override;
-    FillOptions DoubleClickFill() const override;
     FileDetails Details(LPARAM data) override;
     CString SizeText(LPARAM data) override;
     bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) override;
 
-    CString SaveSizeText(LPARAM data) override;
+    INT64 SaveSizeBytes(LPARAM data) override;
     bool SaveEntersFolder(LPARAM data) override;
     bool SaveWritesFile(LPARAM data) override;
-    CString SaveQuestion(INT64 files) const override;
-    CString SaveDoneText() const override;
 
     std::vector<LPARAM> RecycleFolders(LPARAM bin) override;
     bool HasRecycleName(LPARAM data, const CString& name) const override;

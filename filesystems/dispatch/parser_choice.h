@@ -1,12 +1,12 @@
 // Which parser reads a volume, chosen by the file-system text of its
 // record the way the results page chooses: the text is compared with each
-// key, ignoring case, in the table's order, and the first match decides.
-// Every parser adds its row here, in this one place.
+// key of the file-system table (file_system_table.h), ignoring case, in the
+// table's order, and the first match decides.
 #pragma once
 
-#include "platform/win32/cstring.h"
+#include "file_system_table.h"
 
-enum class ParserKind { Ntfs, Fat32, Fat16, Ext, ExFat, HfsPlus, None };
+#include "platform/win32/cstring.h"
 
 struct ParserChoice {
     ParserKind kind = ParserKind::None;

@@ -2,8 +2,42 @@
 // ask of whichever parser reads the volume. Each parser keeps its own
 // operations and records; its adaptor here runs its parse steps in the
 // parse thread's order and answers for the records behind tree items.
+//
+// How to wire a parser (FAT16, FAT32, exFAT, ext, HFS+):
+// 1. Its row in file_system_table.cpp says, as data, everything that
+//    differs between file systems by data: the keys that choose it, the
+//    modes offered and parsed, how its parse ends in each program (boxes,
+//    status texts, placeholders, refusal), its fill options, which entries
+//    are listed, shown alone and saved by a double click, the double-click
+//    message, when the saved counter grows, the save's question and end
+//    text. Texts that differ between the programs are EditionText pairs in
+//    the row, never edition branches in the parser or its adaptor. The row
+//    is there already; check it against the parser's Parts.
+// 2. Its adaptor (filesystems/dispatch/<fs>_volume_parser.*) derives from
+//    VolumeParser, passes its ParserKind to the constructor and implements
+//    the pure operations: Frame, Parse (its steps with their status texts,
+//    returning CompletedParse() / ParseOutcome::Refused / Failed, never
+//    showing the completion itself), Counts, IsFolder, HasChildren, Facts,
+//    Children, Details, SizeText, SaveFile. It overrides a hook only where
+//    its records differ by code: IsRegularFile (ext mode 0x8000, HFS+ type
+//    2), SaveRoleOf and SaveAcceptsFolder (the save's own folder and file
+//    tests), SaveSizeBytes, RecycleFolders / HasRecycleName / Rename.
+//    ChildItem::red carries the file system's own red rule.
+// 3. Its row's `create` is set to make the adaptor: from then on
+//    ChooseParser reports it available and CreateVolumeParser and
+//    DispatchVolume make it; the recovery-mode page, StartsParse, the
+//    results page and bench/parse take everything else from the row.
+// 4. Records stay put: a tree item's data (LPARAM) is a pointer to the
+//    parser's record (a CNID for HFS+). Keep records where such a pointer
+//    stays valid after FillTree (a vector that no longer grows, a node-based
+//    map, or an index) and say in the code which it is; every answer above
+//    first checks that the data leads to a record (the root item and the
+//    placeholders lead to none).
+// The table test (tests/filesystems/file_system_table_test.cpp) runs every
+// row through stand-in parsers; a wired parser replaces its stand-in there.
 #pragma once
 
+#include "parse_end.h"
 #include "parser_choice.h"
 
 #include "filesystems/common/file_details.h"
@@ -20,23 +54,17 @@
 class CWnd;
 class readWriteInterface;
 
-enum class ParseOutcome {
-    // The steps ran (to their end, or until one ended the parse); the
-    // completion follows.
-    Completed,
-    // The volume is not of the parser's file system: the refusal follows.
-    Refused,
-    // The mode starts no parse for this file system.
-    NotStarted,
-};
-
 struct ParseResult {
     ParseOutcome outcome = ParseOutcome::NotStarted;
-    // The completion box, or the refusal box; empty: no box.
+    // The completion box, or the refusal box, as the row gives it; empty:
+    // no box. The steps after the parse come from ParseEndActions.
     CString boxText;
     // Whether recycle-bin names are restored before the completion box.
     bool restoreRecycleBinNames = false;
 };
+
+// What the folder save takes an entry for.
+enum class SaveRole { Folder, File, Neither };
 
 // What the listing and the save read of one entry.
 struct EntryFacts {
@@ -85,19 +113,29 @@ struct ParserWiring {
 
 class VolumeParser {
 public:
-    VolumeParser() = default;
+    explicit VolumeParser(ParserKind kind = ParserKind::None) : m_row(&RowOf(kind)) {}
     VolumeParser(const VolumeParser&) = delete;
     VolumeParser& operator=(const VolumeParser&) = delete;
     virtual ~VolumeParser() = default;
 
+    // The parser's row of the file-system table.
+    const FileSystemRow& Row() const { return *m_row; }
+
     virtual ParserFrame& Frame() = 0;
     void Wire(const ParserWiring& wiring);
 
-    // Whether the mode starts a parse of this file system at all.
-    virtual bool StartsParse(ScanMode mode) const = 0;
+    // Whether the mode starts a parse of this file system at all (the
+    // row's parsed modes).
+    virtual bool StartsParse(ScanMode mode) const;
     // The parse thread's steps for the mode, with their status texts; run
-    // on the parse thread.
+    // on the parse thread. What follows them is ParseEndActions(Row(), mode,
+    // outcome).
     virtual ParseResult Parse(ScanMode mode) = 0;
+    // The steps after a parse that ended with `outcome`.
+    std::vector<ParseEndAction> EndActions(ScanMode mode, ParseOutcome outcome) const
+    {
+        return ParseEndActions(Row(), mode, outcome);
+    }
 
     // The record behind a tree item's data. Items whose data leads to no
     // record (the root item, placeholders) are passed over by everything
@@ -116,12 +154,19 @@ public:
     // call), without a list of their own; for folders filled by the
     // thousand.
     virtual void ForEachChild(LPARAM data, bool endAtEmptyName, const std::function<void(const ChildItem&)>& visit);
-    virtual FillOptions ExpansionFill() const = 0;
-    virtual FillOptions LabelClickFill() const = 0;
-    virtual FillOptions DoubleClickFill() const = 0;
+    // The fills of the three triggers, from the row.
+    virtual FillOptions ExpansionFill() const;
+    virtual FillOptions LabelClickFill() const;
+    virtual FillOptions DoubleClickFill() const;
 
-    // A file for the file list, a label click and a double click.
-    virtual bool IsListedFile(LPARAM data) const { return Counts(data) && !IsFolder(data); }
+    // A regular file of its file system (hook: ext and HFS+ tell these
+    // apart from other entries that are no folders).
+    virtual bool IsRegularFile(LPARAM data) const { return Counts(data) && !IsFolder(data); }
+    // A file for the file list, for a label click on it, for a double
+    // click on it (by the row's rules).
+    virtual bool IsListedFile(LPARAM data) const { return Follows(Row().listedFile, data); }
+    bool IsShownAlone(LPARAM data) const { return Follows(Row().shownAlone, data); }
+    bool IsSavedByDoubleClick(LPARAM data) const { return Follows(Row().savedByDoubleClick, data); }
     // The file list's columns of an entry.
     virtual FileDetails Details(LPARAM data) = 0;
     virtual CString SizeText(LPARAM data) = 0;
@@ -131,15 +176,19 @@ public:
     // False when it could not be written; `savedPath` gets the path used.
     virtual bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) = 0;
 
-    // The save of a folder's files: the size shown after "File size: "
-    // while a file is written, a folder the save does not enter, a file it
-    // counts but does not write, the question before it and the message
-    // after it.
-    virtual CString SaveSizeText(LPARAM data) = 0;
+    // The save of a folder's files: a selection it saves, what it takes
+    // each entry below for, the size shown after "File size: " while a
+    // file is written (by default the KiB of SaveSizeBytes), a folder the
+    // save does not enter, a file it counts but does not write, the
+    // question before it and the message after it (from the row).
+    virtual bool SaveAcceptsFolder(LPARAM data) { return SaveRoleOf(data) == SaveRole::Folder; }
+    virtual SaveRole SaveRoleOf(LPARAM data);
+    virtual CString SaveSizeText(LPARAM data);
+    virtual INT64 SaveSizeBytes(LPARAM data) { return static_cast<INT64>(Facts(data).size); }
     virtual bool SaveEntersFolder(LPARAM /*data*/) { return true; }
     virtual bool SaveWritesFile(LPARAM /*data*/) { return true; }
-    virtual CString SaveQuestion(INT64 files) const = 0;
-    virtual CString SaveDoneText() const = 0;
+    virtual CString SaveQuestion(INT64 files) const;
+    virtual CString SaveDoneText() const;
 
     // Recycle-bin names. The folders below a recycle-bin folder whose
     // direct children are "$I" and "$R" entries (none: the parser keeps
@@ -148,6 +197,18 @@ public:
     virtual std::vector<LPARAM> RecycleFolders(LPARAM /*bin*/) { return {}; }
     virtual bool HasRecycleName(LPARAM /*data*/, const CString& /*name*/) const { return false; }
     virtual void Rename(LPARAM /*data*/, const CString& /*name*/) {}
+
+protected:
+    // A finished parse as the row reports it.
+    ParseResult CompletedParse(ParseOutcome outcome = ParseOutcome::Completed) const;
+
+private:
+    bool Follows(FileRule rule, LPARAM data) const
+    {
+        return rule == FileRule::RegularFile ? IsRegularFile(data) : Counts(data) && !IsFolder(data);
+    }
+
+    const FileSystemRow* m_row;
 };
 
 // The parser of a kind, or nullptr when it is not built in.

@@ -1,0 +1,129 @@
+// The one table of the results road: a row per file system, saying as data
+// everything the pages, the parse tool and the seam's defaults need to know
+// about it (which text chooses it, which modes the recovery-mode page
+// offers and which start a parse, how a parse ends in each program, which
+// entries are listed, shown alone and saved by a double click, how a
+// folder's save counts and ends). Where a file system differs by code, not
+// by data, its VolumeParser overrides a hook instead (volume_parser.h).
+#pragma once
+
+#include "edition_value.h"
+
+#include "filesystems/common/scan_mode.h"
+
+#include <memory>
+
+class VolumeParser;
+
+enum class ParserKind { Ntfs, Fat32, Fat16, Ext, ExFat, HfsPlus, None };
+
+// One bit per ScanMode value.
+using ModeSet = unsigned;
+constexpr ModeSet ModeBit(ScanMode mode) { return mode > 0 && mode < 32 ? ModeSet{1} << mode : 0; }
+constexpr ModeSet kStandardOnly = ModeBit(kScanModeStandard);
+constexpr ModeSet kStandardAdvanced = ModeBit(kScanModeStandard) | ModeBit(kScanModeAdvanced);
+constexpr ModeSet kStandardDeep = ModeBit(kScanModeStandard) | ModeBit(kScanModeDeep);
+constexpr ModeSet kEveryMode = kStandardAdvanced | kStandardDeep;
+
+// Which entries a rule takes as files: every entry that counts and is no
+// folder, or only the parser's regular files (VolumeParser::IsRegularFile).
+enum class FileRule { NotFolder, RegularFile };
+
+// The message after a double click has saved a file.
+enum class SavedFileMessage {
+    None,
+    // "file is dumped in path  :  %s   " with the framework's default
+    // caption and no icon.
+    DefaultCaption,
+    // The same with the product caption and the information icon.
+    ProductCaption,
+};
+
+constexpr const wchar_t* kFileDumpedText = L"file is dumped in path  :  %s   ";
+
+struct FileSystemRow {
+    ParserKind kind = ParserKind::None;
+    // For messages and tests.
+    const wchar_t* name = L"";
+
+    // The choice (the results page's dispatch): the file-system texts that
+    // choose this row, compared ignoring case; rows and keys are tried in
+    // table order and the first match decides.
+    const wchar_t* keys[2] = {};
+    // The status line set when the row is chosen; nullptr leaves it.
+    const wchar_t* selectedStatus = nullptr;
+    // Makes the row's parser; nullptr while it is not built in (the volume
+    // is then no valid drive).
+    std::unique_ptr<VolumeParser> (*create)() = nullptr;
+
+    // The recovery-mode page: the row whose prefix matches the first three
+    // characters of the file-system text (ignoring case, leading blanks
+    // removed) gives the modes offered; nullptr: every text that no other
+    // row's prefix matches. Whether Advanced offers "Is Drive
+    // Formated..?".
+    const wchar_t* modePrefix = nullptr;
+    ModeSet offeredModes = kEveryMode;
+    bool offersDriveFormatted = false;
+    // The modes that start a parse thread.
+    ModeSet parsedModes = 0;
+
+    // How a parse ends.
+    // The box when the boot sector is not of this file system.
+    const wchar_t* refusalBox = nullptr;
+    EditionText completionBox;
+    bool restoresRecycleBinNames = false;
+    // The status line after the completion box.
+    EditionText doneStatus;
+    // The done status is written before the box (as well).
+    bool doneStatusBeforeBox = false;
+    // A standard parse that filled its tree shows this box right away, and
+    // enables Back, before the completion; with it the completion shows
+    // its own box only where this flag is set.
+    EditionText treeFilledBox;
+    EditionFlag completionBoxAfterTreeFilledBox;
+    // A step that failed (ParseOutcome::Failed) shows this box before the
+    // completion, which then shows its own box as after treeFilledBox.
+    const wchar_t* stepFailedBox = nullptr;
+    // A failed step skips the placeholders; the status reads this text.
+    EditionText abortedStatus;
+    // The status, then Back, then the thread ends before the work
+    // controls are hidden (instead of Back, box, status, hide, end).
+    bool statusBeforeBack = false;
+
+    // The lazy tree and the file list.
+    // New items take the folder item's check state.
+    bool copiesCheck = false;
+    // An expansion lists children up to the first one without a name.
+    bool expansionEndsAtEmptyName = false;
+    // Expanding or collapsing a folder with child items empties the list.
+    bool expansionEmptiesFileList = false;
+    // A double click fills a folder only when it has no child item at all.
+    bool doubleClickFillsOnlyEmpty = false;
+    FileRule listedFile = FileRule::NotFolder;
+    FileRule shownAlone = FileRule::NotFolder;
+    FileRule savedByDoubleClick = FileRule::NotFolder;
+    SavedFileMessage doubleClickMessage = SavedFileMessage::None;
+
+    // A folder's save.
+    // The size shown while a file is written is its size text in the file
+    // list (otherwise the KiB of VolumeParser::SaveSizeBytes, "%ld kb").
+    EditionFlag saveSizeIsListSize;
+    // The saved counter grows before the file is written (after: false).
+    bool countsBeforeWrite = true;
+    // The question before the save, with the file count for %lld.
+    EditionText saveQuestion;
+    EditionText saveDoneText;
+};
+
+// The rows in the choice's order, and the row of a kind (an empty row for
+// ParserKind::None).
+const FileSystemRow* FileSystemRowsBegin();
+const FileSystemRow* FileSystemRowsEnd();
+const FileSystemRow& RowOf(ParserKind kind);
+
+// The row a file-system text chooses, or nullptr.
+const FileSystemRow* ChooseRow(const wchar_t* fileSystem);
+// The modes the recovery-mode page offers for a file-system text, and
+// whether its Advanced mode offers "Is Drive Formated..?".
+ModeSet OfferedModes(const wchar_t* fileSystem);
+bool OffersDriveFormatted(const wchar_t* fileSystem);
