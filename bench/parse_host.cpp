@@ -1,6 +1,7 @@
 #include "parse_host.h"
 
 #include "filesystems/dispatch/folder_save.h"
+#include "filesystems/dispatch/recycle_bin_names.h"
 #include "filesystems/dispatch/tree_expansion.h"
 #include "imaging/app_shared_state.h"
 #include "platform/backend/headless/headless_backend.h"
@@ -188,8 +189,21 @@ ParseResult ParseHost::Parse(VolumeParser& parser, ScanMode mode)
     std::atomic<bool> done{false};
     std::thread worker([&] {
         result = parser.Parse(mode);
-        if (result.outcome == ParseOutcome::Completed)
-            AddExpandPlaceholders(m_windows->tree, parser);
+        // The page's end of the parse: the tool has no status line, no
+        // buttons and no flags to set, but the same tree, names and boxes.
+        std::map<CString, CString> names;
+        for (const ParseEndAction& action : parser.EndActions(mode, result.outcome)) {
+            switch (action.step) {
+            case ParseEndStep::AddPlaceholders: AddExpandPlaceholders(m_windows->tree, parser); break;
+            case ParseEndStep::RestoreRecycleBinNames:
+                RestoreRecycleBinNames(m_windows->tree, parser, CShellFileInfo::GetFolderIconIndex(), names);
+                break;
+            case ParseEndStep::Box:
+                MessageBoxW(OwnerWindow(), action.text, kProductCaption, MB_OK | MB_ICONINFORMATION);
+                break;
+            default: break;
+            }
+        }
         done = true;
         // Wakes the loop below.
         PostMessageW(OwnerWindow(), WM_NULL, 0, 0);

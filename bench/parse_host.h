@@ -77,9 +77,10 @@ public:
     // the reader and the volume; expansions of the tree fill from it.
     void Wire(VolumeParser& parser, readWriteInterface* reader, const VolumeInfo& volume);
 
-    // The parse thread: the parser's steps on a worker thread, then (when
-    // they completed) the placeholders; this thread serves the tree
-    // meanwhile.
+    // The parse thread: the parser's steps on a worker thread, then the
+    // steps of the page's end of the parse that touch the tree and its
+    // records (placeholders, recycle-bin names) and its boxes (answered
+    // and reported); this thread serves the tree meanwhile.
     ParseResult Parse(VolumeParser& parser, ScanMode mode);
 
     // Every item below the root item in pre-order, each folder expanded

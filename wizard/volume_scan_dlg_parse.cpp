@@ -43,31 +43,9 @@ void VolumeScanDlg::hideWorkControls()
     stopButton.ShowWindow(SW_HIDE);
 }
 
-// The recycle-bin folders of the root level (folder items named exactly
-// "$RECYCLE.BIN" or "$RECYCLEBIN"): every "$R" entry of the folders the
-// parser keeps its pairs in gets the name its "$I" companion records. The
-// "$I" copies go into a folder of this run that is removed afterwards.
 void VolumeScanDlg::RestoreRecycleBinNames()
 {
-    std::vector<LPARAM> bins;
-    const HTREEITEM root = tree.GetRootItem();
-    if (root == nullptr)
-        return;
-    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
-        int image = 0;
-        int selected = 0;
-        tree.GetItemImage(child, image, selected);
-        if (image == folderIconIndex && IsRecycleBinName(tree.GetItemText(child)))
-            bins.push_back(static_cast<LPARAM>(tree.GetItemData(child)));
-    }
-    PrivateTempFolder temp;
-    for (const LPARAM bin : bins) {
-        for (const LPARAM folder : currentParser->RecycleFolders(bin)) {
-            recycleNames.clear();
-            CollectRecycleNames(*currentParser, folder, temp, recycleNames);
-            ApplyRecycleNames(*currentParser, folder, recycleNames);
-        }
-    }
+    ::RestoreRecycleBinNames(tree, *currentParser, folderIconIndex, recycleNames);
 }
 
 bool VolumeScanDlg::workerAlive() const

@@ -5,6 +5,9 @@
 #include "platform/win32/cfile.h"
 #include "platform/win32/file_api.h"
 #include "platform/win32/text_encoding.h"
+#include "tree_expansion.h"
+
+#include "wizard/controls/check_tree_ctrl.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -136,3 +139,21 @@ void ApplyRecycleNames(VolumeParser& parser, LPARAM folder, const std::map<CStri
 }
 
 bool IsRecycleBinName(const CString& text) { return text == L"$RECYCLE.BIN" || text == L"$RECYCLEBIN"; }
+
+void RestoreRecycleBinNames(CCheckTreeCtrl& tree, VolumeParser& parser, int folderIcon,
+                            std::map<CString, CString>& names)
+{
+    std::vector<LPARAM> bins;
+    ForEachRootLevelItem(tree, [&](HTREEITEM child, int image) {
+        if (image == folderIcon && IsRecycleBinName(tree.GetItemText(child)))
+            bins.push_back(static_cast<LPARAM>(tree.GetItemData(child)));
+    });
+    PrivateTempFolder temp;
+    for (const LPARAM bin : bins) {
+        for (const LPARAM folder : parser.RecycleFolders(bin)) {
+            names.clear();
+            CollectRecycleNames(parser, folder, temp, names);
+            ApplyRecycleNames(parser, folder, names);
+        }
+    }
+}

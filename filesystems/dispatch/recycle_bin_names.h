@@ -54,3 +54,12 @@ void ApplyRecycleNames(VolumeParser& parser, LPARAM folder, const std::map<CStri
 
 // The text of a folder item that is a recycle bin.
 bool IsRecycleBinName(const CString& text);
+
+// The pass after a parse: the root level's folder items (drawn with
+// `folderIcon`) named exactly "$RECYCLE.BIN" or "$RECYCLEBIN" are the
+// bins; every "$R" entry of the folders the parser keeps its pairs in gets
+// the name its "$I" companion records. `names` is emptied before each
+// folder and holds the last folder's pairs afterwards. The "$I" copies go
+// into a folder of this pass that is removed afterwards.
+void RestoreRecycleBinNames(CCheckTreeCtrl& tree, VolumeParser& parser, int folderIcon,
+                            std::map<CString, CString>& names);

@@ -10,21 +10,26 @@ void appendPlaceholder(CCheckTreeCtrl& tree, HTREEITEM folder) { tree.InsertItem
 
 } // namespace
 
+void ForEachRootLevelItem(CCheckTreeCtrl& tree, const std::function<void(HTREEITEM item, int image)>& visit)
+{
+    const HTREEITEM root = tree.GetRootItem();
+    if (root == nullptr)
+        return;
+    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+        int image = 0;
+        int selected = 0;
+        tree.GetItemImage(child, image, selected);
+        visit(child, image);
+    }
+}
+
 void AddExpandPlaceholders(CCheckTreeCtrl& tree, VolumeParser& parser)
 {
     RunOnTreeThread([&] {
-        const HTREEITEM root = tree.GetRootItem();
-        if (root == nullptr)
-            return;
-        for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
-            int image = 0;
-            int selected = 0;
-            tree.GetItemImage(child, image, selected);
-            if (image == 0)
-                continue;
-            if (parser.HasChildren(static_cast<LPARAM>(tree.GetItemData(child))))
+        ForEachRootLevelItem(tree, [&](HTREEITEM child, int image) {
+            if (image != 0 && parser.HasChildren(static_cast<LPARAM>(tree.GetItemData(child))))
                 appendPlaceholder(tree, child);
-        }
+        });
     });
 }
 

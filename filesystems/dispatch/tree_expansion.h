@@ -11,6 +11,9 @@ class CCheckTreeCtrl;
 
 constexpr const wchar_t* kPlaceholderText = L"..DUMY..";
 
+// Each child item of the root item, in order, with its image.
+void ForEachRootLevelItem(CCheckTreeCtrl& tree, const std::function<void(HTREEITEM item, int image)>& visit);
+
 // After the parse: a placeholder under every child of the root item whose
 // record has children (children drawn with image 0 are passed over). May
 // be called from the parse thread.

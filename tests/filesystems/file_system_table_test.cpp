@@ -6,6 +6,7 @@
 #include "ntfs_test_volume.h"
 #include "stand_in_parser.h"
 
+#include "bench/parse_host.h"
 #include "filesystems/dispatch/ntfs_volume_parser.h"
 #include "platform/win32/text_encoding.h"
 
@@ -179,10 +180,10 @@ TEST(FileSystemTable, EndsEachParseInItsFileSystemsOrder)
 // regular file: an ext symbolic link, an HFS+ thread record) and 4.
 void layOut(StandInParser& parser)
 {
-    parser.records[1] = StandInRecord{L"folder", true, false, false, SaveRole::Folder, {2, 3, 4}};
-    parser.records[2] = StandInRecord{L"file.txt", false, true, false, SaveRole::File, {}};
-    parser.records[3] = StandInRecord{L"link", false, false, false, SaveRole::Neither, {}};
-    parser.records[4] = StandInRecord{L"gone.txt", false, true, true, SaveRole::File, {}};
+    parser.records[1] = StandInRecord{L"folder", true, false, false, SaveRole::Folder, {2, 3, 4}, {}};
+    parser.records[2] = StandInRecord{L"file.txt", false, true, false, SaveRole::File, {}, {}};
+    parser.records[3] = StandInRecord{L"link", false, false, false, SaveRole::Neither, {}, {}};
+    parser.records[4] = StandInRecord{L"gone.txt", false, true, true, SaveRole::File, {}, {}};
 }
 
 TEST(FileSystemTable, ListsShowsAndSavesTheEntriesItsRulesTake)
@@ -303,6 +304,52 @@ TEST(FileSystemTable, AsksAndEndsTheFolderSaveInItsProgramsWords)
     StandInParser ext(ParserKind::Ext);
     layOut(ext);
     EXPECT_EQ(ext.SaveSizeText(2), CString(L"4 kb"));
+}
+
+// A "$I" record of the first version: the path at byte 24, up to its NUL.
+std::string recycleInfo(const std::wstring& path)
+{
+    std::string bytes(24, '\0');
+    bytes[0] = 1;
+    for (const wchar_t c : path + L'\0') {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+TEST(FileSystemTable, TheParseToolEndsAParseAsThePageDoes)
+{
+    for (const ParserKind kind : {ParserKind::Fat32, ParserKind::ExFat, ParserKind::Fat16}) {
+        SCOPED_TRACE(WideToUtf8(RowOf(kind).name));
+        StandInParser parser(kind);
+        parser.records[1] = StandInRecord{L"$RECYCLE.BIN", true, false, false, SaveRole::Folder, {2, 3}, {}};
+        parser.records[2] = StandInRecord{L"$IAB12CD.docx", false, true, false, SaveRole::File, {},
+                                          recycleInfo(L"C:\\Users\\me\\report.docx")};
+        parser.records[3] = StandInRecord{L"$RAB12CD.docx  ", false, true, false, SaveRole::File, {}, "data"};
+        parser.records[4] = StandInRecord{L"notes.txt", false, true, false, SaveRole::File, {}, "notes"};
+        parser.rootLevel = {1, 4};
+        parse_tool::ParseHost host(nullptr);
+        VolumeInfo volume;
+        host.Wire(parser, nullptr, volume);
+        EXPECT_EQ(host.Parse(parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+        std::vector<std::wstring> names;
+        for (const parse_tool::ListedItem& item : host.ExpandAndList())
+            names.push_back(item.facts.name.str());
+        // The bin got its placeholder, so its children are listed; FAT16
+        // restores no names.
+        const std::wstring twin = kind == ParserKind::Fat16 ? L"$RAB12CD.docx  " : L"report.docx";
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"$RECYCLE.BIN", L"$IAB12CD.docx", twin, L"notes.txt"}));
+    }
+    // A refused volume gets no placeholders and keeps its tree empty.
+    StandInParser refused(ParserKind::Fat16);
+    refused.outcome = ParseOutcome::Refused;
+    refused.records[1] = StandInRecord{L"dir", true, false, false, SaveRole::Folder, {}, {}};
+    refused.rootLevel = {1};
+    parse_tool::ParseHost host(nullptr);
+    host.Wire(refused, nullptr, VolumeInfo());
+    EXPECT_EQ(host.Parse(refused, kScanModeStandard).outcome, ParseOutcome::Refused);
+    EXPECT_TRUE(host.ExpandAndList().empty());
 }
 
 } // namespace

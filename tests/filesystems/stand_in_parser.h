@@ -22,6 +22,15 @@ struct StandInRecord {
     // listing here).
     SaveRole saveRole = SaveRole::File;
     std::vector<LPARAM> children;
+    // What SaveFile writes.
+    std::string content;
+};
+
+// The frame's tree calls, for the stand-in's parse.
+class StandInFrame : public ParserFrame {
+public:
+    using ParserFrame::InsertRootTreeItem;
+    using ParserFrame::InsertTreeItem;
 };
 
 class StandInParser : public VolumeParser {
@@ -29,6 +38,8 @@ public:
     explicit StandInParser(ParserKind kind) : VolumeParser(kind) {}
 
     std::map<LPARAM, StandInRecord> records;
+    // What the parse puts under the root item, as FillTree does.
+    std::vector<LPARAM> rootLevel;
     ParseOutcome outcome = ParseOutcome::Completed;
 
     ParserFrame& Frame() override { return m_frame; }
@@ -36,6 +47,13 @@ public:
     {
         if (!StartsParse(mode))
             return {};
+        if (m_frame.tree != nullptr && outcome != ParseOutcome::Refused) {
+            const HTREEITEM root = m_frame.InsertRootTreeItem();
+            for (const LPARAM data : rootLevel) {
+                const StandInRecord& record = records.at(data);
+                m_frame.InsertTreeItem(record.name.c_str(), record.folder, root, data, record.deleted);
+            }
+        }
         return CompletedParse(outcome);
     }
     bool Counts(LPARAM data) const override { return records.count(data) != 0; }
@@ -80,9 +98,29 @@ public:
         if (savedPath != nullptr)
             *savedPath = path;
         OutputFile out;
-        return out.Open(path);
+        if (!out.Open(path))
+            return false;
+        const std::string& content = records.at(data).content;
+        out.Append(content.data(), content.size());
+        return true;
+    }
+    // As FAT32 and exFAT: the pairs lie in the bin itself, a "$R" name
+    // matches with trailing blanks removed.
+    std::vector<LPARAM> RecycleFolders(LPARAM bin) override { return {bin}; }
+    bool HasRecycleName(LPARAM data, const CString& name) const override
+    {
+        if (!Counts(data))
+            return false;
+        CString own = records.at(data).name.c_str();
+        own.TrimRight();
+        return !own.IsEmpty() && own == name;
+    }
+    void Rename(LPARAM data, const CString& name) override
+    {
+        if (Counts(data))
+            records.at(data).name = name.str();
     }
 
 private:
-    ParserFrame m_frame;
+    StandInFrame m_frame;
 };
