@@ -7,7 +7,7 @@
 // by data, its VolumeParser overrides a hook instead (volume_parser.h).
 #pragma once
 
-#include "edition_value.h"
+#include "imaging/edition_value.h"
 
 #include "filesystems/common/scan_mode.h"
 

@@ -4,7 +4,7 @@
 
 #include "filesystems/common/size_text.h"
 #include "filesystems/common/time_text.h"
-#include "imaging/edition_identity.h"
+#include "imaging/edition_value.h"
 #include "platform/win32/time_api.h"
 
 #include <algorithm>
@@ -12,6 +12,14 @@
 #include <cwchar>
 
 namespace {
+
+// What the two programs do differently when saving an entry.
+// A back-reference that runs past its unit.
+constexpr EditionValue<Lznt1Overflow> kLznt1Overflow{Lznt1Overflow::Fail, Lznt1Overflow::Clamp};
+// The boxes for an entry that is no valid record, and for a directory with
+// data (%s: its name); nullptr: none.
+constexpr EditionText kNotValidEntryBox{nullptr, L"Not a valid entry..."};
+constexpr EditionText kDirectoryBox{nullptr, L"This is  %s directory .Please specify file names "};
 
 // Larger compression units are not LZNT1 as NTFS writes it (16 clusters of
 // at most 4 KiB); their data is written as stored.
@@ -36,8 +44,7 @@ CString timeText(const FILETIME& time)
 
 int ntfs::DecompressLznt1(Lznt1State& state)
 {
-    // The editions differ on a back-reference that runs past the unit.
-    return DecodeLznt1(state, IsBrunsolt() ? Lznt1Overflow::Clamp : Lznt1Overflow::Fail);
+    return DecodeLznt1(state, kLznt1Overflow.Get());
 }
 
 bool ntfs::ReadClusters(UINT64 lcn, UINT64 count, BYTE* out)
@@ -190,8 +197,8 @@ bool ntfs::SaveFile(const wchar_t* indexText)
         return false;
     FileRecordSet records;
     if (!FileRecordSetOf(index, records) || !records.base.HasFileSignature()) {
-        if (IsBrunsolt())
-            ShowInformation(L"Not a valid entry...");
+        if (const wchar_t* box = kNotValidEntryBox.Get())
+            ShowInformation(box);
         out.Close();
         return false;
     }
@@ -199,9 +206,9 @@ bool ntfs::SaveFile(const wchar_t* indexText)
     const DataStream stream = CollectUnnamedData(records, ClusterSize());
     if (stream.present) {
         if (entry.kind == 'D') {
-            if (IsBrunsolt()) {
+            if (const wchar_t* box = kDirectoryBox.Get()) {
                 CString text;
-                text.Format(L"This is  %s directory .Please specify file names ", entry.name.GetString());
+                text.Format(box, entry.name.GetString());
                 ShowInformation(text);
             }
         } else {

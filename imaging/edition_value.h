@@ -3,7 +3,7 @@
 // this one place.
 #pragma once
 
-#include "imaging/edition_identity.h"
+#include "edition_identity.h"
 
 template <typename T>
 struct EditionValue {
