@@ -116,16 +116,28 @@ BlockMappedReader::Run FileReadSeekVmdk::MapPosition(UINT64 v)
     const UINT64 inSector = v % kSector;
     const UINT64 sectorInGrain = sector % grainSize;
     run.kind = Run::Kind::Unallocated;
-    run.length = (grainSize - sectorInGrain) * kSector - inSector;
+    // Zeros reach past the grain as far as the tables say, so a walk over
+    // a disk that claims far more than its tables cover takes one step.
     const UINT64 directoryIndex = sector / sectorsPerGrainTable;
-    const UINT32 directoryEntry = directoryIndex < grainDirectory.size() ? grainDirectory[static_cast<std::size_t>(directoryIndex)] : 0;
-    if (static_cast<INT32>(directoryEntry) < 1)
+    if (directoryIndex >= grainDirectory.size())
+        return run; // no table covers it: zeros to the end
+    const UINT64 inTable = sector % sectorsPerGrainTable;
+    const UINT32 directoryEntry = grainDirectory[static_cast<std::size_t>(directoryIndex)];
+    if (static_cast<INT32>(directoryEntry) < 1) {
+        run.length = (sectorsPerGrainTable - inTable) * kSector - inSector;
         return run;
+    }
     loadGrainTable(directoryEntry);
-    const UINT64 tableIndex = (sector % sectorsPerGrainTable) / grainSize;
+    const UINT64 tableIndex = inTable / grainSize;
+    run.length = (grainSize - sectorInGrain) * kSector - inSector;
     const UINT32 grainEntry = m_grainTable[static_cast<std::size_t>(tableIndex)];
-    if (grainEntry < 2)
-        return run; // 0: unallocated, 1: a zeroed grain
+    if (grainEntry < 2) {
+        // 0: unallocated, 1: a zeroed grain; so are the grains after it
+        // that the table leaves unallocated.
+        for (UINT64 next = tableIndex + 1; next < entriesPerGrainTable && m_grainTable[static_cast<std::size_t>(next)] < 2; ++next)
+            run.length += grainSize * kSector;
+        return run;
+    }
     const UINT64 position = (static_cast<UINT64>(grainEntry) + sectorInGrain) * kSector + inSector;
     if (position >= imageFileLength)
         return run;

@@ -124,7 +124,22 @@ UINT32 Partition::ScanForVolumes(readWriteInterface* reader)
     // start, also the count of sectors done.
     UINT64 chunkSector = static_cast<UINT64>(startSector);
     SectorScan scan;
+    const UINT64 diskBytes = std::min<UINT64>(diskSectors, std::numeric_limits<INT64>::max() / kSectorBytes) * kSectorBytes;
     for (;;) {
+        // What the image does not store reads as zeros and holds no boot
+        // sector: the scan passes over it, so a huge empty disk takes the
+        // time of its data, and the rows are the same.
+        const UINT64 at = std::min(chunkSector, diskBytes / kSectorBytes) * kSectorBytes;
+        const UINT64 resume = reader->SkipUnstored(at, diskBytes) / kSectorBytes;
+        if (resume > chunkSector) {
+            chunkSector = resume;
+            if (hasEnd && (endSector < 0 || static_cast<UINT64>(endSector) < chunkSector))
+                break;
+            SendProgressPos(Permille(chunkSector, diskSectors));
+            if (chunkSector >= diskSectors || !SeekSector(reader, chunkSector))
+                break;
+            continue;
+        }
         // The last chunk stops at the disk's end; what lies past it is zeros.
         const UINT64 remaining = diskSectors - chunkSector;
         const UINT32 length = remaining < kChunkSectors ? static_cast<UINT32>(remaining * kSectorBytes) : kChunkBytes;

@@ -12,4 +12,41 @@ readWriteInterface::Extent readWriteInterface::DescribeExtent(INT64 /*offset*/, 
     return Extent::Stored;
 }
 
+UINT64 readWriteInterface::StretchEnd(UINT64 offset, UINT64 limit, bool& stored)
+{
+    stored = false;
+    UINT64 at = offset;
+    bool first = true;
+    while (at < limit) {
+        UINT64 length = 0;
+        const Extent extent = at <= static_cast<UINT64>(INT64_MAX) ? DescribeExtent(static_cast<INT64>(at), length)
+                                                                   : Extent::Beyond;
+        const bool here = extent == Extent::Stored;
+        if (first)
+            stored = here;
+        else if (here != stored)
+            break;
+        first = false;
+        // Past what the image maps nothing is stored, to any limit.
+        if (extent == Extent::Beyond || length == 0 || length >= limit - at)
+            return limit;
+        at += length;
+    }
+    return at;
+}
+
+UINT64 readWriteInterface::SkipUnstored(UINT64 offset, UINT64 limit)
+{
+    UINT64 at = offset;
+    while (at < limit && at <= static_cast<UINT64>(INT64_MAX)) {
+        UINT64 length = 0;
+        if (DescribeExtent(static_cast<INT64>(at), length) != Extent::Zeros)
+            return at;
+        if (length == 0 || length >= limit - at)
+            return limit;
+        at += length;
+    }
+    return at;
+}
+
 bool readWriteInterface::Reserved(UINT32 /*value*/) { return true; }

@@ -26,6 +26,18 @@ public:
     enum class Extent { Stored, Zeros, Beyond };
     virtual Extent DescribeExtent(INT64 offset, UINT64& length);
 
+    // Where the stretch that begins at `offset` ends, at most at `limit`:
+    // its bytes are all stored by the image, or all not (zeros it does not
+    // keep, or past what it maps); `stored` says which. Costs one look per
+    // block of the stretch, so a walk can pass over what a header claims
+    // but the image does not hold.
+    UINT64 StretchEnd(UINT64 offset, UINT64 limit, bool& stored);
+    // The first offset from `offset` on (at most `limit`) that is not
+    // zeros the image leaves unstored: `offset` itself when it is stored or
+    // past what the image maps (where reading fails). Walks that look for
+    // structures pass over such zeros, where none can be.
+    UINT64 SkipUnstored(UINT64 offset, UINT64 limit);
+
     UINT64 tableEntriesRead = 0;
     std::vector<UINT64> blockTable;
     INT64 volumeOffset = 0;

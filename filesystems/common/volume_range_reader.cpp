@@ -56,6 +56,39 @@ UINT64 VolumeRangeReader::End()
     return m_volumeBytes != 0 && m_volumeBytes < disk ? m_volumeBytes : disk;
 }
 
+UINT64 VolumeRangeReader::StretchEnd(UINT64 offset, UINT64 limit, bool& stored)
+{
+    stored = false;
+    const UINT64 end = std::min(limit, End());
+    if (m_reader == nullptr || offset >= end)
+        return std::max(offset, end);
+    return m_reader->StretchEnd(offset, end, stored);
+}
+
+UINT64 VolumeRangeReader::SkipUnstored(UINT64 offset)
+{
+    const UINT64 end = End();
+    if (m_reader == nullptr || offset >= end)
+        return std::max(offset, end);
+    return m_reader->SkipUnstored(offset, end);
+}
+
+UINT64 VolumeRangeReader::StoredBytes()
+{
+    const UINT64 end = End();
+    UINT64 total = 0;
+    for (UINT64 at = 0; at < end;) {
+        bool stored = false;
+        const UINT64 next = StretchEnd(at, end, stored);
+        if (stored)
+            total += next - at;
+        if (next <= at)
+            break;
+        at = next;
+    }
+    return total;
+}
+
 bool VolumeRangeReader::readAligned(UINT64 offset, BYTE* out, std::size_t length)
 {
     bool ok = true;

@@ -28,6 +28,17 @@ public:
     // Fills buffer with [offset, offset + length); zeros where it failed.
     bool Read(UINT64 offset, void* buffer, std::size_t length);
 
+    // Where the stretch from `offset` ends within the volume (at most at
+    // `limit`): its bytes are all stored by the image or all not, as
+    // `stored` says. What the image does not store reads as zeros.
+    UINT64 StretchEnd(UINT64 offset, UINT64 limit, bool& stored);
+    // The bytes of the volume the image stores: what a count read from the
+    // volume can really describe.
+    UINT64 StoredBytes();
+    // The first offset from `offset` on, within the volume, that can hold
+    // stored bytes (see readWriteInterface::SkipUnstored).
+    UINT64 SkipUnstored(UINT64 offset);
+
 private:
     bool readAligned(UINT64 offset, BYTE* out, std::size_t length);
     UINT64 diskEnd();

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -87,7 +89,7 @@ bool ntfs::LoadRecord(UINT64 recordPosition, MftRecord& record, ReadAheadWindow*
     return true;
 }
 
-std::vector<UINT64> ntfs::RecordPositions(UINT64 recordNumber) const
+std::vector<UINT64> ntfs::ExtensionCandidates(UINT64 recordNumber, UINT64 baseNumber) const
 {
     std::vector<UINT64> positions;
     if (m_entriesFollowMft) {
@@ -95,10 +97,15 @@ std::vector<UINT64> ntfs::RecordPositions(UINT64 recordNumber) const
             positions.push_back(entries[static_cast<std::size_t>(recordNumber)].recordPos);
         return positions;
     }
-    const auto range = m_scannedRecords.equal_range(recordNumber);
-    for (auto it = range.first; it != range.second; ++it)
-        positions.push_back(it->second);
-    std::sort(positions.begin(), positions.end());
+    if (!m_mftFirstExtent.empty()) {
+        UINT64 at = 0;
+        if (MftRecordPosition(m_mftFirstExtent, ClusterSize(), recordNumber, at))
+            positions.push_back(at);
+        return positions;
+    }
+    const auto found = m_scannedExtensions.find(ScannedExtensionKey{recordNumber, baseNumber});
+    if (found != m_scannedExtensions.end())
+        positions = found->second;
     return positions;
 }
 
@@ -162,15 +169,14 @@ bool ntfs::LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& 
     else
         return true;
 
-    std::vector<UINT64> followed;
+    std::unordered_set<UINT64> followed;
     for (const AttributeListEntry& entry : records.list) {
-        if (entry.recordNumber == baseNumber ||
-            std::find(followed.begin(), followed.end(), entry.recordNumber) != followed.end())
+        if (entry.recordNumber == baseNumber || followed.count(entry.recordNumber) != 0)
             continue;
         if (followed.size() >= kMaxExtensionRecords)
             break;
-        followed.push_back(entry.recordNumber);
-        for (UINT64 candidate : RecordPositions(entry.recordNumber)) {
+        followed.insert(entry.recordNumber);
+        for (UINT64 candidate : ExtensionCandidates(entry.recordNumber, baseNumber)) {
             MftRecord extension;
             if (!LoadRecord(candidate, extension, nullptr) || !extension.HasFileSignature() ||
                 !extension.IsExtension() || extension.BaseRecord() != baseNumber)
@@ -343,13 +349,7 @@ std::vector<DataRun> ntfs::MftRunsFromRecord(UINT64 recordPosition)
     // A fragmented MFT keeps further extents of its $DATA in extension
     // records, which its first extent locates.
     const UINT64 cluster = ClusterSize();
-    m_scannedRecords.clear();
-    for (UINT64 number = 0; number < 4096; ++number) {
-        UINT64 at = 0;
-        if (!MftRecordPosition(runs, cluster, number, at))
-            break;
-        m_scannedRecords.emplace(number, at);
-    }
+    m_mftFirstExtent = runs;
     const bool followed = m_entriesFollowMft;
     m_entriesFollowMft = false;
     FileRecordSet records;
@@ -369,7 +369,7 @@ std::vector<DataRun> ntfs::MftRunsFromRecord(UINT64 recordPosition)
         }
     }
     m_entriesFollowMft = followed;
-    m_scannedRecords.clear();
+    m_mftFirstExtent.clear();
     return runs;
 }
 
@@ -394,36 +394,41 @@ void ntfs::ReadMftRecords()
     m_entryWindow.Clear();
     m_entriesFollowMft = true;
     const UINT64 cluster = clusterBytes;
-    // The MFT cannot hold more records than the volume has room for.
-    const UINT64 maxRecords = m_volume.End() / ntfs_layout::kRecordBytes + 1;
+    // The runs come from the volume and may claim far more than there is:
+    // the MFT cannot hold more records than the volume has room for, nor
+    // more than the image stores bytes for.
+    const UINT64 maxRecords = m_volume.StoredBytes() / ntfs_layout::kRecordBytes + 1;
     recordsPerCluster = cluster >= ntfs_layout::kRecordBytes
                             ? static_cast<UINT32>(cluster / ntfs_layout::kRecordBytes)
                             : 1;
     const UINT64 step = MftClustersPerStep(cluster);
-    // Room for the records the runs promise, within reason: the runs come
-    // from the volume and may lie.
+    // Room for the records the runs promise, within reason.
     UINT64 planned = 0;
     for (const DataRun& run : mftRuns)
         planned += (run.count / step + 1) * recordsPerCluster;
-    entries.reserve(static_cast<std::size_t>(std::min({planned, maxRecords, kReservedEntriesLimit})));
-    for (const DataRun& run : mftRuns) {
-        CString status;
-        status.Format(L"parsing %d cluster of MFT run.", static_cast<int>(run.lcn));
-        SetStatusText(status);
-        if (StopRequested())
-            break;
-        for (UINT64 taken = 0; taken < run.count && !StopRequested(); taken += step) {
-            // Every record keeps its place (index = record number), also
-            // where its cluster cannot be read.
-            UINT64 at = 0;
-            if (__builtin_mul_overflow(run.lcn + taken, cluster, &at))
-                at = 0xFFFFFFFF00000000ULL;
-            position = at;
-            for (UINT32 r = 0; r < recordsPerCluster; ++r) {
-                if (entries.size() >= maxRecords)
-                    return;
-                AppendEntry(at + ntfs_layout::kRecordBytes * r);
+    try {
+        entries.reserve(static_cast<std::size_t>(std::min({planned, maxRecords, kReservedEntriesLimit})));
+        for (const DataRun& run : mftRuns) {
+            CString status;
+            status.Format(L"parsing %d cluster of MFT run.", static_cast<int>(run.lcn));
+            SetStatusText(status);
+            if (StopRequested())
+                break;
+            for (UINT64 taken = 0; taken < run.count && !StopRequested(); taken += step) {
+                // Every record keeps its place (index = record number),
+                // also where its cluster cannot be read.
+                UINT64 at = 0;
+                if (__builtin_mul_overflow(run.lcn + taken, cluster, &at))
+                    at = 0xFFFFFFFF00000000ULL;
+                position = at;
+                for (UINT32 r = 0; r < recordsPerCluster; ++r) {
+                    if (entries.size() >= maxRecords)
+                        return;
+                    AppendEntry(at + ntfs_layout::kRecordBytes * r);
+                }
             }
         }
+    } catch (const std::bad_alloc&) {
+        // The records read so far are the MFT, as after a stop.
     }
 }

@@ -111,7 +111,9 @@ private:
     bool LoadRecord(UINT64 recordPosition, MftRecord& record, ReadAheadWindow* window);
     bool LoadFileRecordSet(UINT64 recordPosition, INT64 index, FileRecordSet& records, ReadAheadWindow* window);
     bool ReadAttributeListValue(const MftRecord& record, const AttributeView& attribute, std::vector<BYTE>& value);
-    std::vector<UINT64> RecordPositions(UINT64 recordNumber) const;
+    // Where extension record `recordNumber` of base record `baseNumber`
+    // may lie, in the order to try.
+    std::vector<UINT64> ExtensionCandidates(UINT64 recordNumber, UINT64 baseNumber) const;
     bool FileRecordSetOf(INT64 index, FileRecordSet& records);
     static RecordTimes TimesFrom(const FileRecordSet& records);
 
@@ -142,6 +144,21 @@ private:
     ReadAheadWindow m_entryWindow;
     // Entries follow the MFT: an index is a record number.
     bool m_entriesFollowMft = false;
-    // Records found by a volume scan, by the number they give themselves.
-    std::unordered_multimap<UINT64, UINT64> m_scannedRecords;
+    // Extension records found by a volume scan, by the number they give
+    // themselves and their base record's, in the order found.
+    struct ScannedExtensionKey {
+        UINT64 number;
+        UINT64 base;
+        bool operator==(const ScannedExtensionKey& other) const { return number == other.number && base == other.base; }
+    };
+    struct ScannedExtensionHash {
+        std::size_t operator()(const ScannedExtensionKey& key) const
+        {
+            return std::hash<UINT64>()(key.number * 0x9E3779B97F4A7C15ULL ^ key.base);
+        }
+    };
+    std::unordered_map<ScannedExtensionKey, std::vector<UINT64>, ScannedExtensionHash> m_scannedExtensions;
+    // While $MFT's own extents are gathered: its first extent, which
+    // locates the records that hold the others.
+    std::vector<DataRun> m_mftFirstExtent;
 };

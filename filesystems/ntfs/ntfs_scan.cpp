@@ -41,9 +41,13 @@ CString ntfs::DeepScanStatusText(UINT64 entriesFound)
 
 void ntfs::RememberScannedRecord(UINT64 recordPosition, const BYTE* raw)
 {
+    // Only extension records are looked up by number, each by its own
+    // number and its base record's: a lookup costs the records that claim
+    // both, not every record that claims the number.
     const ByteView view(raw, ntfs_layout::kRecordBytes);
-    if (view.le16(4) >= 48)
-        m_scannedRecords.emplace(view.le32(44), recordPosition);
+    if (view.le16(4) >= 48 && view.le64(32) != 0)
+        m_scannedExtensions[ScannedExtensionKey{view.le32(44), view.le64(32) & ntfs_layout::kRecordNumberMask}]
+            .push_back(recordPosition);
 }
 
 template <typename OnRecord>
@@ -61,10 +65,19 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
         return;
     }
     std::vector<BYTE> straddling(ntfs_layout::kRecordBytes);
-    UINT64 number = 0;
-    for (UINT64 start = 0; start < end; start += kScanChunkBytes, ++number) {
+    UINT64 start = 0;
+    while (start < end) {
         if (StopRequested())
             break;
+        // What the image does not store reads as zeros and holds no
+        // record: the scan goes on where it stores data again.
+        const UINT64 stored = m_volume.SkipUnstored(start);
+        const UINT64 resume = stored - stored % ntfs_layout::kSectorBytes;
+        if (resume > start) {
+            start = resume;
+            continue;
+        }
+        const UINT64 number = start / kScanChunkBytes;
         if (reportEveryChunk || number % 100 == 0)
             ReportProgressPosition(number);
         // Unreadable parts read as zeros and hold no record.
@@ -86,9 +99,10 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
                 return;
             slot += ntfs_layout::kRecordBytes;
         }
+        start += chunk.size();
     }
     if (reportEveryChunk)
-        ReportProgressPosition(number);
+        ReportProgressPosition((std::min(start, end) + kScanChunkBytes - 1) / kScanChunkBytes);
 }
 
 bool ntfs::FindMftRun()
@@ -158,7 +172,8 @@ void ntfs::StartRecordScan()
     position = 0;
     entries.clear();
     m_entriesFollowMft = false;
-    m_scannedRecords.clear();
+    m_scannedExtensions.clear();
+    m_mftFirstExtent.clear();
     m_recordWindow.Clear();
     m_entryWindow.Clear();
 }
@@ -189,6 +204,8 @@ bool ntfs::DeepScanRecords()
     entries.emplace_back();
     bool shown = false;
     for (UINT64 recordPosition : found) {
+        if (StopRequested())
+            break;
         const INT64 index = AppendEntry(recordPosition);
         ParseRecordAt(recordPosition, index);
         NtfsEntry& entry = entries.back();

@@ -29,6 +29,10 @@ struct ScanOptions {
     // Stop is pressed while the owner handles this progress message.
     std::optional<std::size_t> stopAtProgress = std::nullopt;
     bool onWorkerThread = false;
+    // Sector ranges [first, second) the image does not store (zeros).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> unstoredSectors = {};
+    // The disk claims this many sectors, past its bytes unstored zeros.
+    std::uint64_t claimedSectors = 0;
 };
 
 struct ScanOutcome {
@@ -40,7 +44,9 @@ struct ScanOutcome {
 
 void RunScan(const Disk& disk, const ScanOptions& options, ScanOutcome& out)
 {
-    MemoryDiskReader reader(disk.bytes);
+    MemoryDiskReader reader(disk.bytes, options.claimedSectors * 512);
+    for (const auto& [first, end] : options.unstoredSectors)
+        reader.unstored.emplace_back(first * 512, end * 512);
     reader.Open(L"");
     if (options.failingSector) {
         reader.failStart = *options.failingSector * 512;
@@ -320,6 +326,55 @@ TEST(SectorScan, AFailedChunkEndsTheScanWithItsError)
     EXPECT_EQ(out.lines, (Lines{"0\tFAT32\t1  MB\t1000", "1\tFAT32\t1  MB\t3000"}));
     EXPECT_EQ(out.owner.filterEntries, (std::vector<bool>{false, true}));
     EXPECT_EQ(out.owner.positions, (std::vector<WPARAM>{125, 250}));
+}
+
+// What the image does not store reads as zeros and holds no boot sector:
+// the scan passes over it without reading, and lists the same rows.
+TEST(SectorScan, PassesOverWhatTheImageDoesNotStoreWithTheSameRows)
+{
+    Disk disk(32768);
+    disk.fat(2048, synthetic::Fat32(2048));
+    disk.ntfs(20000, 4095);
+    disk.ntfs(24095, 4095);
+    disk.fat(30000, synthetic::Fat16(2048, 128));
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> holes = {{4096, 19999}, {28100, 29990}};
+    const struct {
+        const char* what;
+        ScanOptions options;
+    } cases[] = {
+        {"skipping volumes", {}},
+        {"not skipping", {.skip = false}},
+        {"a range ending in a hole", {.skip = false, .end = 10000}},
+        {"a range starting in a hole", {.start = 5000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanOutcome stored;
+        RunScan(disk, c.options, stored);
+        ScanOptions sparse = c.options;
+        sparse.unstoredSectors = holes;
+        ScanOutcome unstored;
+        RunScan(disk, sparse, unstored);
+        EXPECT_EQ(unstored.result, stored.result);
+        EXPECT_EQ(unstored.lines, stored.lines);
+        EXPECT_EQ(unstored.owner.statuses, stored.owner.statuses);
+        EXPECT_LT(unstored.reads, stored.reads);
+        if (c.options.end == 0) {
+            EXPECT_EQ(unstored.owner.positions.back(), 1000u);
+        }
+    }
+}
+
+TEST(SectorScan, AHugeDiskThatStoresLittleScansInTheTimeOfItsData)
+{
+    // 64 GiB claimed, 1 MiB stored.
+    const Disk disk = DiskWithFat32At(2048, {1});
+    ScanOutcome out;
+    RunScan(disk, {.claimedSectors = std::uint64_t{64} << 21}, out);
+    EXPECT_EQ(out.result, 1u);
+    EXPECT_EQ(out.lines, (Lines{"0	FAT32	1  MB	1"}));
+    EXPECT_LE(out.reads, 2);
+    EXPECT_EQ(out.owner.positions.back(), 1000u);
 }
 
 TEST(SectorScan, WithoutAnOwnerWindowTheProgressGoesNowhere)
