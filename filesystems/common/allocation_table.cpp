@@ -149,6 +149,26 @@ ClusterChain ReadChain(AllocationTable& table, UINT32 first, UINT64 maxClusters)
     }
 }
 
+ClusterChain FreeClustersFrom(AllocationTable& table, UINT32 first, UINT64 count)
+{
+    ClusterChain chain;
+    chain.end = ChainEnd::OutOfRange;
+    if (!table.ValidCluster(first))
+        return chain;
+    const UINT64 end = UINT64{table.ClusterCount()} + 2;
+    for (UINT64 cluster = first; cluster < end; ++cluster) {
+        if (chain.clusters == count) {
+            chain.end = ChainEnd::LengthBound;
+            return chain;
+        }
+        if (cluster == first || table.Next(static_cast<UINT32>(cluster)).link == ChainLink::Free)
+            Append(chain, static_cast<UINT32>(cluster));
+    }
+    if (chain.clusters == count)
+        chain.end = ChainEnd::LengthBound;
+    return chain;
+}
+
 ClusterChain ConsecutiveClusters(const AllocationTable& table, UINT32 first, UINT64 count)
 {
     ClusterChain chain;

@@ -111,6 +111,13 @@ struct ClusterChain {
 // a chain that loops ends at the first cluster met again.
 ClusterChain ReadChain(AllocationTable& table, UINT32 first, UINT64 maxClusters);
 
+// `count` free clusters from `first` on in the order of their numbers
+// (`first` itself whatever its entry), passing over allocated ones, cut at
+// the volume's last cluster: the data of a deleted file whose chain the
+// delete freed, which lies in the free clusters that follow its first one
+// however other files were placed between its pieces.
+ClusterChain FreeClustersFrom(AllocationTable& table, UINT32 first, UINT64 count);
+
 // `count` clusters from `first` on in the order of their numbers, cut at
 // the volume's last cluster (empty when `first` is no cluster): the data
 // of a file whose chain is gone, read as if it were stored in one piece.

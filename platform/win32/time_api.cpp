@@ -152,3 +152,29 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime)
     *localFileTime = U64ToFileTime(static_cast<std::uint64_t>(local < 0 ? 0 : local));
     return TRUE;
 }
+
+BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* localTime,
+                                     SYSTEMTIME* universalTime)
+{
+    if (zone != nullptr || localTime == nullptr || universalTime == nullptr || !validSystemTime(*localTime)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::tm fields{};
+    fields.tm_year = localTime->wYear - 1900;
+    fields.tm_mon = localTime->wMonth - 1;
+    fields.tm_mday = localTime->wDay;
+    fields.tm_hour = localTime->wHour;
+    fields.tm_min = localTime->wMinute;
+    fields.tm_sec = localTime->wSecond;
+    // The zone's rules say whether summer time was in force then.
+    fields.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&fields);
+    std::tm universal{};
+    if (seconds == static_cast<std::time_t>(-1) || ::gmtime_r(&seconds, &universal) == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *universalTime = fromTm(universal, localTime->wMilliseconds);
+    return TRUE;
+}

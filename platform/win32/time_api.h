@@ -22,3 +22,10 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
                                      SYSTEMTIME* localTime);
 
 BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime);
+
+// With a null zone, takes the fields as a local time of the C library's
+// zone, with the daylight saving time in force on that date, and gives the
+// UTC fields.
+BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* localTime,
+                                     SYSTEMTIME* universalTime);
+

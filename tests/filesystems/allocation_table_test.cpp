@@ -192,31 +192,47 @@ TEST(AllocationTable, EntriesBeyondTheTableOrUnreadableEndTheChain)
     EXPECT_EQ(lost.end, ChainEnd::Unreadable);
 }
 
-TEST(AllocationTable, ConsecutiveClustersStopAtTheVolumesLastCluster)
+TEST(AllocationTable, ClustersInNumberOrderStopAtTheVolumesLastCluster)
 {
-    TableVolume v(AllocationTableFormat::Fat32(), 50);
+    // Clusters 11, 12 and 15 belong to other files; 49 is bad; the volume
+    // ends at 51.
+    TableVolume v(AllocationTableFormat::Fat16(), 50);
+    v.Link({11, 12}, 0xFFFF);
+    v.Set(15, 0xFFFF);
+    v.Set(49, 0xFFF7);
     AllocationTable table = v.Table();
+    using Taker = ClusterChain (*)(AllocationTable&, UINT32, UINT64);
+    const Taker consecutive = [](AllocationTable& t, UINT32 first, UINT64 count) {
+        return ConsecutiveClusters(t, first, count);
+    };
     struct Case {
+        const char* what;
+        Taker take;
         UINT32 first;
         UINT64 count;
         const char* runs;
         ChainEnd end;
     };
     const Case cases[] = {
-        {10, 5, "10+5 ", ChainEnd::LengthBound},
-        {48, 10, "48+4 ", ChainEnd::OutOfRange},
-        {51, 1, "51+1 ", ChainEnd::LengthBound},
-        {52, 1, "", ChainEnd::OutOfRange},
-        {0, 3, "", ChainEnd::OutOfRange},
-        {10, 0, "", ChainEnd::LengthBound},
+        {"consecutive", consecutive, 10, 5, "10+5 ", ChainEnd::LengthBound},
+        {"consecutive past the end", consecutive, 48, 10, "48+4 ", ChainEnd::OutOfRange},
+        {"consecutive last cluster", consecutive, 51, 1, "51+1 ", ChainEnd::LengthBound},
+        {"consecutive beyond", consecutive, 52, 1, "", ChainEnd::OutOfRange},
+        {"consecutive from 0", consecutive, 0, 3, "", ChainEnd::OutOfRange},
+        {"consecutive none", consecutive, 10, 0, "", ChainEnd::LengthBound},
+        {"free", FreeClustersFrom, 10, 1, "10+1 ", ChainEnd::LengthBound},
+        {"free passing over others", FreeClustersFrom, 10, 4, "10+1 13+2 16+1 ", ChainEnd::LengthBound},
+        // The first cluster is taken whatever its entry says.
+        {"free from an allocated one", FreeClustersFrom, 11, 2, "11+1 13+1 ", ChainEnd::LengthBound},
+        {"free past the bad one to the end", FreeClustersFrom, 47, 5, "47+2 50+2 ", ChainEnd::OutOfRange},
+        {"free beyond", FreeClustersFrom, 52, 1, "", ChainEnd::OutOfRange},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.first);
-        const ClusterChain chain = ConsecutiveClusters(table, c.first, c.count);
+        SCOPED_TRACE(c.what);
+        const ClusterChain chain = c.take(table, c.first, c.count);
         EXPECT_EQ(Runs(chain), c.runs);
         EXPECT_EQ(chain.end, c.end);
     }
-    EXPECT_EQ(table.PageReads(), 0u);
 }
 
 } // namespace

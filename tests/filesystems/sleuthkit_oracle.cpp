@@ -77,7 +77,8 @@ std::vector<FlsLine> Fls(const std::string& volumeImage)
 
 std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute)
 {
-    const std::string bytes = run("icat " + quoted(volumeImage) + " " + std::to_string(inode) + "-" + attribute);
+    const std::string address = std::to_string(inode) + (attribute.empty() ? "" : "-" + attribute);
+    const std::string bytes = run("icat " + quoted(volumeImage) + " " + address);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 

@@ -1,5 +1,5 @@
-// Sleuthkit's fls, icat and istat as independent oracles for the NTFS
-// parser's listing, data and times.
+// Sleuthkit's fls, icat and istat as independent oracles for the parsers'
+// listings, data and times.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,8 @@ struct FlsLine {
 // fls -r -p over a raw volume image.
 std::vector<FlsLine> Fls(const std::string& volumeImage);
 
-// icat of one attribute ("128-2") of a record.
+// icat of one attribute ("128-2") of a record; with no attribute, of the
+// record's data (FAT).
 std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute);
 
 struct Time {

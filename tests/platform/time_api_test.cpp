@@ -138,4 +138,41 @@ TEST(TimeApi, UniversalToLocalFollowsTheZone)
     }
 }
 
+TEST(TimeApi, LocalToUniversalUsesTheDatesOwnSummerTime)
+{
+    struct Case {
+        const char* zone;
+        Calendar local;
+        int utcDay, utcHour, utcMinute;
+    };
+    const Case cases[] = {
+        {"UTC0", {2020, 6, 1, 10, 15, 0, 7, 0}, 1, 10, 15},
+        {"ABC-2", {2021, 1, 1, 1, 30, 0, 0, 0}, 31, 23, 30},
+        // Winter and summer dates of one zone shift by different hours.
+        {"EST5EDT,M3.2.0,M11.1.0", {2021, 1, 15, 7, 0, 0, 0, 0}, 15, 12, 0},
+        {"EST5EDT,M3.2.0,M11.1.0", {2021, 7, 15, 8, 0, 0, 0, 0}, 15, 12, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ZoneGuard zone(c.zone);
+        SYSTEMTIME local;
+        local.wYear = static_cast<WORD>(c.local.year);
+        local.wMonth = static_cast<WORD>(c.local.month);
+        local.wDay = static_cast<WORD>(c.local.day);
+        local.wHour = static_cast<WORD>(c.local.hour);
+        local.wMinute = static_cast<WORD>(c.local.minute);
+        SYSTEMTIME utc;
+        ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc));
+        EXPECT_EQ(utc.wDay, c.utcDay);
+        EXPECT_EQ(utc.wHour, c.utcHour);
+        EXPECT_EQ(utc.wMinute, c.utcMinute);
+        SYSTEMTIME back;
+        ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &back));
+        EXPECT_EQ(back.wHour, local.wHour);
+    }
+    SYSTEMTIME invalid;
+    SYSTEMTIME out;
+    EXPECT_FALSE(TzSpecificLocalTimeToSystemTime(nullptr, &invalid, &out));
+}
+
 } // namespace

@@ -1,0 +1,279 @@
+// The tree: the walk of every directory into records, their links, and
+// the root level of the results tree.
+#include "fat_directory_slot.h"
+#include "fat_names.h"
+#include "fat_parser.h"
+
+#include "filesystems/common/status_throttle.h"
+#include "filesystems/common/tree_thread.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+constexpr const wchar_t* kDummyEntryName = L"DUMMY ENTRY";
+
+FatEntry FromSlot(const ByteView& slot)
+{
+    using namespace fat_slot;
+    FatEntry entry;
+    entry.attr = slot.u8(kAttributes);
+    entry.createTenths = slot.u8(kCreateTenths);
+    entry.createTime = slot.le16(kCreateTime);
+    entry.createDate = slot.le16(kCreateDate);
+    entry.accessDate = slot.le16(kAccessDate);
+    entry.clusterHigh = slot.le16(kClusterHigh);
+    entry.writeTime = slot.le16(kWriteTime);
+    entry.writeDate = slot.le16(kWriteDate);
+    entry.clusterLow = slot.le16(kClusterLow);
+    entry.size = slot.le32(kSize);
+    return entry;
+}
+
+} // namespace
+
+// One directory being walked. Sub-directories are walked where their slot
+// stands (depth first), so each directory waits on the stack with its
+// place kept; nothing recurses on the call stack, however deep the tree.
+struct FatParser::DirectoryFrame {
+    UINT32 self = 0;
+    bool root = false;
+    std::vector<BYTE> bytes;
+    std::size_t pos = 0;
+    // Directory clusters are walked one by one: the duplicate test of a
+    // sub-directory and FAT32's end at an empty slot hold within one
+    // cluster. 0 for the root, which is walked as one piece.
+    std::size_t clusterBytes = 0;
+    // First cluster → record index of the directory slots met.
+    std::unordered_map<UINT32, UINT32> firstClusters;
+    // The long name waiting for its short slot.
+    bool namePending = false;
+    bool pendingDeleted = false;
+    CString pendingName;
+};
+
+std::vector<BYTE> FatParser::ReadDirectory(UINT32 firstCluster)
+{
+    std::vector<BYTE> bytes;
+    if (!m_tableAttached || !m_table.ValidCluster(firstCluster) || m_visitedClusters.count(firstCluster) != 0)
+        return bytes;
+    m_visitedClusters.insert(firstCluster);
+    // With the drive formatted the table no longer holds the directory's
+    // chain: only its first cluster is its own.
+    const UINT64 bound = DriveFormatted() ? 1 : std::max<UINT64>(1, kMaxDirectoryBytes / boot.clusterBytes);
+    const ClusterChain chain = ReadChain(m_table, firstCluster, bound);
+    // A cluster walked before (by another directory, or earlier in this
+    // chain) ends the chain there.
+    ClusterChain own;
+    bool ended = false;
+    for (std::size_t r = 0; r < chain.runs.size() && !ended; ++r) {
+        const ClusterRun& run = chain.runs[r];
+        UINT32 taken = 0;
+        while (taken < run.count) {
+            const UINT32 cluster = run.first + taken;
+            if (own.clusters + taken != 0 && !m_visitedClusters.insert(cluster).second) {
+                ended = true;
+                break;
+            }
+            ++taken;
+        }
+        if (taken != 0) {
+            own.runs.push_back({run.first, taken});
+            own.clusters += taken;
+        }
+    }
+    ReadClusters(own, bytes);
+    // A directory begins with its "." slot; clusters that do not are no
+    // directory of this volume (any more).
+    if (bytes.empty() || bytes[fat_slot::kName] != fat_slot::kDot)
+        bytes.clear();
+    return bytes;
+}
+
+bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
+{
+    using namespace fat_slot;
+    DirectoryFrame& frame = stack.back();
+    const std::size_t size = frame.bytes.size() - frame.bytes.size() % kBytes;
+    while (frame.pos < size) {
+        if (frame.clusterBytes != 0 && frame.pos % frame.clusterBytes == 0)
+            frame.firstClusters.clear();
+        const ByteView slot(frame.bytes.data() + frame.pos, kBytes);
+        const BYTE first = slot.u8(kName);
+        const BYTE attr = slot.u8(kAttributes);
+        const bool directory = IsFatDirectoryAttribute(attr);
+
+        if (!frame.root && first == kDot && directory) {
+            // "." and "..": this slot and the next.
+            frame.pos += 2 * kBytes;
+            continue;
+        }
+        if (first == kEmpty && !(frame.root && directory)) {
+            frame.namePending = false;
+            // FAT32 ends the listing of a directory cluster at its first
+            // empty slot; FAT16 and the root go on past it.
+            if (Width() == FatWidth::Fat32 && frame.clusterBytes != 0)
+                frame.pos = (frame.pos / frame.clusterBytes + 1) * frame.clusterBytes;
+            else
+                frame.pos += kBytes;
+            continue;
+        }
+        if (attr == kLongNamePart) {
+            // A run of parts, as many as a long name can have; the part
+            // after a full run is passed over, and a part after that
+            // starts a run of its own.
+            LongNameParts parts;
+            frame.pendingDeleted = first == kDeleted;
+            while (frame.pos < size && frame.bytes[frame.pos + kAttributes] == kLongNamePart &&
+                   parts.Count() < kMaxLongNameParts) {
+                parts.Add(ByteView(frame.bytes.data() + frame.pos, kBytes));
+                frame.pos += kBytes;
+            }
+            if (frame.pos < size && frame.bytes[frame.pos + kAttributes] == kLongNamePart)
+                frame.pos += kBytes;
+            frame.pendingName = parts.Join();
+            frame.namePending = true;
+            continue;
+        }
+
+        FatEntry entry = FromSlot(slot);
+        const bool longName = frame.namePending;
+        if (longName) {
+            entry.name = frame.pendingName;
+            entry.deleted = frame.pendingDeleted ? 1 : 0;
+            frame.namePending = false;
+        } else {
+            const CString shortName = DecodeShortName(slot);
+            entry.name = directory ? shortName : MakeShortName(shortName);
+            entry.deleted = first == kDeleted ? 1 : 0;
+        }
+        entry.parent = frame.self;
+        frame.pos += kBytes;
+
+        if (directory) {
+            const UINT32 cluster = entry.FirstCluster();
+            const auto [known, added] = frame.firstClusters.try_emplace(cluster, static_cast<UINT32>(entries.size()));
+            if (!added) {
+                // A second slot of one directory names the record of the
+                // first; in the root its deleted mark too.
+                if (known->second < entries.size()) {
+                    FatEntry& earlier = entries[known->second];
+                    earlier.name = entry.name;
+                    if (frame.root)
+                        earlier.deleted = entry.deleted;
+                }
+                continue;
+            }
+            entry.self = static_cast<UINT32>(entries.size());
+            entries.push_back(entry);
+            if (StopRequested())
+                continue;
+            std::vector<BYTE> bytes = ReadDirectory(cluster);
+            if (bytes.empty())
+                continue;
+            DirectoryFrame child;
+            child.self = entry.self;
+            child.bytes = std::move(bytes);
+            child.clusterBytes = boot.clusterBytes;
+            stack.push_back(std::move(child));
+            return false;
+        }
+        if (!frame.root && first == kDot)
+            continue;
+        entry.self = static_cast<UINT32>(entries.size());
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+std::vector<FatEntry> FatParser::WalkRootDirectory()
+{
+    entries.clear();
+    m_visitedClusters.clear();
+    if (rootDirBuffer.size() < fat_slot::kBytes)
+        return entries;
+    // The root's own clusters are never walked again as a sub-directory.
+    m_visitedClusters.insert(m_rootClusters.begin(), m_rootClusters.end());
+
+    FatEntry dummy = FromSlot(ByteView(rootDirBuffer.data(), fat_slot::kBytes));
+    dummy.name = kDummyEntryName;
+    entries.push_back(dummy);
+
+    std::vector<DirectoryFrame> stack(1);
+    stack.back().root = true;
+    stack.back().bytes = std::move(rootDirBuffer);
+    while (!stack.empty()) {
+        if (WalkFrame(stack))
+            stack.pop_back();
+    }
+    rootDirBuffer.clear();
+    return entries;
+}
+
+void FatParser::LinkEntries()
+{
+    const std::size_t n = entries.size();
+    for (FatEntry& entry : entries) {
+        entry.firstChild = nullptr;
+        entry.nextSibling = nullptr;
+    }
+    // FAT16 reports its progress in thousandths.
+    const bool progress = Width() == FatWidth::Fat16;
+    if (progress)
+        ReportProgressRange(1000);
+    UINT64 shown = ~UINT64{0};
+    // The last child linked under each record: children are appended in
+    // the order of their indices without walking the sibling chain.
+    std::vector<FatEntry*> lastChild(n, nullptr);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (progress) {
+            const UINT64 position = UINT64{i} * 1000 / n;
+            if (position != shown) {
+                ReportProgressPosition(position);
+                shown = position;
+            }
+        }
+        FatEntry& entry = entries[i];
+        // A record that is its own parent ("DUMMY ENTRY") is never linked.
+        if (entry.parent >= n || entry.parent == i)
+            continue;
+        FatEntry& parent = entries[entry.parent];
+        if (parent.firstChild == nullptr)
+            parent.firstChild = &entry;
+        else
+            lastChild[entry.parent]->nextSibling = &entry;
+        lastChild[entry.parent] = &entry;
+    }
+    if (progress)
+        ReportProgressPosition(1000);
+}
+
+void FatParser::FillTree()
+{
+    StatusThrottle throttle;
+    std::vector<FatEntry*> level;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (throttle.Due() || i + 1 == entries.size()) {
+            CString text;
+            text.Format(L"filling entry =%d in tree ", static_cast<int>(i));
+            SetStatusText(text);
+        }
+        FatEntry& entry = entries[i];
+        if (entry.parent != 0 || entry.name == kDummyEntryName)
+            continue;
+        if (TopLevelFolder(entry.attr) || entry.attr == 0x20)
+            level.push_back(&entry);
+    }
+    // The root level goes in with one visit to the tree's thread.
+    RunOnTreeThread([&] {
+        for (FatEntry* entry : level) {
+            const bool folder = entry->attr != 0x20;
+            const HTREEITEM item =
+                InsertTreeItem(entry->name, folder, rootItem, reinterpret_cast<LPARAM>(entry), entry->deleted == 1);
+            if (folder)
+                ExpandTreeItem(item);
+        }
+    });
+    ExpandTreeItem(rootItem);
+}

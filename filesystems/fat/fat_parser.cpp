@@ -1,0 +1,135 @@
+// The volume: boot sector, allocation table and root directory.
+#include "fat_parser.h"
+
+#include "fat_directory_slot.h"
+#include "fat_names.h"
+
+#include "imaging/app_shared_state.h"
+#include "imaging/read_write_interface.h"
+
+#include <algorithm>
+
+FatParser::FatParser(FatWidth width) : m_width(width) { boot.fault = FatFault::TotalSectors; }
+
+bool FatParser::DriveFormatted() const { return AppState().g_driveFormatted == 1; }
+
+void FatParser::AttachVolume()
+{
+    // Reads are held to the volume's size once its own boot sector gave it.
+    m_volume.Attach(reader, boot.Valid() ? boot.volumeBytes : 0);
+}
+
+bool FatParser::InitVolume(readWriteInterface* imageReader)
+{
+    reader = imageReader;
+    if (reader != nullptr) {
+        reader->volumeOffset = volume.startSector * 512;
+        reader->Seek(0, 0);
+    }
+    AttachVolume();
+    if (tree != nullptr)
+        rootItem = InsertRootTreeItem();
+    return true;
+}
+
+bool FatParser::ReadBootSector()
+{
+    bootSector.fill(0);
+    boot = FatBootSector();
+    boot.fault = FatFault::TotalSectors;
+    m_tableAttached = false;
+    if (reader == nullptr)
+        return false;
+    AttachVolume();
+    m_volume.Read(0, bootSector.data(), bootSector.size());
+    boot = FatBootSector::Parse(ByteView(bootSector.data(), bootSector.size()), m_width);
+    if (!boot.Valid())
+        return false;
+    sectorsPerCluster = boot.sectorsPerCluster;
+    AttachVolume();
+    return true;
+}
+
+void FatParser::AttachTable()
+{
+    if (!boot.Valid())
+        return;
+    const AllocationTableFormat format =
+        m_width == FatWidth::Fat16 ? AllocationTableFormat::Fat16() : AllocationTableFormat::Fat32();
+    m_table = AllocationTable(m_volume, boot.fatOffset, boot.fatBytes, boot.clusterCount, format);
+    m_tableAttached = true;
+}
+
+bool FatParser::ReadClusters(const ClusterChain& chain, std::vector<BYTE>& bytes)
+{
+    bytes.assign(static_cast<std::size_t>(chain.clusters * boot.clusterBytes), 0);
+    bool ok = true;
+    std::size_t at = 0;
+    for (const ClusterRun& run : chain.runs) {
+        const std::size_t length = static_cast<std::size_t>(UINT64{run.count} * boot.clusterBytes);
+        ok = m_volume.Read(boot.ClusterOffset(run.first), bytes.data() + at, length) && ok;
+        at += length;
+    }
+    return ok;
+}
+
+bool FatParser::ReadRootDirectory()
+{
+    rootDirBuffer.clear();
+    m_rootClusters.clear();
+    if (!boot.Valid())
+        return false;
+    if (m_width == FatWidth::Fat16) {
+        rootDirBuffer.assign(static_cast<std::size_t>(boot.rootDirBytes), 0);
+        m_volume.Read(boot.rootDirOffset, rootDirBuffer.data(), rootDirBuffer.size());
+        return !rootDirBuffer.empty();
+    }
+    // FAT32's root directory is the chain from the boot sector's root
+    // cluster, read whole whatever the formatted choice says.
+    if (!m_tableAttached)
+        AttachTable();
+    const UINT64 bound = std::max<UINT64>(1, kMaxDirectoryBytes / boot.clusterBytes);
+    const ClusterChain chain = ReadChain(m_table, boot.rootCluster, bound);
+    for (const ClusterRun& run : chain.runs) {
+        for (UINT32 i = 0; i < run.count; ++i)
+            m_rootClusters.push_back(run.first + i);
+    }
+    ReadClusters(chain, rootDirBuffer);
+    return !rootDirBuffer.empty();
+}
+
+bool FatParser::ParseStandard()
+{
+    InitVolume(reader);
+    volumeBytes = VolumeSizeFromText(volume.sizeText);
+    if (!ReadBootSector())
+        return false;
+    AttachTable();
+    ReadRootDirectory();
+    SetStatusText(m_width == FatWidth::Fat16 ? L"Finding Fat16 File And Directory entries recursively...."
+                                             : L"Finding Fat32 File And Directory entries recursively....");
+    resultEntries = WalkRootDirectory();
+    SetStatusText(L"maintaining tree Structure in vector...");
+    LinkEntries();
+    SetStatusText(L"Creating Tree Structure....");
+    FillTree();
+    SetStatusText(L"Tree Structure Created.");
+    if (m_width == FatWidth::Fat16) {
+        ReportProgressRange(100);
+        ReportProgressPosition(100);
+    }
+    return true;
+}
+
+CString FatParser::MakeShortName(const CString& name) const
+{
+    return MakeShortNameText(name, m_width == FatWidth::Fat32);
+}
+
+bool FatParser::TopLevelFolder(BYTE attr) const
+{
+    if (m_width == FatWidth::Fat16)
+        return attr == 0x10 || attr == 0x11 || attr == 0x13;
+    // Every directory value but 0x14 (directory and system).
+    return IsFatDirectoryAttribute(attr) && attr != 0x14;
+}

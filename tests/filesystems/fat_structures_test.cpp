@@ -1,0 +1,351 @@
+// FAT structures built byte by byte: the rules that refuse a boot sector,
+// directory walks over loops, cross-links, deep nesting and runaway
+// chains, long names at their limits, and saves of broken chains.
+#include "fat_crafted_volume.h"
+#include "support/fixtures.h"
+#include "support/printers.h"
+
+#include "filesystems/fat/fat_names.h"
+#include "imaging/app_shared_state.h"
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using namespace fat_test;
+
+constexpr UINT32 kFat16Clusters = 4400;
+constexpr UINT32 kFat32Clusters = 6000;
+
+UINT32 clustersFor(FatWidth width) { return width == FatWidth::Fat16 ? kFat16Clusters : kFat32Clusters; }
+
+FatFault faultOf(const std::vector<std::uint8_t>& volume, FatWidth width)
+{
+    return FatBootSector::Parse(ByteView(volume.data(), 512), width).fault;
+}
+
+TEST(FatBootSector, EachRuleRefusesByName)
+{
+    struct Case {
+        const char* what;
+        FatWidth width;
+        std::function<void(CraftedFat&)> change;
+        FatFault fault;
+    };
+    const Case cases[] = {
+        {"FAT16 as made", FatWidth::Fat16, [](CraftedFat&) {}, FatFault::None},
+        {"FAT32 as made", FatWidth::Fat32, [](CraftedFat&) {}, FatFault::None},
+        {"any OEM name", FatWidth::Fat32, [](CraftedFat& v) { std::memcpy(&v.bytes[3], "BSD  4.4", 8); },
+         FatFault::None},
+        {"zero bytes per sector", FatWidth::Fat16, [](CraftedFat& v) { v.put16(0x0B, 0); }, FatFault::BytesPerSector},
+        {"768 bytes per sector", FatWidth::Fat16, [](CraftedFat& v) { v.put16(0x0B, 768); }, FatFault::BytesPerSector},
+        {"three sectors per cluster", FatWidth::Fat16, [](CraftedFat& v) { v.bytes[0x0D] = 3; },
+         FatFault::SectorsPerCluster},
+        {"no sectors per cluster", FatWidth::Fat32, [](CraftedFat& v) { v.bytes[0x0D] = 0; },
+         FatFault::SectorsPerCluster},
+        {"no reserved sectors", FatWidth::Fat16, [](CraftedFat& v) { v.put16(0x0E, 0); }, FatFault::ReservedSectors},
+        {"no FAT", FatWidth::Fat32, [](CraftedFat& v) { v.bytes[0x10] = 0; }, FatFault::FatCount},
+        {"no total sectors", FatWidth::Fat16, [](CraftedFat& v) { v.put32(0x20, 0); }, FatFault::TotalSectors},
+        {"huge FAT", FatWidth::Fat16, [](CraftedFat& v) { v.put16(0x16, 0xFFFF); }, FatFault::LayoutBeyondVolume},
+        {"huge FAT32 FAT", FatWidth::Fat32, [](CraftedFat& v) { v.put32(0x24, 0x7FFFFFFF); },
+         FatFault::LayoutBeyondVolume},
+        {"FAT smaller than its clusters", FatWidth::Fat16, [](CraftedFat& v) { v.put16(0x16, 2); },
+         FatFault::FatTooSmall},
+        {"root entries over 0x8000", FatWidth::Fat16, [](CraftedFat& v) { v.put16(0x11, 0x8001); },
+         FatFault::TooFewClusters},
+        {"a 12-bit cluster count", FatWidth::Fat16, [](CraftedFat& v) { v.put32(0x20, 1u + v.bytes[0x16] + 4 + 4000); },
+         FatFault::TooFewClusters},
+        {"FAT16 sector read as FAT32", FatWidth::Fat32, [](CraftedFat& v) { v.put16(0x16, 24); },
+         FatFault::OtherWidth},
+        {"FAT32 sector read as FAT16", FatWidth::Fat16, [](CraftedFat& v) { v.put16(0x16, 0); },
+         FatFault::OtherWidth},
+        {"root cluster 1", FatWidth::Fat32, [](CraftedFat& v) { v.put32(0x2C, 1); }, FatFault::RootCluster},
+        {"root cluster past the volume", FatWidth::Fat32, [](CraftedFat& v) { v.put32(0x2C, kFat32Clusters + 2); },
+         FatFault::RootCluster},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CraftedFat volume(c.width, clustersFor(c.width));
+        c.change(volume);
+        EXPECT_EQ(faultOf(volume.bytes, c.width), c.fault);
+        // A refused volume yields no records; an accepted one parses.
+        CraftedParse parse(volume.bytes, c.width);
+        EXPECT_EQ(parse.accepted, c.fault == FatFault::None);
+        if (!parse.accepted) {
+            EXPECT_TRUE(parse.parser->entries.empty());
+        }
+    }
+}
+
+TEST(FatBootSector, RealVolumesOfTheOtherKindAreRefused)
+{
+    ASSERT_FALSE(fixtures::Ensure("fat_images.sh").empty());
+    const MappedFile fat12(fixtures::Path("fat12-volume.raw"));
+    const MappedFile fat32(fixtures::Path("fat32-volume.raw"));
+    const MappedFile fat16(fixtures::Path("fat16-volume.raw"));
+    EXPECT_EQ(FatBootSector::Parse(ByteView(fat12.data(), 512), FatWidth::Fat16).fault, FatFault::TooFewClusters);
+    EXPECT_EQ(FatBootSector::Parse(ByteView(fat32.data(), 512), FatWidth::Fat16).fault, FatFault::OtherWidth);
+    EXPECT_EQ(FatBootSector::Parse(ByteView(fat16.data(), 512), FatWidth::Fat32).fault, FatFault::OtherWidth);
+}
+
+class FatWalkTest : public ::testing::TestWithParam<FatWidth> {
+protected:
+    FatWidth width() const { return GetParam(); }
+    CraftedFat volume{GetParam(), clustersFor(GetParam())};
+    SlotWriter root = SlotWriter::Root(volume, GetParam());
+};
+
+TEST_P(FatWalkTest, DirectoriesThatLoopOrCrossLinkAreWalkedOnce)
+{
+    // A: clusters 10 → 11 → 10 (a loop); B inside A names A's own cluster.
+    root.Short("A", 0x10, 10);
+    root.Short("ROOTFILETXT", 0x20, 0, 0);
+    volume.Link(10, 11);
+    volume.Link(11, 10);
+    SlotWriter a = SlotWriter::Directory(volume, {10, 11});
+    a.Dots(10, 0);
+    a.Short("B", 0x10, 10);
+    a.Short("INAFIRSTTXT", 0x20);
+    a.Skip(16 - 4);
+    a.Short("INASECONTXT", 0x20);
+    // D in A's second cluster names the root's cluster (FAT32) or a
+    // cluster past the volume.
+    a.Short("D", 0x10, width() == FatWidth::Fat32 ? 2 : kFat16Clusters + 5);
+    CraftedParse parse(volume.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    std::vector<std::wstring> paths = parse.Paths();
+    std::sort(paths.begin(), paths.end());
+    const std::vector<std::wstring> expected = {
+        L"A          ",
+        L"A          /B          ",
+        L"A          /D          ",
+        L"A          /INAFIRST.TXT",
+        L"A          /INASECON.TXT",
+        L"ROOTFILE.TXT",
+    };
+    EXPECT_EQ(paths, expected);
+}
+
+TEST_P(FatWalkTest, DeepNestingIsWalkedWithoutRecursion)
+{
+    // 3000 directories, each in the one before.
+    const UINT32 depth = 3000;
+    root.Short("D0", 0x10, 10);
+    for (UINT32 i = 0; i < depth; ++i) {
+        SlotWriter d = SlotWriter::Directory(volume, {10 + i});
+        volume.Link(10 + i, volume.End());
+        d.Dots(10 + i, i == 0 ? 0 : 9 + i);
+        if (i + 1 < depth)
+            d.Short("D" + std::to_string(i + 1), 0x10, 11 + i);
+        else
+            d.Short("LEAF    TXT", 0x20);
+    }
+    CraftedParse parse(volume.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    ASSERT_EQ(parse.parser->entries.size(), depth + 2u);
+    const FatEntry& leaf = parse.parser->entries.back();
+    EXPECT_EQ(leaf.name, CString(L"LEAF.TXT"));
+    EXPECT_EQ(parse.parser->entries[leaf.parent].name, CString(L"D2999      "));
+}
+
+TEST_P(FatWalkTest, ADirectoryStopsAt65536Slots)
+{
+    // A directory chain of 4200 clusters (2.1 MB, 67,200 slots) of files.
+    root.Short("BIG", 0x10, 10);
+    std::vector<UINT32> chain;
+    for (UINT32 c = 10; c < 10 + 4200; ++c)
+        chain.push_back(c);
+    volume.Chain(chain);
+    SlotWriter big = SlotWriter::Directory(volume, chain);
+    big.Dots(10, 0);
+    for (UINT32 i = 2; i < 4200 * 16; ++i)
+        big.Short("F" + std::to_string(i), 0x20);
+    CraftedParse parse(volume.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    // DUMMY ENTRY, BIG, and the files of the first 65,536 slots.
+    EXPECT_EQ(parse.parser->entries.size(), 2u + 65536 - 2);
+}
+
+TEST_P(FatWalkTest, EmptySlotsEndAFat32ClusterOnly)
+{
+    root.Short("DIR", 0x10, 10);
+    volume.Chain({10, 11});
+    SlotWriter dir = SlotWriter::Directory(volume, {10, 11});
+    dir.Dots(10, 0);
+    dir.Short("FIRST   TXT", 0x20);
+    dir.Skip(1);
+    dir.Short("AFTERGAPTXT", 0x20);
+    dir.Skip(16 - 5);
+    dir.Short("NEXTCLUSTXT", 0x20);
+    CraftedParse parse(volume.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    std::vector<std::wstring> paths = parse.Paths();
+    const bool afterGap = std::count(paths.begin(), paths.end(), L"DIR        /AFTERGAP.TXT") == 1;
+    EXPECT_EQ(afterGap, width() == FatWidth::Fat16);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), L"DIR        /NEXTCLUS.TXT"), 1);
+}
+
+TEST_P(FatWalkTest, LongNamesJoinWholeAcrossClustersAndSurrogates)
+{
+    // 20 parts (255 characters) in the root; a name whose parts straddle
+    // the end of a directory's first cluster; a surrogate pair split
+    // between two parts; 22 parts, of which the 21st is passed over and
+    // the 22nd starts a name of its own.
+    const std::u16string longest(255, u'x');
+    root.Long(longest);
+    root.Short("XXXXXX~1   ", 0x20);
+    root.Short("SUB", 0x10, 10);
+    volume.Chain({10, 11, 12});
+    SlotWriter sub = SlotWriter::Directory(volume, {10, 11, 12});
+    sub.Dots(10, 0);
+    for (int i = 0; i < 12; ++i)
+        sub.Short("PAD" + std::to_string(i), 0x20);
+    const std::u16string straddling = u"a name whose parts straddle two clusters.txt";
+    sub.Long(straddling);
+    sub.Short("ANAMEW~1TXT", 0x20);
+    std::u16string surrogate(12, u'p');
+    surrogate += u"\U0001F600 after";
+    sub.Long(surrogate);
+    sub.Short("PPPPPP~1   ", 0x20);
+    std::u16string tooLong;
+    for (int i = 0; i < 22 * 13; ++i)
+        tooLong += static_cast<char16_t>(u'a' + i / 13);
+    sub.Long(tooLong);
+    sub.Short("TOOLONG    ", 0x20);
+    CraftedParse parse(volume.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    const auto& e = parse.parser->entries;
+    auto named = [&](const std::wstring& name) {
+        return std::find_if(e.begin(), e.end(), [&](const FatEntry& x) { return x.name.str() == name; }) != e.end();
+    };
+    EXPECT_TRUE(named(std::wstring(255, L'x')));
+    EXPECT_TRUE(named(L"a name whose parts straddle two clusters.txt"));
+    EXPECT_TRUE(named(std::wstring(12, L'p') + L"\U0001F600 after"));
+    // The 22nd slot of the run (the name's first part) starts a name of
+    // its own.
+    EXPECT_TRUE(named(std::wstring(13, L'a')));
+    EXPECT_FALSE(named(tooLong.size() > 0 ? std::wstring(tooLong.begin(), tooLong.end()) : L""));
+}
+
+TEST_P(FatWalkTest, ADeletedLongNameMarksItsRecordDeleted)
+{
+    root.Long(u"report for the year.doc");
+    // The run's first slot deleted; the short slot itself untouched.
+    volume.bytes[volume.RootOffset()] = 0xE5;
+    root.Short("REPORT~1DOC", 0x20);
+    root.Short("KEPT    TXT", 0x20)[0] = 0xE5;
+    CraftedParse parse(volume.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    const auto& e = parse.parser->entries;
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[1].name, CString(L"report for the year.doc"));
+    EXPECT_EQ(e[1].deleted, 1);
+    EXPECT_EQ(e[2].name, CString(L"\xFFE5" L"EPT.TXT"));
+    EXPECT_EQ(e[2].deleted, 1);
+}
+
+TEST_P(FatWalkTest, TwoRootSlotsOfOneDirectoryMakeOneRecord)
+{
+    root.Short("FIRST", 0x10, 10);
+    root.Short("SECOND", 0x10, 10)[0] = 0xE5;
+    volume.Link(10, volume.End());
+    SlotWriter dir = SlotWriter::Directory(volume, {10});
+    dir.Dots(10, 0);
+    dir.Short("INSIDE  TXT", 0x20);
+    CraftedParse parse(volume.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    std::vector<std::wstring> paths = parse.Paths();
+    std::sort(paths.begin(), paths.end());
+    const std::vector<std::wstring> expected = {L"\xFFE5" L"ECOND     ", L"\xFFE5" L"ECOND     /INSIDE.TXT"};
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(parse.parser->entries[1].deleted, 1);
+}
+
+TEST_P(FatWalkTest, SavesOfBrokenChainsEndAndSayTheyAreNotWhole)
+{
+    // Each file's data: cluster c filled with the byte c.
+    for (UINT32 c = 10; c < 40; ++c)
+        std::memset(volume.bytes.data() + volume.ClusterOffset(c), static_cast<int>(c), 512);
+    root.Short("LOOP    BIN", 0x20, 10, 2048);
+    volume.Link(10, 11);
+    volume.Link(11, 10);
+    root.Short("PAST    BIN", 0x20, 12, 2048);
+    volume.Link(12, clustersFor(width()) + 2);
+    root.Short("WHOLE   BIN", 0x20, 13, 1000);
+    volume.Chain({13, 20});
+    root.Short("EMPTY   BIN", 0x20, 0, 0);
+    root.Short("BADSTARTBIN", 0x20, 1, 100);
+    // Deleted, its chain freed: its data is the free clusters after 30.
+    root.Short("FREED   BIN", 0x20, 30, 1500)[0] = 0xE5;
+    volume.Link(31, volume.End());
+    // Deleted, its first cluster taken by another chain: that chain.
+    root.Short("RETAKEN BIN", 0x20, 35, 1024)[0] = 0xE5;
+    volume.Chain({35, 37});
+    CraftedParse parse(volume.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    fixtures::TempDir out("fat-broken");
+    struct Case {
+        UINT32 index;
+        bool whole;
+        std::vector<std::uint8_t> bytes;
+    };
+    auto fill = [](std::initializer_list<std::pair<int, std::size_t>> pieces) {
+        std::vector<std::uint8_t> bytes;
+        for (auto [value, count] : pieces)
+            bytes.insert(bytes.end(), count, static_cast<std::uint8_t>(value));
+        return bytes;
+    };
+    const Case cases[] = {
+        {1, false, fill({{10, 512}, {11, 512}})},
+        {2, false, fill({{12, 512}})},
+        {3, true, fill({{13, 512}, {20, 488}})},
+        {4, true, {}},
+        {5, false, {}},
+        {6, true, fill({{30, 512}, {32, 512}, {33, 476}})},
+        {7, true, fill({{35, 512}, {37, 512}})},
+    };
+    for (const Case& c : cases) {
+        const FatEntry& entry = parse.parser->entries[c.index];
+        SCOPED_TRACE(WideToUtf8(entry.name.str()));
+        const std::string target = out / std::to_string(c.index);
+        EXPECT_EQ(parse.parser->SaveFile(CString(Utf8ToWide(target)), entry), c.whole);
+        EXPECT_EQ(fixtures::ReadFileBytes(target), c.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FatWalkTest, ::testing::Values(FatWidth::Fat16, FatWidth::Fat32),
+                         [](const ::testing::TestParamInfo<FatWidth>& width) {
+                             return width.param == FatWidth::Fat16 ? std::string("Fat16") : std::string("Fat32");
+                         });
+
+TEST(FatNames, ShortNamesAreTidiedByWidth)
+{
+    struct Case {
+        const wchar_t* slot;
+        const wchar_t* fat16;
+        const wchar_t* fat32;
+    };
+    const Case cases[] = {
+        {L"README  TXT", L"README.TXT", L"README.TXT"},
+        {L"REPORT  DOC", L"REPORT.DOC", L"REPORT.DOC"},
+        {L"MAKEFILE   ", L"MAKEFILE.   ", L"MAKEFILE"},
+        // An extension shorter than three characters.
+        {L"A       B  ", L"A.B  ", L"A.B"},
+        {L"NOTES   MD ", L"NOTES.MD ", L"NOTES.MD"},
+        {L"\xFFE5ONE    TXT", L"\xFFE5ONE.TXT", L"\xFFE5ONE.TXT"},
+        {L"AB", L"AB", L"AB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MakeShortNameText(c.slot, false), CString(c.fat16));
+        EXPECT_EQ(MakeShortNameText(c.slot, true), CString(c.fat32));
+    }
+    std::uint8_t slot[32] = {};
+    std::memcpy(slot, "\xE5\x80\xE9OLD  TXT", 11);
+    EXPECT_EQ(DecodeShortName(ByteView(slot, 32)), CString(L"\xFFE5\x20AC\x00E9OLD  TXT"));
+}
+
+} // namespace
