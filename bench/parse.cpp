@@ -14,11 +14,10 @@
 // Prints "entries", "parse_seconds", "save_seconds" and "seconds" lines
 // (on standard error with --list).
 #include "image_open.h"
-#include "volume_collector.h"
+#include "volume_choice.h"
 #include "parse_host.h"
 
 #include "filesystems/dispatch/volume_parser.h"
-#include "imaging/partition.h"
 #include "platform/win32/file_api.h"
 #include "platform/win32/text_encoding.h"
 
@@ -44,18 +43,6 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "parse: %s\n", message.c_str());
     return 1;
-}
-
-bool ParseIndex(const char* text, std::size_t* value)
-{
-    if (text == nullptr || *text < '0' || *text > '9')
-        return false;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(text, &end, 10);
-    if (*end != '\0')
-        return false;
-    *value = static_cast<std::size_t>(parsed);
-    return true;
 }
 
 bool ParseMode(const char* text, ScanMode* mode)
@@ -97,7 +84,7 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--list") == 0) {
             list = true;
         } else if (std::strcmp(argv[i], "--volume") == 0) {
-            if (!ParseIndex(next, &volumeIndex))
+            if (!tools::ParseIndex(next, &volumeIndex))
                 return Usage();
             haveVolume = true;
             ++i;
@@ -130,21 +117,11 @@ int main(int argc, char** argv)
     if (!reader)
         return 1;
 
-    tools::VolumeCollector owner;
-    {
-        Partition partition;
-        partition.owner = &owner;
-        if (scan) {
-            partition.skipVolumeContents = 1;
-            partition.ScanForVolumes(reader.get());
-        } else {
-            partition.ReadPartitionTable(reader.get());
-        }
-    }
-    if (volumeIndex >= owner.volumes.size())
-        return Fail("no volume " + std::to_string(volumeIndex) + " (" + std::to_string(owner.volumes.size()) +
+    const std::vector<VolumeInfo> volumes = tools::DiscoverVolumes(reader.get(), scan);
+    if (volumeIndex >= volumes.size())
+        return Fail("no volume " + std::to_string(volumeIndex) + " (" + std::to_string(volumes.size()) +
                     " found)");
-    const VolumeInfo volume = owner.volumes[volumeIndex];
+    const VolumeInfo volume = volumes[volumeIndex];
 
     DispatchDecision decision = DispatchVolume(volume, reader.get());
     if (decision.action != DispatchAction::Start) {

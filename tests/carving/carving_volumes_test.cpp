@@ -1,0 +1,154 @@
+// Files written to an ext4 and a FAT32 volume and deleted there: the
+// default types find each at the sector where it starts, with a range that
+// holds all of it; the carve tool finds the same through the disk images'
+// readers, counting from each volume's start.
+#include "carving/default_file_settings.h"
+#include "carving/my_jpg.h"
+#include "support/fixtures.h"
+#include "support/memory_disk_reader.h"
+
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kOriginals[] = {"photo-1.jpg", "photo-2.jpg", "aligned.png", "picture.png", "report.pdf",
+                                  "archive.zip"};
+
+struct VolumeCase {
+    const char* volume;
+    // Where the disk images hold it: the partition's number and first sector.
+    int partition;
+    UINT64 startSector;
+};
+const VolumeCase kVolumes[] = {{"carving-fat32.raw", 0, 2048}, {"carving-ext4.raw", 1, 86016}};
+
+class CarvingVolumes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fixtures::Ensure("carving_volumes.sh");
+        ASSERT_FALSE(m_folder.empty());
+    }
+
+    // The engine's listing of a raw volume: category, extension, start and
+    // size per line, as the carve tool prints them.
+    static std::vector<std::string> Listing(const myJpg& engine)
+    {
+        std::vector<std::string> lines;
+        for (const FoundFile& file : engine.foundFiles) {
+            const CarveType& type = engine.types[file.typeIndex];
+            lines.push_back(WideToUtf8(type.category) + "\t" + WideToUtf8(type.ext) + "\t" +
+                            std::to_string(file.start) + "\t" + std::to_string(file.size));
+        }
+        return lines;
+    }
+
+    std::string m_folder;
+};
+
+void ScanVolume(myJpg& engine, const std::vector<std::uint8_t>& volume)
+{
+    MemoryDiskReader reader(volume);
+    for (const SettingsRecord& record : DefaultSettingsRecords())
+        engine.AddSettingsRecord(record);
+    engine.reader = &reader;
+    engine.diskBytes = static_cast<INT64>(volume.size());
+    ASSERT_TRUE(engine.RunRawScan());
+    engine.reader = nullptr;
+}
+
+TEST_F(CarvingVolumes, EveryDeletedFileIsFoundWhereItStartsAndWhole)
+{
+    for (const VolumeCase& v : kVolumes) {
+        SCOPED_TRACE(v.volume);
+        const std::vector<std::uint8_t> volume = fixtures::ReadFileBytes(fixtures::Path(v.volume));
+        myJpg engine;
+        ScanVolume(engine, volume);
+        for (const char* name : kOriginals) {
+            SCOPED_TRACE(name);
+            const std::vector<std::uint8_t> original =
+                fixtures::ReadFileBytes(fixtures::Path(std::string("carving-files/") + name));
+            ASSERT_FALSE(original.empty());
+            const auto at = std::search(volume.begin(), volume.end(), original.begin(), original.end());
+            ASSERT_NE(at, volume.end()) << "the volume does not hold the file in one piece";
+            const auto offset = static_cast<UINT64>(at - volume.begin());
+            ASSERT_EQ(offset % 512, 0u);
+            const auto found = std::find_if(engine.foundFiles.begin(), engine.foundFiles.end(),
+                                            [&](const FoundFile& f) { return f.start == offset; });
+            ASSERT_NE(found, engine.foundFiles.end()) << "nothing listed at " << offset;
+            const std::string ext = std::string(name).substr(std::string(name).rfind('.') + 1);
+            EXPECT_EQ(WideToUtf8(engine.types[found->typeIndex].ext), ext);
+            EXPECT_GE(found->size, original.size());
+            if (std::string(name) == "aligned.png") {
+                // Its end signature begins a sector: the end closes the start,
+                // one byte past the signature.
+                EXPECT_EQ(found->size, original.size() + 1);
+            }
+        }
+        // Digits between the signatures: nothing else is found.
+        EXPECT_EQ(engine.foundFiles.size(), std::size(kOriginals));
+    }
+}
+
+std::string RunTool(const std::string& arguments)
+{
+    std::string output;
+    std::FILE* pipe = popen((std::string(CARVE_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    std::array<char, 4096> chunk{};
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        output.append(chunk.data(), got);
+    EXPECT_EQ(pclose(pipe), 0) << arguments;
+    return output;
+}
+
+TEST_F(CarvingVolumes, TheToolScansTheChosenVolumeThroughEachReader)
+{
+    for (const VolumeCase& v : kVolumes) {
+        myJpg engine;
+        ScanVolume(engine, fixtures::ReadFileBytes(fixtures::Path(v.volume)));
+        std::string expected;
+        for (const std::string& line : Listing(engine))
+            expected += line + "\n";
+        expected += "found " + std::to_string(engine.foundFiles.size()) + "\n";
+        for (const char* image : {"carving-disk.vhdx", "carving-disk.vhd"}) {
+            SCOPED_TRACE(std::string(v.volume) + " in " + image);
+            const std::string output =
+                RunTool("'" + fixtures::Path(image) + "' --volume " + std::to_string(v.partition));
+            const std::size_t seconds = output.rfind("seconds ");
+            ASSERT_NE(seconds, std::string::npos) << output;
+            EXPECT_EQ(output.substr(0, seconds), expected);
+        }
+    }
+}
+
+TEST_F(CarvingVolumes, TheToolTakesAUsersSettingsFile)
+{
+    // One type of the default set, PNG, as a user's file: only the PNGs.
+    std::vector<BYTE> file;
+    for (const SettingsRecord& record : DefaultSettingsRecords())
+        if (RecordExtension(record) == L"png") {
+            SettingsRecord only = record;
+            only.index = 0;
+            const SettingsRecordBytes bytes = EncodeSettingsRecord(only);
+            file.assign(bytes.begin(), bytes.end());
+        }
+    fixtures::TempDir dir("carve-settings");
+    fixtures::WriteFileBytes(dir / "png.txt", file);
+    const std::string output =
+        RunTool("'" + fixtures::Path("carving-disk.vhdx") + "' --volume 1 --settings '" + (dir / "png.txt") + "'");
+    EXPECT_NE(output.find("found 2\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\tjpg\t"), std::string::npos) << output;
+}
+
+} // namespace
