@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the standard benchmark image once and prints its path: a 2 GiB
 # VHDX with 1 GiB of random data in 128 MiB runs and holes between them.
-# Usage: bench/bench_image.sh
+# With "sparse" it prints instead a 16 TiB VHDX holding the same 2 GiB at
+# its start (1 GiB of data, the rest never written), built from the first.
+# Usage: bench/bench_image.sh [sparse]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$root/build/bench-images
@@ -16,5 +18,14 @@ if [[ ! -f $image ]]; then
   qemu-img convert -f raw -O vhdx "$raw" "$image.tmp"
   mv "$image.tmp" "$image"
   rm -f "$raw"
+fi
+if [[ ${1:-} == sparse ]]; then
+  sparse=$dir/bench16t.vhdx
+  if [[ ! -f $sparse ]]; then
+    qemu-img create -q -f vhdx "$sparse.tmp" 16T
+    qemu-img convert -n --target-is-zero -f vhdx -O vhdx "$image" "$sparse.tmp"
+    mv "$sparse.tmp" "$sparse"
+  fi
+  image=$sparse
 fi
 echo "$image"

@@ -32,7 +32,16 @@ int main(int argc, char** argv)
         return 1;
     QuietObserver observer;
     const UINT64 total = RawDiskImageSize(*reader);
-    const RawImageSaveResult result = SaveRawDiskImage(*reader, total, CString(argv[2]), observer);
+    // OUTPUT only: a file that takes the name first ends the save.
+    bool given = false;
+    const RawImageSaveResult result = SaveRawDiskImage(
+        *reader, total,
+        [&]() {
+            const CString name = given ? CString() : CString(argv[2]);
+            given = true;
+            return name;
+        },
+        observer);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result.end != RawImageSaveEnd::Complete) {
         std::fprintf(stderr, "raw_save: the image is incomplete (end %d, %llu of %llu bytes, error %u)\n",

@@ -42,23 +42,35 @@ bool writeAt(HANDLE file, UINT64 position, const BYTE* data, DWORD length)
 // Gaps between stored extents below this are reserved with them: a few
 // spare blocks cost less than a reservation call per extent.
 constexpr UINT64 kBridgedGap = 1u << 20;
+// A walk over the block tables asks whether to stop this often.
+constexpr UINT64 kExtentsPerStopCheck = 4096;
+
+enum class StoredWalk { Done, Beyond, Stopped };
 
 // Calls visit(begin, end) for each run of stored bytes in [from, to), in
-// order, joining runs less than `bridge` bytes apart. False when part of
-// the range lies beyond what the image maps (the runs before it are
-// visited).
-template <typename Visit>
-bool forEachStoredRun(readWriteInterface& reader, UINT64 from, UINT64 to, UINT64 bridge, Visit&& visit)
+// order, joining runs less than `bridge` bytes apart: one look per block of
+// the image's tables, never per byte the disk claims. Beyond: part of the
+// range lies beyond what the image maps (the runs before it are visited).
+// Stopped: `stop()`, asked every so many blocks and before each visit,
+// said so.
+template <typename Visit, typename Stop>
+StoredWalk forEachStoredRun(readWriteInterface& reader, UINT64 from, UINT64 to, UINT64 bridge, Visit&& visit,
+                            Stop&& stop)
 {
     UINT64 runBegin = 0;
     UINT64 runEnd = 0;
     bool open = false;
-    bool mapped = true;
+    StoredWalk walk = StoredWalk::Done;
+    UINT64 steps = 0;
     for (UINT64 at = from; at < to;) {
+        if (++steps % kExtentsPerStopCheck == 0 && stop()) {
+            walk = StoredWalk::Stopped;
+            break;
+        }
         UINT64 length = 0;
         const auto extent = reader.DescribeExtent(static_cast<INT64>(at), length);
         if (extent == readWriteInterface::Extent::Beyond) {
-            mapped = false;
+            walk = StoredWalk::Beyond;
             break;
         }
         const UINT64 end = length == 0 || length > to - at ? to : at + length;
@@ -66,8 +78,11 @@ bool forEachStoredRun(readWriteInterface& reader, UINT64 from, UINT64 to, UINT64
             if (open && at - runEnd <= bridge) {
                 runEnd = end;
             } else {
-                if (open)
+                if (open) {
+                    if (stop())
+                        return StoredWalk::Stopped;
                     visit(runBegin, runEnd);
+                }
                 runBegin = at;
                 runEnd = end;
                 open = true;
@@ -75,28 +90,43 @@ bool forEachStoredRun(readWriteInterface& reader, UINT64 from, UINT64 to, UINT64
         }
         at = end;
     }
-    if (open)
+    if (open && walk != StoredWalk::Stopped) {
+        if (stop())
+            return StoredWalk::Stopped;
         visit(runBegin, runEnd);
-    return mapped;
+    }
+    return walk;
 }
 
-// Reserves the blocks of everything the image stores and gives the file
-// its size; what the image does not store stays a hole, which reads as
+bool neverStop() { return false; }
+
+enum class Reservation { Reserved, DiskFull, Stopped };
+
+// Gives the file its size, then reserves the blocks of everything the
+// image stores; what the image does not store stays a hole, which reads as
 // zeros and needs no space. Only a volume without the space stops the
-// save: a file system that cannot reserve still gets the file.
-bool reserve(readWriteInterface& reader, HANDLE file, UINT64 total, DWORD& error)
+// save: a file system that cannot reserve still gets the file. The size
+// comes first, so a size no file can have is refused at once.
+Reservation reserve(readWriteInterface& reader, HANDLE file, UINT64 total, RawImageSaveObserver& observer,
+                    DWORD& error)
 {
-    bool full = false;
-    forEachStoredRun(reader, 0, total, kBridgedGap, [&](UINT64 begin, UINT64 end) {
-        if (!full && !ReserveFileSpace(file, begin, end - begin) && GetLastError() == ERROR_DISK_FULL)
-            full = true;
-    });
-    if (full || (!setFileSize(file, total) && GetLastError() == ERROR_DISK_FULL)) {
+    if (!setFileSize(file, total) && GetLastError() == ERROR_DISK_FULL) {
         error = ERROR_DISK_FULL;
-        setFileSize(file, 0);
-        return false;
+        return Reservation::DiskFull;
     }
-    return true;
+    bool full = false;
+    const StoredWalk walk = forEachStoredRun(
+        reader, 0, total, kBridgedGap,
+        [&](UINT64 begin, UINT64 end) {
+            if (!full && !ReserveFileSpace(file, begin, end - begin) && GetLastError() == ERROR_DISK_FULL)
+                full = true;
+        },
+        [&] { return full || observer.StopRequested(); });
+    if (full) {
+        error = ERROR_DISK_FULL;
+        return Reservation::DiskFull;
+    }
+    return walk == StoredWalk::Stopped ? Reservation::Stopped : Reservation::Reserved;
 }
 
 struct FreeDeleter {
@@ -183,8 +213,11 @@ private:
             chunk.position = position;
             chunk.length = static_cast<UINT32>(m_total - position < kRawImageChunk ? m_total - position : kRawImageChunk);
             chunk.stored.clear();
-            const bool mapped = forEachStoredRun(m_reader, position, position + chunk.length, 0,
-                                                 [&](UINT64 begin, UINT64 end) { chunk.stored.emplace_back(begin, end); });
+            const bool mapped =
+                forEachStoredRun(
+                    m_reader, position, position + chunk.length, 0,
+                    [&](UINT64 begin, UINT64 end) { chunk.stored.emplace_back(begin, end); }, neverStop) ==
+                StoredWalk::Done;
             // Zeros only need no reading: the raw image reads zeros there.
             chunk.read = (mapped && chunk.stored.empty()) || m_reader.Read(chunk.data, chunk.length);
             position += chunk.length;
@@ -229,13 +262,61 @@ bool writeChunk(HANDLE file, const ReadAhead::Chunk& chunk, DWORD& error)
 
 } // namespace
 
+CString PartialImagePath(const CString& path) { return path + L".part"; }
+
 UINT64 RawDiskImageSize(const readWriteInterface& reader)
 {
     const UINT64 sectors = AppState().g_diskSectorCount;
     return sectors != 0 ? sectors * 512 : reader.imageFileLength / 512 * 512;
 }
 
-RawImageSaveResult SaveRawDiskImage(readWriteInterface& reader, UINT64 total, const CString& path,
+namespace {
+
+// New names tried when files of the chosen ones appear meanwhile.
+constexpr int kNameAttempts = 100;
+
+// Creates the ".part" file of a name the chooser gives, as a new file.
+HANDLE createPartialFile(const RawImageNameChooser& chooseName, CString& name, RawImageSaveResult& result)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = chooseName();
+        if (name.IsEmpty())
+            break;
+        HANDLE file = CreateFileW(PartialImagePath(name).GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        result.error = GetLastError();
+        if (result.error != ERROR_FILE_EXISTS) {
+            result.end = RawImageSaveEnd::NotCreated;
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    result.end = RawImageSaveEnd::NameTaken;
+    return INVALID_HANDLE_VALUE;
+}
+
+// Gives the complete image its name, or the next one the chooser gives
+// while a file takes each first. False when no name could be given.
+bool nameCompleteImage(const RawImageNameChooser& chooseName, CString& name, DWORD& error)
+{
+    const CString partial = PartialImagePath(name);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        if (MoveFileW(partial.GetString(), name.GetString()))
+            return true;
+        error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS)
+            return false;
+        name = chooseName();
+        if (name.IsEmpty())
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+RawImageSaveResult SaveRawDiskImage(readWriteInterface& reader, UINT64 total, const RawImageNameChooser& chooseName,
                                     RawImageSaveObserver& observer)
 {
     RawImageSaveResult result;
@@ -244,45 +325,46 @@ RawImageSaveResult SaveRawDiskImage(readWriteInterface& reader, UINT64 total, co
         result.error = ERROR_DISK_FULL;
         return result;
     }
-    HANDLE file = CreateFileW(path.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        result.error = GetLastError();
-        result.end = result.error == ERROR_FILE_EXISTS ? RawImageSaveEnd::NameTaken : RawImageSaveEnd::NotCreated;
+    CString name;
+    HANDLE file = createPartialFile(chooseName, name, result);
+    if (file == INVALID_HANDLE_VALUE)
         return result;
-    }
-    if (!reserve(reader, file, total, result.error)) {
-        CloseHandle(file);
-        result.end = RawImageSaveEnd::DiskFull;
-        return result;
-    }
+    const CString partial = PartialImagePath(name);
 
     observer.Begin(total);
     UINT64 position = 0;
-    ReadAhead readAhead(reader, total);
-    result.end = readAhead.start() ? RawImageSaveEnd::Complete : RawImageSaveEnd::ReadFailed;
-    while (result.end == RawImageSaveEnd::Complete) {
-        const ReadAhead::Chunk* chunk = readAhead.next();
-        if (chunk == nullptr)
-            break;
-        if (!chunk->read) {
-            result.end = RawImageSaveEnd::ReadFailed;
-            break;
-        }
-        if (!writeChunk(file, *chunk, result.error)) {
-            result.end = RawImageSaveEnd::WriteFailed;
-            break;
-        }
-        position = chunk->position + chunk->length;
-        readAhead.done();
-        if (observer.StopRequested()) {
-            if (position < total)
-                result.end = RawImageSaveEnd::Stopped;
-            break;
-        }
-        observer.ChunkSaved(position);
+    switch (reserve(reader, file, total, observer, result.error)) {
+    case Reservation::DiskFull: result.end = RawImageSaveEnd::DiskFull; break;
+    case Reservation::Stopped: result.end = RawImageSaveEnd::Stopped; break;
+    case Reservation::Reserved: result.end = RawImageSaveEnd::Complete; break;
     }
-    readAhead.stop();
+    if (result.end == RawImageSaveEnd::Complete) {
+        ReadAhead readAhead(reader, total);
+        if (!readAhead.start())
+            result.end = RawImageSaveEnd::ReadFailed;
+        while (result.end == RawImageSaveEnd::Complete) {
+            const ReadAhead::Chunk* chunk = readAhead.next();
+            if (chunk == nullptr)
+                break;
+            if (!chunk->read) {
+                result.end = RawImageSaveEnd::ReadFailed;
+                break;
+            }
+            if (!writeChunk(file, *chunk, result.error)) {
+                result.end = RawImageSaveEnd::WriteFailed;
+                break;
+            }
+            position = chunk->position + chunk->length;
+            readAhead.done();
+            if (observer.StopRequested()) {
+                if (position < total)
+                    result.end = RawImageSaveEnd::Stopped;
+                break;
+            }
+            observer.ChunkSaved(position);
+        }
+        readAhead.stop();
+    }
     result.saved = position;
 
     if (result.end == RawImageSaveEnd::Complete) {
@@ -299,5 +381,22 @@ RawImageSaveResult SaveRawDiskImage(readWriteInterface& reader, UINT64 total, co
     if (result.end != RawImageSaveEnd::Complete)
         setFileSize(file, result.saved);
     CloseHandle(file);
+
+    if (result.end == RawImageSaveEnd::Complete) {
+        // Only a whole image takes the name; a name taken meanwhile moves
+        // it to the next one.
+        if (nameCompleteImage(chooseName, name, result.error)) {
+            result.path = name;
+            return result;
+        }
+        result.end = RawImageSaveEnd::WriteFailed;
+    }
+    // A stopped or failed save keeps its part under the ".part" name; one
+    // that saved nothing leaves nothing behind.
+    if (result.saved == 0) {
+        DeleteFileW(partial.GetString());
+        return result;
+    }
+    result.path = partial;
     return result;
 }

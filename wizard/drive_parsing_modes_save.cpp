@@ -19,10 +19,10 @@ constexpr UINT64 kMiB = 1u << 20;
 constexpr double kBytesPerGiB = 1073741824.0;
 // The progress bar moves every 10 MiB.
 constexpr UINT64 kProgressStep = 10 * kMiB;
-// New names tried when files of the chosen ones appear while saving starts.
-constexpr int kNameAttempts = 100;
 
-constexpr const wchar_t* kImageIncompleteText = L"Image not saved completely, the partial image file is kept.";
+// An image is written under its name plus ".part" until it is whole, so a
+// name is taken while either exists.
+bool nameTaken(const CString& name) { return _waccess(name, 0) == 0 || _waccess(PartialImagePath(name), 0) == 0; }
 
 } // namespace
 
@@ -33,11 +33,11 @@ CString DiskImageFileName(const CString& folder, const CString& imagePath)
     if (slash >= 0) {
         const CString image = imagePath.Mid(slash + 1);
         name.Format(L"%s%s%s", folder.GetString(), image.GetString(), L".img");
-        for (int n = 1; _waccess(name, 0) == 0 && n < INT_MAX; ++n)
+        for (int n = 1; nameTaken(name) && n < INT_MAX; ++n)
             name.Format(L"%s%d%s%s", folder.GetString(), n, image.GetString(), L".img");
     } else {
         name.Format(L"%s%s", folder.GetString(), L"Recovered_diskimg.img");
-        for (int n = 1; _waccess(name, 0) == 0 && n < INT_MAX; ++n)
+        for (int n = 1; nameTaken(name) && n < INT_MAX; ++n)
             name.Format(L"%s%d%s", folder.GetString(), n, L"Recovered_diskimg.img");
     }
     return name;
@@ -148,14 +148,18 @@ void DriveParsingModes::saveImage()
     if (reader->Open(imagePath)) {
         const UINT64 total = RawDiskImageSize(*reader);
         Progress progress(*this);
-        RawImageSaveResult result = SaveRawDiskImage(*reader, total, savePath, progress);
-        for (int attempt = 1; result.end == RawImageSaveEnd::NameTaken && attempt < kNameAttempts; ++attempt) {
-            // A file of that name appeared after the name was chosen: the
-            // next free name, never over someone's file.
-            savePath = DiskImageFileName(m_saveFolder, imagePath);
-            m_savePathEdit.SetWindowText(savePath);
-            result = SaveRawDiskImage(*reader, total, savePath, progress);
-        }
+        // The name chosen with the folder first; the next free one each
+        // time a file takes it before the save can.
+        bool chosen = true;
+        const RawImageNameChooser chooseName = [&]() {
+            if (!chosen) {
+                savePath = DiskImageFileName(m_saveFolder, imagePath);
+                m_savePathEdit.SetWindowText(savePath);
+            }
+            chosen = false;
+            return savePath;
+        };
+        const RawImageSaveResult result = SaveRawDiskImage(*reader, total, chooseName, progress);
         switch (result.end) {
         case RawImageSaveEnd::NameTaken:
         case RawImageSaveEnd::NotCreated:
@@ -172,15 +176,22 @@ void DriveParsingModes::saveImage()
                 text.Format(L"Error %d while writing in File", static_cast<int>(result.error));
                 Report(text);
             }
-            m_status.SetWindowText(kImageIncompleteText);
             break;
         case RawImageSaveEnd::ReadFailed:
         case RawImageSaveEnd::Stopped:
-            m_status.SetWindowText(kImageIncompleteText);
             break;
         case RawImageSaveEnd::Complete:
             m_status.SetWindowText(edition.imageSavedText);
             break;
+        }
+        const bool incomplete = result.end == RawImageSaveEnd::WriteFailed || result.end == RawImageSaveEnd::ReadFailed ||
+                                result.end == RawImageSaveEnd::Stopped;
+        if (incomplete && result.path.IsEmpty()) {
+            m_status.SetWindowText(L"Image not saved, nothing was kept.");
+        } else if (incomplete) {
+            CString text;
+            text.Format(L"Image not saved completely, the partial image file is kept: %s", result.path.GetString());
+            m_status.SetWindowText(text);
         }
     }
 

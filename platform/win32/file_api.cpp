@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -306,6 +307,22 @@ BOOL DeleteFileW(LPCWSTR path)
 {
     if (::unlink(nativePath(path).c_str()) != 0)
         return failWithErrno();
+    return TRUE;
+}
+
+BOOL MoveFileW(LPCWSTR existing, LPCWSTR newName)
+{
+    const std::string from = nativePath(existing);
+    const std::string to = nativePath(newName);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return TRUE;
+    if (errno != EINVAL && errno != ENOSYS)
+        return failWithErrno();
+    // A file system without the no-replace rename: a new link fails on an
+    // existing name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return failWithErrno();
+    ::unlink(from.c_str());
     return TRUE;
 }
 

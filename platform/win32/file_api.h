@@ -56,6 +56,9 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access, 
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* access, FILETIME* write);
 
 BOOL DeleteFileW(LPCWSTR path);
+// Gives a file a new name, never over an existing file: ERROR_ALREADY_EXISTS
+// when the new name is taken.
+BOOL MoveFileW(LPCWSTR existing, LPCWSTR newName);
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
 BOOL RemoveDirectoryW(LPCWSTR path);
 DWORD GetFileAttributesW(LPCWSTR path);

@@ -1,6 +1,7 @@
 // Images whose headers claim far more disk than they store: readers say
 // which stretches they store, and the sector scan passes over the rest in
 // the time of the stored data.
+#include "claiming_vmdk.h"
 #include "reader_kinds.h"
 #include "recording_scan_owner.h"
 #include "support/fixtures.h"
@@ -105,23 +106,9 @@ TEST(ClaimedDisk, AnEmpty16TiBVhdxScansWithoutReadingItsHoles)
 
 TEST(ClaimedDisk, AVmdkClaiming4EiBScansTheGrainsItStores)
 {
-    ASSERT_FALSE(fixtures::Ensure("disk_images.sh").empty());
     fixtures::TempDir dir("claimed-vmdk");
-    auto bytes = fixtures::ReadFileBytes(fixtures::Path("small.vmdk"));
-    // The descriptor's extent: 131072 sectors become 2^53 (4 EiB); the
-    // text grows into the descriptor's zero padding.
-    const std::string from = "RW 131072 SPARSE";
-    const std::string to = "RW 9007199254740992 SPARSE";
-    const auto found = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
-    ASSERT_NE(found, bytes.end());
-    const auto at = static_cast<std::size_t>(found - bytes.begin());
-    const auto textEnd = static_cast<std::size_t>(std::find(found, bytes.end(), 0) - bytes.begin());
-    std::string text(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(textEnd));
-    text.replace(0, from.size(), to);
-    ASSERT_EQ(bytes[at + text.size()], 0);
-    std::memcpy(bytes.data() + at, text.data(), text.size());
     const std::string image = dir / "claims.vmdk";
-    fixtures::WriteFileBytes(image, bytes);
+    WriteVmdkClaiming4EiB(image);
 
     RecordingScanOwner owner;
     // The 64 MiB the grain tables cover, chunk by chunk; nothing after.

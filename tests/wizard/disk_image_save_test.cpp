@@ -261,6 +261,8 @@ TEST(DiskImageFileName, TheImagesNameWithTheFirstFreeNumberInFront)
         {L"/images/disk.vhdx", {}, "disk.vhdx.img"},
         {L"/images/disk.vhdx", {"disk.vhdx.img"}, "1disk.vhdx.img"},
         {L"/images/disk.vhdx", {"disk.vhdx.img", "1disk.vhdx.img", "3disk.vhdx.img"}, "2disk.vhdx.img"},
+        // The part of an image being saved, or kept from a stopped save.
+        {L"/images/disk.vhdx", {"disk.vhdx.img.part"}, "1disk.vhdx.img"},
         {L"/disk.vhd", {"disk.vhd.img"}, "1disk.vhd.img"},
         // A path naming no folder.
         {L"disk.vhdx", {}, "Recovered_diskimg.img"},
@@ -295,7 +297,7 @@ TEST_F(DiskImageSave, CancellingTheFolderDialogStartsNothing)
 }
 
 // A folder on a volume that cannot hold the image: the message before any
-// byte of the disk is copied, and an empty file left under the name.
+// byte of the disk is copied, and no file left behind.
 TEST_F(DiskImageSave, AFolderTooSmallForTheImageGetsTheDiskSpaceMessageFirst)
 {
     fixtures::TempDir out("disk-image-small");
@@ -317,9 +319,7 @@ TEST_F(DiskImageSave, AFolderTooSmallForTheImageGetsTheDiskSpaceMessageFirst)
     EXPECT_EQ(box.caption, L"Quillmoor");
     driver.WaitForWorkers();
 
-    const std::string saved = out / "save12m.vhdx.img";
-    ASSERT_TRUE(exists(saved));
-    EXPECT_EQ(fixtures::FileSize(saved), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
     EXPECT_EQ(driver.Text(kStatus), L"Choose any one of the mode and click next....") << "no chunk was saved";
     expectIdleAfterSave(driver);
 }
@@ -344,6 +344,10 @@ TEST_F(DiskImageSave, StopLeavesThePartialImageAndSaysItIsIncomplete)
     for (int id : {kNext, kBack, kCalvetherSaveControls.saveImage, static_cast<int>(kSaveDiskImage)})
         EXPECT_FALSE(driver.IsEnabled(id)) << "control " << id;
     EXPECT_TRUE(driver.IsVisible(kProgress));
+    // Until it is whole, the image is only its part.
+    const std::string saved = out / "save12m.vhdx.img";
+    EXPECT_FALSE(exists(saved));
+    EXPECT_TRUE(exists(saved + ".part"));
 
     driver.Press(kCalvetherSaveControls.stop);
     const auto question = driver.AnswerMessageBox(IDYES);
@@ -352,11 +356,12 @@ TEST_F(DiskImageSave, StopLeavesThePartialImageAndSaysItIsIncomplete)
     g_gate.open();
     driver.WaitForWorkers();
 
-    // The chunk being read when Stop came is the last one saved.
-    const std::string saved = out / "save12m.vhdx.img";
-    ASSERT_EQ(fixtures::FileSize(saved), 10 * kMiB);
-    EXPECT_EQ(sha256Of(saved), sha256Of(fixtures::Path("save12m.vhdx.qemu.raw"), 10 * kMiB));
-    EXPECT_EQ(driver.Text(kStatus), L"Image not saved completely, the partial image file is kept.");
+    // The chunk being read when Stop came is the last one saved; the part
+    // keeps its name, and the page says which file it is.
+    EXPECT_FALSE(exists(saved));
+    ASSERT_EQ(fixtures::FileSize(saved + ".part"), 10 * kMiB);
+    EXPECT_EQ(sha256Of(saved + ".part"), sha256Of(fixtures::Path("save12m.vhdx.qemu.raw"), 10 * kMiB));
+    EXPECT_EQ(driver.Text(kStatus), L"Image not saved completely, the partial image file is kept: " + wide(saved) + L".part");
     expectIdleAfterSave(driver);
 }
 
@@ -387,23 +392,29 @@ TEST_F(DiskImageSave, ALateYesToStopDoesNotEndTheNextSave)
     EXPECT_EQ(sha256Of(out / "1save12m.vhdx.img"), expectedSha("save12m.vhdx"));
 }
 
-// A file that appears under the chosen name before the save creates it is
-// never overwritten: the save takes the next number.
+// A file that appears under the chosen name, or under its part's name,
+// after the name was chosen is never overwritten: the save takes the next
+// number.
 TEST_F(DiskImageSave, AFileThatAppearsUnderTheChosenNameIsKept)
 {
-    wizard_test::Install(GatedCalvether());
-    fixtures::TempDir out("disk-image");
-    const std::string taken = out / "save12m.vhdx.img";
-    g_gate.onOpen = [&] { fixtures::WriteFileBytes(taken, {'m', 'i', 'n', 'e'}); };
-    ImagePageRun run;
-    auto& driver = run.driver;
-    open(run, fixtures::Path("save12m.vhdx"));
-    startSave(driver, out.path());
-    driver.WaitForWorkers();
-    EXPECT_EQ(fixtures::ReadFileBytes(taken), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
-    EXPECT_EQ(driver.Text(kCalvetherSaveControls.savePath), wide(out / "1save12m.vhdx.img"));
-    EXPECT_EQ(sha256Of(out / "1save12m.vhdx.img"), expectedSha("save12m.vhdx"));
-    EXPECT_EQ(driver.Text(kStatus), CalvetherEdition().imageSavedText);
+    for (const char* appearing : {"save12m.vhdx.img", "save12m.vhdx.img.part"}) {
+        SCOPED_TRACE(appearing);
+        g_gate.reset();
+        wizard_test::Install(GatedCalvether());
+        fixtures::TempDir out("disk-image");
+        const std::string taken = out / appearing;
+        g_gate.onOpen = [&] { fixtures::WriteFileBytes(taken, {'m', 'i', 'n', 'e'}); };
+        ImagePageRun run;
+        auto& driver = run.driver;
+        open(run, fixtures::Path("save12m.vhdx"));
+        startSave(driver, out.path());
+        driver.WaitForWorkers();
+        EXPECT_EQ(fixtures::ReadFileBytes(taken), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(driver.Text(kCalvetherSaveControls.savePath), wide(out / "1save12m.vhdx.img"));
+        EXPECT_EQ(sha256Of(out / "1save12m.vhdx.img"), expectedSha("save12m.vhdx"));
+        EXPECT_FALSE(exists(out / "1save12m.vhdx.img.part"));
+        EXPECT_EQ(driver.Text(kStatus), CalvetherEdition().imageSavedText);
+    }
 }
 
 // A VHD whose footer claims more disk than its block table maps: the save
@@ -427,10 +438,11 @@ TEST_F(DiskImageSave, AChunkThatCannotBeReadEndsTheSaveWithAPartialImage)
     driver.WaitForWorkers();
     EXPECT_FALSE(driver.HasOpenRequest()) << "a failed read shows no message";
     // The table maps 25 blocks of 2 MiB: 10 whole chunks of 5 MiB.
-    const std::string saved = out / "long.vhd.img";
+    const std::string saved = out / "long.vhd.img.part";
+    EXPECT_FALSE(exists(out / "long.vhd.img"));
     ASSERT_EQ(fixtures::FileSize(saved), 50 * kMiB);
     EXPECT_EQ(sha256Of(saved, 48 * kMiB + 1536), expectedSha("save48m.vhd"));
-    EXPECT_EQ(driver.Text(kStatus), L"Image not saved completely, the partial image file is kept.");
+    EXPECT_EQ(driver.Text(kStatus), L"Image not saved completely, the partial image file is kept: " + wide(saved));
     expectIdleAfterSave(driver);
 }
 
