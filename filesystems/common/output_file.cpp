@@ -61,11 +61,16 @@ void OutputFile::finishLength()
 
 void OutputFile::SetTimes(const FILETIME& creation, const FILETIME& access, const FILETIME& modification)
 {
+    SetTimes(&creation, &access, &modification);
+}
+
+void OutputFile::SetTimes(const FILETIME* creation, const FILETIME* access, const FILETIME* modification)
+{
     if (!m_file.IsOpen())
         return;
     // Setting the length afterwards would change the modification time.
     finishLength();
-    ::SetFileTime(m_file.m_hFile, &creation, &access, &modification);
+    ::SetFileTime(m_file.m_hFile, creation, access, modification);
 }
 
 void OutputFile::Close()

@@ -38,6 +38,8 @@ public:
     // Creation (kept by the platform where it can be), access and
     // modification times.
     void SetTimes(const FILETIME& creation, const FILETIME& access, const FILETIME& modification);
+    // The same, where a null time leaves that time as it is.
+    void SetTimes(const FILETIME* creation, const FILETIME* access, const FILETIME* modification);
 
     // Gives a trailing hole its length and closes the file.
     void Close();

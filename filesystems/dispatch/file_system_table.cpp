@@ -1,5 +1,6 @@
 #include "file_system_table.h"
 
+#include "exfat_volume_parser.h"
 #include "ntfs_volume_parser.h"
 
 #include <cwctype>
@@ -114,6 +115,7 @@ FileSystemRow exFatRow()
     row.keys[0] = L"fat64";
     row.keys[1] = L"exFat";
     row.modePrefix = L"exF";
+    row.create = make<ExFatVolumeParser>;
     row.offersDriveFormatted = false;
     row.refusalBox = L"Selected Drive is not in exFat Format";
     row.completionBox = {L"Scanning process completed...", kBrunsoltDone};

@@ -1,12 +1,14 @@
 // What the seam answers for each of the six file systems: the choice, the
 // modes, how a parse ends in each program, which entries are listed, shown
 // alone and saved by a double click, the fills, and the folder save's
-// texts. NTFS answers through its real parser; the others through stand-ins
-// that leave every answer but their records' own to the table.
+// texts. NTFS and exFAT answer through their real parsers; the others
+// through stand-ins that leave every answer but their records' own to the
+// table.
 #include "ntfs_test_volume.h"
 #include "stand_in_parser.h"
 
 #include "bench/parse_host.h"
+#include "filesystems/dispatch/exfat_volume_parser.h"
 #include "filesystems/dispatch/ntfs_volume_parser.h"
 #include "platform/win32/text_encoding.h"
 
@@ -18,14 +20,14 @@
 
 namespace {
 
-using ntfs_test::EditionGuard;
-
 constexpr const wchar_t* kBrunsoltDone = L"Scanning processing done.Select save button to save the data.";
 
 std::unique_ptr<VolumeParser> parserOf(ParserKind kind)
 {
     if (kind == ParserKind::Ntfs)
         return std::make_unique<NtfsVolumeParser>();
+    if (kind == ParserKind::ExFat)
+        return std::make_unique<ExFatVolumeParser>();
     return std::make_unique<StandInParser>(kind);
 }
 
@@ -89,10 +91,11 @@ TEST(FileSystemTable, StartsAParseOnlyInTheModesItsThreadsTake)
         bool standard, advanced, deep;
     };
     const Case cases[] = {
-        // NTFS's advanced parse follows the advanced-options page.
+        // NTFS's and exFAT's advanced parses follow the advanced-options
+        // page.
         {ParserKind::Ntfs, true, false, true},       {ParserKind::Fat32, true, true, false},
         {ParserKind::Fat16, true, true, false},      {ParserKind::Ext, true, false, false},
-        {ParserKind::ExFat, true, true, false},      {ParserKind::HfsPlus, true, true, true},
+        {ParserKind::ExFat, true, false, false},     {ParserKind::HfsPlus, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(RowOf(c.kind).name));

@@ -4,6 +4,7 @@
 
 #include "ntfs_listing.h"
 #include "sleuthkit_oracle.h"
+#include "support/edition_guard.h"
 #include "support/fixtures.h"
 #include "support/memory_disk_reader.h"
 
@@ -127,16 +128,5 @@ inline void StoreFixedRecord(std::vector<std::uint8_t>& volume, std::uint64_t re
     }
     std::copy(fixed.begin(), fixed.end(), volume.begin() + static_cast<std::ptrdiff_t>(recordPos));
 }
-
-class EditionGuard {
-public:
-    explicit EditionGuard(Edition edition) : m_old(CurrentEdition()) { SetCurrentEdition(edition); }
-    ~EditionGuard() { SetCurrentEdition(m_old); }
-    EditionGuard(const EditionGuard&) = delete;
-    EditionGuard& operator=(const EditionGuard&) = delete;
-
-private:
-    Edition m_old;
-};
 
 } // namespace ntfs_test

@@ -1,6 +1,7 @@
 #include "sleuthkit_oracle.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -110,6 +111,46 @@ bool Istat(const std::string& volumeImage, std::uint64_t inode, StandardTimes& t
             ++found;
     }
     return found == 3;
+}
+
+std::vector<BodyLine> FlsBody(const std::string& volumeImage)
+{
+    std::vector<BodyLine> lines;
+    std::istringstream text(run("fls -r -m / " + quoted(volumeImage)));
+    // "0|/dir/name (deleted)|151811|r/rrwxrwxrwx|0|0|9|atime|mtime|ctime|crtime"
+    std::string row;
+    while (std::getline(text, row)) {
+        std::vector<std::string> fields;
+        std::istringstream split(row);
+        for (std::string field; std::getline(split, field, '|');)
+            fields.push_back(field);
+        if (fields.size() != 11 || fields[1].empty() || fields[3].size() < 3)
+            continue;
+        BodyLine line;
+        line.path = fields[1].substr(1);
+        const std::string mark = " (deleted)";
+        if (line.path.size() > mark.size() && line.path.compare(line.path.size() - mark.size(), mark.size(), mark) == 0) {
+            line.deleted = true;
+            line.path.resize(line.path.size() - mark.size());
+        }
+        line.metaType = fields[3][2];
+        try {
+            line.inode = std::stoull(fields[2]);
+            line.size = std::stoull(fields[6]);
+            line.accessed = std::stoll(fields[7]);
+            line.modified = std::stoll(fields[8]);
+            line.created = std::stoll(fields[10]);
+        } catch (const std::exception&) {
+            continue;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool RecoverAll(const std::string& volumeImage, const std::string& folder)
+{
+    return std::system(("tsk_recover -e " + quoted(volumeImage) + " " + quoted(folder) + " >/dev/null").c_str()) == 0;
 }
 
 } // namespace sleuthkit

@@ -40,4 +40,23 @@ struct StandardTimes {
 };
 bool Istat(const std::string& volumeImage, std::uint64_t inode, StandardTimes& times);
 
+// One line of `fls -r -m /`: a file's path below the root (without the
+// " (deleted)" fls adds), its inode, type, size and times in seconds.
+struct BodyLine {
+    std::string path;
+    std::uint64_t inode = 0;
+    char metaType = 0;
+    bool deleted = false;
+    std::uint64_t size = 0;
+    std::int64_t accessed = 0;
+    std::int64_t modified = 0;
+    std::int64_t created = 0;
+};
+std::vector<BodyLine> FlsBody(const std::string& volumeImage);
+
+// tsk_recover -e: every file, deleted ones included, written below
+// `folder` under its path (files without data are not written). False when
+// the tool failed.
+bool RecoverAll(const std::string& volumeImage, const std::string& folder);
+
 } // namespace sleuthkit

@@ -1,0 +1,177 @@
+#include "exfat_volume_parser.h"
+
+#include "filesystems/common/bounded_walk.h"
+
+namespace {
+
+// The box of a boot sector that cannot be read.
+constexpr EditionText kUnreadableBootSector{L"cant read file", L"cannot read file"};
+
+// White space at both ends of a name is not part of the saved file's name.
+CString trimmed(const CString& name)
+{
+    CString copy = name;
+    copy.Trim();
+    return copy;
+}
+
+} // namespace
+
+ExFatVolumeParser::ExFatVolumeParser()
+    : VolumeParser(ParserKind::ExFat), m_owned(std::make_unique<Fat64Class>()), m_parser(m_owned.get())
+{
+}
+
+ExFatVolumeParser::ExFatVolumeParser(Fat64Class& borrowed) : VolumeParser(ParserKind::ExFat), m_parser(&borrowed) {}
+
+// The advanced parse continues the candidate search, which this parser
+// does not offer yet.
+bool ExFatVolumeParser::StartsParse(ScanMode mode) const
+{
+    return mode != kScanModeAdvanced && VolumeParser::StartsParse(mode);
+}
+
+ParseResult ExFatVolumeParser::Parse(ScanMode mode)
+{
+    if (!StartsParse(mode))
+        return ParseResult();
+    Fat64Class& parser = *m_parser;
+    parser.InitVolume(parser.reader);
+    parser.unreadableBootSectorBox = kUnreadableBootSector.Get();
+    if (!parser.ReadBootSector())
+        return CompletedParse(ParseOutcome::Refused);
+    if (!parser.ReadRootCluster())
+        return CompletedParse(ParseOutcome::Failed);
+    parser.SetStatusText(L"processing file and directory entries...");
+    parser.SetStatusText(L"Finding Fat64 File And Directory entries recursively....");
+    parser.WalkRootDirectory();
+    parser.LinkEntries();
+    parser.SetStatusText(L"creating tree Structure...");
+    parser.FillTree();
+    return CompletedParse();
+}
+
+const ExFatEntry* ExFatVolumeParser::EntryOf(LPARAM data) const
+{
+    // Item data is a pointer to a record; anything else leads nowhere.
+    const auto* entry = reinterpret_cast<const ExFatEntry*>(data);
+    const std::vector<ExFatEntry>& entries = m_parser->entries;
+    if (entry == nullptr || entries.empty() || entry < entries.data() || entry >= entries.data() + entries.size())
+        return nullptr;
+    return static_cast<std::size_t>(entry - entries.data()) == entry->self ? entry : nullptr;
+}
+
+bool ExFatVolumeParser::Counts(LPARAM data) const { return EntryOf(data) != nullptr; }
+
+bool ExFatVolumeParser::IsFolder(LPARAM data) const
+{
+    const ExFatEntry* entry = EntryOf(data);
+    return entry != nullptr && IsShownFolder(entry->attributes);
+}
+
+// Only a folder's children are shown: a record walked as a directory but
+// shown as a file keeps its children out of the tree.
+bool ExFatVolumeParser::HasChildren(LPARAM data) const
+{
+    const ExFatEntry* entry = EntryOf(data);
+    return entry != nullptr && IsShownFolder(entry->attributes) && entry->firstChild != nullptr;
+}
+
+EntryFacts ExFatVolumeParser::Facts(LPARAM data)
+{
+    EntryFacts facts;
+    ReadFacts(data, facts);
+    return facts;
+}
+
+void ExFatVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
+{
+    const ExFatEntry* entry = EntryOf(data);
+    if (entry == nullptr) {
+        facts = EntryFacts();
+        return;
+    }
+    facts.folder = IsShownFolder(entry->attributes);
+    facts.deleted = entry->IsDeleted();
+    facts.size = entry->validDataLength;
+    facts.name = entry->name;
+}
+
+std::vector<ChildItem> ExFatVolumeParser::Children(LPARAM data, bool endAtEmptyName)
+{
+    std::vector<ChildItem> children;
+    ForEachChild(data, endAtEmptyName, [&](const ChildItem& child) { children.push_back(child); });
+    return children;
+}
+
+void ExFatVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
+                                     const std::function<void(const ChildItem&)>& visit)
+{
+    const ExFatEntry* folder = EntryOf(data);
+    if (folder == nullptr)
+        return;
+    BoundedWalk walk(m_parser->entries.size());
+    ChildItem item;
+    for (const ExFatEntry* child = folder->firstChild; child != nullptr; child = child->nextSibling) {
+        if (EntryOf(reinterpret_cast<LPARAM>(child)) == nullptr || !walk.Visit(child->self))
+            break;
+        if (endAtEmptyName && child->name.IsEmpty())
+            break;
+        item.data = reinterpret_cast<LPARAM>(child);
+        item.name = child->name;
+        item.folder = IsShownFolder(child->attributes);
+        item.hasChildren = item.folder && child->firstChild != nullptr;
+        // Marked when deleted itself or when the folder is.
+        item.red = child->IsDeleted() || folder->IsDeleted();
+        visit(item);
+    }
+}
+
+FileDetails ExFatVolumeParser::Details(LPARAM data)
+{
+    const ExFatEntry* entry = EntryOf(data);
+    return entry != nullptr ? m_parser->GetFileDetails(*entry) : FileDetails();
+}
+
+CString ExFatVolumeParser::SizeText(LPARAM data)
+{
+    const ExFatEntry* entry = EntryOf(data);
+    return entry != nullptr ? m_parser->GetSizeText(*entry) : CString();
+}
+
+bool ExFatVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* savedPath)
+{
+    const ExFatEntry* entry = EntryOf(data);
+    if (entry == nullptr)
+        return false;
+    const CString path = folder + L"/" + m_parser->outputNames.Claim(folder, trimmed(entry->name));
+    if (savedPath != nullptr)
+        *savedPath = path;
+    return m_parser->SaveFile(path, *entry);
+}
+
+// A folder without children saves nothing.
+bool ExFatVolumeParser::SaveAcceptsFolder(LPARAM data)
+{
+    const ExFatEntry* entry = EntryOf(data);
+    return entry != nullptr && IsShownFolder(entry->attributes) && entry->firstChild != nullptr;
+}
+
+// The pairs lie in the bin folder itself.
+std::vector<LPARAM> ExFatVolumeParser::RecycleFolders(LPARAM bin) { return {bin}; }
+
+bool ExFatVolumeParser::HasRecycleName(LPARAM data, const CString& name) const
+{
+    const ExFatEntry* entry = EntryOf(data);
+    if (entry == nullptr)
+        return false;
+    CString stored = entry->name;
+    stored.TrimRight();
+    return !stored.IsEmpty() && stored == name;
+}
+
+void ExFatVolumeParser::Rename(LPARAM data, const CString& name)
+{
+    if (const ExFatEntry* entry = EntryOf(data))
+        m_parser->entries[entry->self].name = name;
+}

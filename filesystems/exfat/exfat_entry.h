@@ -1,0 +1,53 @@
+// One record per entry set found in a directory: what the tree, the file
+// list and the save read. The records live in Fat64Class::entries, which
+// no longer changes once they are linked: the links and the results tree's
+// item data point into it.
+#pragma once
+
+#include "platform/win32/cstring.h"
+#include "platform/win32/win_types.h"
+
+struct ExFatEntry {
+    // 0x85, or 0x05 for a deleted set.
+    BYTE entryType = 0;
+    UINT16 attributes = 0;
+    UINT32 created = 0;
+    UINT32 modified = 0;
+    UINT32 accessed = 0;
+    // Kept as read, not used.
+    BYTE create10ms = 0;
+    BYTE modify10ms = 0;
+    BYTE createUtcOffset = 0;
+    BYTE modifyUtcOffset = 0;
+    BYTE accessUtcOffset = 0;
+    // From the stream extension; all 0 when the set has none.
+    BYTE streamType = 0;
+    BYTE generalFlags = 0;
+    BYTE nameLength = 0;
+    // The size shown and saved.
+    UINT64 validDataLength = 0;
+    UINT32 firstCluster = 0;
+    UINT64 dataLength = 0;
+    CString name;
+    // Indices in the entries.
+    UINT32 parent = 0;
+    UINT32 self = 0;
+    ExFatEntry* firstChild = nullptr;
+    ExFatEntry* nextSibling = nullptr;
+
+    bool IsDeleted() const { return entryType == 0x05; }
+};
+
+// Directory attribute values, matched whole. The walk enters a set whose
+// attributes are one of eight values; the tree, the file list and the
+// saves take seven of them as folders: a set with 0x14 has its children
+// recorded under it but is shown and saved as a file.
+inline bool IsWalkedDirectory(UINT16 attributes)
+{
+    switch (attributes) {
+    case 0x10: case 0x11: case 0x12: case 0x13: case 0x14: case 0x15: case 0x16: case 0x30: return true;
+    default: return false;
+    }
+}
+
+inline bool IsShownFolder(UINT16 attributes) { return attributes != 0x14 && IsWalkedDirectory(attributes); }

@@ -1,0 +1,218 @@
+// The volume, the boot sector, where each directory's and file's clusters
+// lie, and the walk of the directories into records.
+#include "fat64_class.h"
+
+#include "directory_slot.h"
+#include "entry_set.h"
+
+#include "imaging/read_write_interface.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+// The format's largest directory.
+constexpr UINT64 kLargestDirectoryBytes = 256u << 20;
+UINT64 clustersFor(UINT64 bytes, UINT64 clusterBytes)
+{
+    return bytes == 0 || clusterBytes == 0 ? 0 : (bytes - 1) / clusterBytes + 1;
+}
+
+UINT64 largestDirectoryClusters(UINT64 clusterBytes) { return std::max<UINT64>(1, kLargestDirectoryBytes / clusterBytes); }
+
+} // namespace
+
+Fat64Class::Fat64Class() = default;
+
+Fat64Class::~Fat64Class() = default;
+
+void Fat64Class::AttachVolume() { m_volume.Attach(reader, volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0); }
+
+bool Fat64Class::InitVolume(readWriteInterface* imageReader)
+{
+    reader = imageReader;
+    if (reader != nullptr) {
+        reader->volumeOffset = volume.startSector * 512;
+        reader->Seek(0, 0);
+    }
+    if (tree != nullptr)
+        rootItem = InsertRootTreeItem();
+    return true;
+}
+
+bool Fat64Class::ReadBootSector()
+{
+    fault = ExFatFault::Unreadable;
+    if (reader == nullptr)
+        return false;
+    // Until the boot sector gives the volume's size, reads end where the
+    // disk ends.
+    volumeBytes = 0;
+    AttachVolume();
+    if (!m_volume.Read(0, bootSector.data(), bootSector.size())) {
+        ShowInformation(unreadableBootSectorBox);
+        return false;
+    }
+    const ExFatBootSector boot = ExFatBootSector::Parse(ByteView(bootSector.data(), bootSector.size()));
+    fault = boot.Check();
+    if (fault != ExFatFault::None)
+        return false;
+    bytesPerSector = boot.BytesPerSector();
+    sectorsPerCluster = UINT64{1} << boot.sectorsPerClusterShift;
+    bytesPerCluster = boot.BytesPerCluster();
+    clusterShift = boot.sectorsPerClusterShift;
+    fatOffset = UINT64{boot.fatOffsetSectors} * bytesPerSector;
+    heapOffset = UINT64{boot.heapOffsetSectors} * bytesPerSector;
+    clusterCount = boot.clusterCount;
+    rootCluster = boot.rootCluster;
+    volumeBytes = static_cast<INT64>(boot.VolumeBytes());
+    AttachVolume();
+    // Four bytes for each cluster of the heap and the two before it.
+    m_table = AllocationTable(m_volume, fatOffset, (UINT64{clusterCount} + 2) * 4, clusterCount,
+                              AllocationTableFormat::ExFat());
+    return true;
+}
+
+bool Fat64Class::ChainFreed(const ExFatEntry& entry)
+{
+    return entry.IsDeleted() && m_table.ValidCluster(entry.firstCluster) &&
+           m_table.Next(entry.firstCluster).link == ChainLink::Free;
+}
+
+bool Fat64Class::FollowsChain(const ExFatEntry& entry)
+{
+    return entry.generalFlags == exfat_slot::kFlagsFatChain && !ChainFreed(entry);
+}
+
+ClusterChain Fat64Class::EntryClusters(const ExFatEntry& entry, UINT64 limit)
+{
+    return FollowsChain(entry) ? ReadChain(m_table, entry.firstCluster, limit)
+                               : ConsecutiveClusters(m_table, entry.firstCluster, limit);
+}
+
+ClusterChain Fat64Class::DirectoryClusters(const ExFatEntry& directory)
+{
+    const UINT64 limit = std::clamp<UINT64>(clustersFor(directory.validDataLength, bytesPerCluster), 1,
+                                            largestDirectoryClusters(bytesPerCluster));
+    return EntryClusters(directory, limit);
+}
+
+std::vector<MappedRun> Fat64Class::DataRuns(const ExFatEntry& entry, bool& whole)
+{
+    std::vector<MappedRun> runs;
+    const UINT64 clusters = clustersFor(entry.validDataLength, bytesPerCluster);
+    // Without the volume's geometry nothing can be read.
+    whole = clusters != 0 || entry.validDataLength == 0;
+    if (clusters == 0)
+        return runs;
+    const ClusterChain chain = EntryClusters(entry, clusters);
+    UINT64 vcn = 0;
+    for (const ClusterRun& run : chain.runs) {
+        AppendMappedRun(runs, MappedRun{vcn, UINT64{run.first} - 2, run.count, false});
+        vcn += run.count;
+    }
+    whole = vcn == clusters;
+    // A contiguous file whose clusters run past the heap: zeros from there.
+    if (!whole && !FollowsChain(entry))
+        AppendMappedRun(runs, MappedRun{vcn, 0, clusters - vcn, true});
+    return runs;
+}
+
+std::vector<BYTE> Fat64Class::ReadDirectory(const ClusterChain& clusters)
+{
+    std::vector<BYTE> stream;
+    const UINT64 end = m_volume.End();
+    for (const ClusterRun& run : clusters.runs) {
+        // The clusters of the run not walked before, up to the first that
+        // was (or that lies past the volume's end).
+        UINT64 taken = 0;
+        while (taken < run.count && ClusterOffset(run.first + taken) + bytesPerCluster <= end &&
+               m_walkedClusters.Visit(run.first + taken))
+            ++taken;
+        if (taken > 0) {
+            const std::size_t at = stream.size();
+            stream.resize(at + static_cast<std::size_t>(taken * bytesPerCluster));
+            m_volume.Read(ClusterOffset(run.first), stream.data() + at, static_cast<std::size_t>(taken * bytesPerCluster));
+        }
+        if (taken < run.count)
+            break;
+    }
+    return stream;
+}
+
+bool Fat64Class::ReadRootCluster()
+{
+    m_rootDirectory.clear();
+    // Every cluster at most once in a parse.
+    m_walkedClusters = BoundedWalk(UINT64{clusterCount} + 1);
+    if (bytesPerCluster == 0 || !m_table.ValidCluster(rootCluster))
+        return false;
+    // The root keeps no length: its chain runs to its end.
+    m_rootDirectory = ReadDirectory(ReadChain(m_table, rootCluster, largestDirectoryClusters(bytesPerCluster)));
+    return true;
+}
+
+void Fat64Class::WalkRootDirectory()
+{
+    entries.clear();
+    // One level per directory being walked: its entries' parent, its
+    // stream, the slot reached, and the first clusters of the directories
+    // found in it so far (two sets naming the same clusters give one
+    // record, which takes the later name). The walk goes depth first, as
+    // a recursion would, without one.
+    struct Level {
+        UINT32 parent = 0;
+        std::vector<BYTE> stream;
+        std::size_t slot = 0;
+        std::unordered_map<UINT64, UINT32> directories;
+    };
+    std::vector<Level> levels;
+    levels.push_back(Level{kRootRecord, std::move(m_rootDirectory), 0, {}});
+    m_rootDirectory.clear();
+
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const ByteView directory(level.stream.data(), level.stream.size());
+        const std::size_t slots = directory.size() / exfat_slot::kBytes;
+        while (level.slot < slots && !exfat_slot::IsFileEntry(directory.u8(level.slot * exfat_slot::kBytes)))
+            ++level.slot;
+        // Records are numbered in 32 bits.
+        if (level.slot >= slots || entries.size() >= UINT32{0xFFFFFFFF}) {
+            levels.pop_back();
+            continue;
+        }
+        ExFatEntry record;
+        const std::size_t fileSlot = level.slot;
+        // Every decoded set moves the walk on by at least one slot.
+        level.slot = DecodeEntrySet(directory, fileSlot, record);
+        if (entries.empty()) {
+            // The root record takes the file entry of the first set found.
+            ExFatEntry root = record;
+            root.streamType = root.generalFlags = root.nameLength = 0;
+            root.validDataLength = root.dataLength = 0;
+            root.firstCluster = 0;
+            root.name = kRootRecordName;
+            entries.push_back(root);
+        }
+        record.parent = level.parent;
+        record.self = static_cast<UINT32>(entries.size());
+        if (!IsWalkedDirectory(record.attributes)) {
+            entries.push_back(std::move(record));
+            continue;
+        }
+        if (m_table.ValidCluster(record.firstCluster)) {
+            const auto [known, added] = level.directories.emplace(record.firstCluster, record.self);
+            if (!added) {
+                entries[known->second].name = record.name;
+                continue;
+            }
+        }
+        entries.push_back(std::move(record));
+        std::vector<BYTE> stream = ReadDirectory(DirectoryClusters(entries.back()));
+        const UINT32 self = entries.back().self;
+        // `level` is not used past this point: the push may move it.
+        if (!stream.empty())
+            levels.push_back(Level{self, std::move(stream), 0, {}});
+    }
+}

@@ -1,0 +1,62 @@
+// From records to the tree: each record linked under its parent, and the
+// root directory's records under the tree's root item.
+#include "fat64_class.h"
+
+#include "filesystems/common/status_throttle.h"
+#include "filesystems/common/tree_thread.h"
+
+namespace {
+
+// Going over this many records takes far less than the throttle's
+// interval: the clock is asked once for them.
+constexpr std::size_t kRecordsPerClockCheck = 64;
+
+} // namespace
+
+void Fat64Class::LinkEntries()
+{
+    // Children follow in index order. Parents always come before their
+    // children in the walk, so the links form no cycle; the last child of
+    // each record is kept aside so that appending one costs no walk.
+    std::vector<ExFatEntry*> lastChild(entries.size(), nullptr);
+    for (ExFatEntry& entry : entries)
+        entry.firstChild = entry.nextSibling = nullptr;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::size_t parent = entries[i].parent;
+        if (parent >= entries.size() || parent == i)
+            continue;
+        if (lastChild[parent] == nullptr)
+            entries[parent].firstChild = &entries[i];
+        else
+            lastChild[parent]->nextSibling = &entries[i];
+        lastChild[parent] = &entries[i];
+    }
+}
+
+void Fat64Class::FillTree()
+{
+    StatusThrottle throttle;
+    auto show = [this](std::size_t i) {
+        CString status;
+        status.Format(L"filling entry =%d in tree ", static_cast<int>(i));
+        SetStatusText(status);
+    };
+    // The root level goes in with one visit to the tree's thread, not one
+    // per item.
+    RunOnTreeThread([&] {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i % kRecordsPerClockCheck == 0 && throttle.Due())
+                show(i);
+            ExFatEntry& entry = entries[i];
+            if (entry.parent != kRootRecord || i == kRootRecord)
+                continue;
+            // A folder item gets no children here (they come when it is
+            // first expanded), so there is nothing to expand yet.
+            InsertTreeItem(entry.name, IsShownFolder(entry.attributes), rootItem, reinterpret_cast<LPARAM>(&entry),
+                           entry.IsDeleted());
+        }
+    });
+    if (!entries.empty())
+        show(entries.size() - 1);
+    ExpandTreeItem(rootItem);
+}

@@ -1,0 +1,346 @@
+// Crafted exFAT volumes: entry sets that claim more than the directory
+// holds, chains that loop or leave the heap, clusters past the heap,
+// deleted chains, bad times. The parse never crashes or hangs, each
+// entry is read as far as the volume holds it, and a save that could not
+// be whole says so.
+#include "exfat_image_builder.h"
+#include "exfat_test_volume.h"
+#include "support/memory_disk_reader.h"
+#include "support/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace exfat_test;
+using Bytes = std::vector<std::uint8_t>;
+
+// A parsed crafted volume, its listing, and saving one of its files.
+struct Crafted {
+    explicit Crafted(Bytes image) : bytes(std::move(image)), reader(bytes), volume(reader, 0, L"1") {}
+
+    const parse_tool::ListedItem* Item(const std::string& path)
+    {
+        if (listing.empty())
+            listing = volume.Listing();
+        const auto found = listing.find(path);
+        return found != listing.end() ? &found->second : nullptr;
+    }
+    std::size_t Listed()
+    {
+        Item("");
+        return listing.size();
+    }
+    // The saved bytes of the file at `path`, and whether the save was whole.
+    Bytes Save(const std::string& path, bool& whole, std::string* savedAt = nullptr)
+    {
+        const parse_tool::ListedItem* item = Item(path);
+        whole = false;
+        if (item == nullptr) {
+            ADD_FAILURE() << "not listed: " << path;
+            return {};
+        }
+        CString target;
+        whole = volume.adaptor.SaveFile(item->data, CString(Utf8ToWide(out.path())), &target);
+        if (savedAt != nullptr)
+            *savedAt = WideToUtf8(target.str());
+        return fixtures::ReadFileBytes(WideToUtf8(target.str()));
+    }
+
+    Bytes bytes;
+    MemoryDiskReader reader;
+    ParsedVolume volume;
+    std::map<std::string, parse_tool::ListedItem> listing;
+    fixtures::TempDir out{"exfat-hostile"};
+};
+
+struct HostileCase {
+    const char* what;
+    // Builds the volume from a builder whose root is cluster 2.
+    std::function<void(ExFatImageBuilder&, Bytes& root)> build;
+    std::function<void(Crafted&)> check;
+};
+
+SetSpec file(const char16_t* name, std::uint32_t first, std::uint64_t size, std::uint8_t flags = 0x03)
+{
+    SetSpec spec;
+    spec.name = name;
+    spec.firstCluster = first;
+    spec.validDataLength = size;
+    spec.flags = flags;
+    return spec;
+}
+
+SetSpec folder(const char16_t* name, std::uint32_t first, std::uint64_t size = 512)
+{
+    SetSpec spec = file(name, first, size);
+    spec.attributes = 0x10;
+    return spec;
+}
+
+Bytes filled(std::size_t length, std::uint8_t value) { return Bytes(length, value); }
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const HostileCase kCases[] = {
+    {"a set whose secondary count runs past the directory's end",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         ExFatImageBuilder::AddSet(root, file(u"first.txt", 3, 5));
+         root.resize(14 * 32, 0);
+         // Four slots claimed, two left in the root's only cluster; the
+         // next cluster holds what would read as its names.
+         SetSpec tail = file(u"a name of twenty chars", 4, 7);
+         ExFatImageBuilder::AddSet(root, tail);
+         b.Fill(4, 1, 'n');
+     },
+     [](Crafted& c) {
+         ASSERT_NE(c.Item("first.txt"), nullptr);
+         const ExFatEntry& tail = c.volume.Parser().entries.back();
+         EXPECT_EQ(tail.name, CString(L""));
+         EXPECT_EQ(tail.validDataLength, 7u);
+         EXPECT_EQ(c.volume.Parser().entries.size(), 3u);
+     }},
+    {"a set claiming more than seventeen name entries",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         // Twenty name entries: the set spans two clusters.
+         ExFatImageBuilder::AddSet(root, file(std::u16string(300, u'x').c_str(), 9, 1));
+         b.Chain({2, 3});
+         b.PlaceDirectory(root, {2, 3});
+         root.clear();
+     },
+     [](Crafted& c) { EXPECT_NE(c.Item(std::string(255, 'x')), nullptr); }},
+    {"a file entry without a stream extension gets no data",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         ExFatImageBuilder::AddSet(root, file(u"with data.bin", 3, 300));
+         SetSpec bare = file(u"bare.txt", 0, 0);
+         bare.withStream = false;
+         ExFatImageBuilder::AddSet(root, bare);
+         b.Fill(3, 1, 'd');
+     },
+     [](Crafted& c) {
+         bool whole = false;
+         EXPECT_EQ(c.Save("with data.bin", whole), filled(300, 'd'));
+         EXPECT_TRUE(c.Save("bare.txt", whole).empty());
+         EXPECT_TRUE(whole);
+         EXPECT_EQ(c.Item("bare.txt")->facts.size, 0u);
+     }},
+    {"a secondary count of 0 takes neither the stream nor the names after it",
+     [](ExFatImageBuilder&, Bytes& root) {
+         SetSpec none = file(u"unclaimed.txt", 3, 10);
+         none.secondaryCount = 0;
+         ExFatImageBuilder::AddSet(root, none);
+     },
+     [](Crafted& c) {
+         EXPECT_EQ(c.Listed(), 1u);
+         EXPECT_NE(c.Item(""), nullptr);
+         EXPECT_EQ(c.Item("")->facts.size, 0u);
+     }},
+    {"a set crossing into the next cluster of the chain, far away",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         root.resize(13 * 32, 0);
+         ExFatImageBuilder::AddSet(root, file(u"a name that crosses the cluster end.txt", 3, 4));
+         b.Chain({2, 40});
+         b.PlaceDirectory(root, {2, 40});
+         root.clear();
+     },
+     [](Crafted& c) { EXPECT_NE(c.Item("a name that crosses the cluster end.txt"), nullptr); }},
+    {"a root chain that loops back to its first cluster",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         ExFatImageBuilder::AddSet(root, file(u"in two.txt", 0, 0));
+         Bytes three;
+         ExFatImageBuilder::AddSet(three, file(u"in three.txt", 0, 0));
+         b.PlaceDirectory(three, {3});
+         b.Fat(2, 3);
+         b.Fat(3, 2);
+     },
+     [](Crafted& c) {
+         EXPECT_EQ(c.Listed(), 2u);
+         EXPECT_NE(c.Item("in two.txt"), nullptr);
+         EXPECT_NE(c.Item("in three.txt"), nullptr);
+     }},
+    {"a folder whose clusters are the root's",
+     [](ExFatImageBuilder&, Bytes& root) {
+         ExFatImageBuilder::AddSet(root, folder(u"back to root", 2));
+         ExFatImageBuilder::AddSet(root, file(u"a.txt", 0, 0));
+     },
+     [](Crafted& c) {
+         EXPECT_EQ(c.Listed(), 2u);
+         EXPECT_TRUE(c.Item("back to root")->facts.folder);
+     }},
+    {"a file chain that loops",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         ExFatImageBuilder::AddSet(root, file(u"loop.bin", 5, 4 * 512, 0x01));
+         b.Fat(5, 6);
+         b.Fat(6, 5);
+         b.Fill(5, 1, 'a');
+         b.Fill(6, 1, 'b');
+     },
+     [](Crafted& c) {
+         bool whole = true;
+         EXPECT_EQ(c.Save("loop.bin", whole), concat({filled(512, 'a'), filled(512, 'b')}));
+         EXPECT_FALSE(whole);
+     }},
+    {"a file chain that leads past the heap",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         ExFatImageBuilder::AddSet(root, file(u"away.bin", 5, 1000, 0x01));
+         b.Fat(5, 1000);
+         b.Fill(5, 1, 'a');
+     },
+     [](Crafted& c) {
+         bool whole = true;
+         EXPECT_EQ(c.Save("away.bin", whole), filled(512, 'a'));
+         EXPECT_FALSE(whole);
+     }},
+    {"a contiguous file running past the heap's end is zeros from there",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         ExFatImageBuilder::AddSet(root, file(u"tail.bin", 65, 1300));
+         b.Fill(65, 1, 't');
+     },
+     [](Crafted& c) {
+         bool whole = true;
+         EXPECT_EQ(c.Save("tail.bin", whole), concat({filled(512, 't'), filled(788, 0)}));
+         EXPECT_FALSE(whole);
+     }},
+    {"a file whose first cluster lies past the heap",
+     [](ExFatImageBuilder&, Bytes& root) { ExFatImageBuilder::AddSet(root, file(u"nowhere.bin", 5000, 700)); },
+     [](Crafted& c) {
+         bool whole = true;
+         EXPECT_EQ(c.Save("nowhere.bin", whole), filled(700, 0));
+         EXPECT_FALSE(whole);
+     }},
+    {"a folder whose first cluster lies past the heap",
+     [](ExFatImageBuilder&, Bytes& root) { ExFatImageBuilder::AddSet(root, folder(u"nowhere", 5000)); },
+     [](Crafted& c) {
+         EXPECT_EQ(c.Listed(), 1u);
+         EXPECT_TRUE(c.Item("nowhere")->facts.folder);
+     }},
+    {"a deleted file whose chain the delete freed is read from its first cluster on",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         SetSpec gone = file(u"freed.bin", 10, 1200, 0x01);
+         gone.type = 0x05;
+         ExFatImageBuilder::AddSet(root, gone);
+         b.Fill(10, 1, '1');
+         b.Fill(11, 1, '2');
+         b.Fill(12, 1, '3');
+     },
+     [](Crafted& c) {
+         bool whole = false;
+         EXPECT_EQ(c.Save("freed.bin", whole), concat({filled(512, '1'), filled(512, '2'), filled(176, '3')}));
+         EXPECT_TRUE(whole);
+         EXPECT_TRUE(c.Item("freed.bin")->facts.deleted);
+     }},
+    {"a deleted file whose chain is still there follows it",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         SetSpec gone = file(u"chained.bin", 10, 1200, 0x01);
+         gone.type = 0x05;
+         ExFatImageBuilder::AddSet(root, gone);
+         b.Chain({10, 20, 30});
+         b.Fill(10, 1, '1');
+         b.Fill(20, 1, '2');
+         b.Fill(30, 1, '3');
+     },
+     [](Crafted& c) {
+         bool whole = false;
+         EXPECT_EQ(c.Save("chained.bin", whole), concat({filled(512, '1'), filled(512, '2'), filled(176, '3')}));
+         EXPECT_TRUE(whole);
+     }},
+    {"an invalid timestamp leaves the saved file's times unset",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         SetSpec odd = file(u"month zero.txt", 3, 3);
+         odd.modified = (40u << 25) | (0u << 21) | (1u << 16);
+         ExFatImageBuilder::AddSet(root, odd);
+         b.Fill(3, 1, 'z');
+     },
+     [](Crafted& c) {
+         const std::time_t before = std::time(nullptr);
+         bool whole = false;
+         std::string path;
+         EXPECT_EQ(c.Save("month zero.txt", whole, &path), filled(3, 'z'));
+         struct stat info {};
+         ASSERT_EQ(::stat(path.c_str(), &info), 0);
+         EXPECT_GE(info.st_mtim.tv_sec, before);
+         const FileDetails details = c.volume.adaptor.Details(c.Item("month zero.txt")->data);
+         EXPECT_EQ(details.lastModificationTime, CString(L""));
+     }},
+    {"two folders naming the same clusters give one record, named by the later",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         ExFatImageBuilder::AddSet(root, folder(u"earlier", 4));
+         ExFatImageBuilder::AddSet(root, folder(u"later", 4));
+         Bytes inside;
+         ExFatImageBuilder::AddSet(inside, file(u"child.txt", 0, 0));
+         b.PlaceDirectory(inside, {4});
+     },
+     [](Crafted& c) {
+         EXPECT_EQ(c.Listed(), 2u);
+         EXPECT_NE(c.Item("later/child.txt"), nullptr);
+     }},
+    {"a set with attributes 0x14 is walked but shown as a file",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         SetSpec system = folder(u"system dir", 4);
+         system.attributes = 0x14;
+         ExFatImageBuilder::AddSet(root, system);
+         Bytes inside;
+         ExFatImageBuilder::AddSet(inside, file(u"hidden child.txt", 0, 0));
+         b.PlaceDirectory(inside, {4});
+     },
+     [](Crafted& c) {
+         EXPECT_EQ(c.Listed(), 1u);
+         EXPECT_FALSE(c.Item("system dir")->facts.folder);
+         const ExFatEntry& entry = c.volume.Entry(c.Item("system dir")->data);
+         ASSERT_NE(entry.firstChild, nullptr);
+         EXPECT_EQ(entry.firstChild->name, CString(L"hidden child.txt"));
+     }},
+};
+
+class ExFatHostileTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(ExFatHostileTest, ParsesAndSavesWhatTheVolumeHolds)
+{
+    ExFatImageBuilder builder;
+    Bytes root;
+    GetParam().build(builder, root);
+    if (!root.empty())
+        builder.PlaceDirectory(root, {2});
+    Crafted crafted(builder.bytes);
+    ASSERT_EQ(crafted.volume.result.outcome, ParseOutcome::Completed);
+    GetParam().check(crafted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExFatHostileTest, ::testing::ValuesIn(kCases), [](const auto& param) {
+    std::string name;
+    for (const char* p = param.param.what; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+// Each folder one cluster, each inside the one before: the walk goes down
+// without recursing, so depth costs no stack.
+TEST(ExFatHostile, DeeplyNestedFoldersAreWalkedToTheBottom)
+{
+    constexpr std::uint32_t kDepth = 3000;
+    ExFatImageBuilder builder(kDepth + 8);
+    for (std::uint32_t level = 0; level < kDepth; ++level) {
+        Bytes stream;
+        ExFatImageBuilder::AddSet(stream, folder(u"d", 3 + level));
+        builder.PlaceDirectory(stream, {2 + level});
+    }
+    Crafted crafted(builder.bytes);
+    const std::vector<ExFatEntry>& entries = crafted.volume.Parser().entries;
+    ASSERT_EQ(entries.size(), kDepth + 1);
+    std::uint32_t depth = 0;
+    for (const ExFatEntry* at = &entries.back(); at->self != Fat64Class::kRootRecord; at = &entries[at->parent])
+        ++depth;
+    EXPECT_EQ(depth, kDepth);
+}
+
+} // namespace
