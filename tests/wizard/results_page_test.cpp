@@ -3,7 +3,7 @@
 // and single files, compared with what was written to the volume (bytes
 // and modification times), the recycle-bin names, and the volumes no
 // parser reads.
-#include "results_road.h"
+#include "results_page_steps.h"
 
 #include "support/fixtures.h"
 #include "support/printers.h"
@@ -25,6 +25,9 @@ namespace {
 using namespace res::results_page;
 using RoadRun = results_road::Run;
 using results_road::TheChoice;
+using results_road::ExpectSameFiles;
+using results_road::StatOf;
+using results_road::TreeOf;
 namespace fs = std::filesystem;
 
 std::wstring wide(const std::string& text) { return Utf8ToWide(text); }
@@ -87,41 +90,6 @@ std::wstring timeText(std::time_t moment)
     return text;
 }
 
-struct stat statOf(const fs::path& path)
-{
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info;
-}
-
-// Every file and folder below `root`, relative to it.
-std::map<std::string, bool> treeOf(const fs::path& root)
-{
-    std::map<std::string, bool> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        entries[fs::relative(entry.path(), root).string()] = entry.is_directory();
-    return entries;
-}
-
-// The saved folder holds exactly what was written to the volume: the same
-// files and folders, each file with its bytes and its modification time.
-void expectSameFiles(const fs::path& saved, const fs::path& written)
-{
-    const auto savedTree = treeOf(saved);
-    ASSERT_EQ(savedTree, treeOf(written));
-    for (const auto& [relative, folder] : savedTree) {
-        if (folder)
-            continue;
-        SCOPED_TRACE(relative);
-        EXPECT_EQ(fixtures::ReadFileBytes((saved / relative).string()),
-                  fixtures::ReadFileBytes((written / relative).string()));
-        const struct stat a = statOf(saved / relative);
-        const struct stat b = statOf(written / relative);
-        EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec);
-        EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec);
-    }
-}
-
 class ResultsPage : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE((m_fixtures = fixtures::Ensure("ntfs_wizard_disk.sh")).empty()); }
@@ -143,33 +111,16 @@ protected:
         ASSERT_EQ(run.driver.ShownPage(), res::kResultsPage);
     }
 
-    // Save of the selected item into `into`: the folder chooser answered;
-    // the question answered with Yes when it comes.
     static void save(RoadRun& run, const EditionCase& c, const fs::path& into, INT64 expectedFiles)
     {
-        run.driver.Press(c.save);
-        const FolderDialogRequest chooser = run.driver.AnswerFolderDialog(into.wstring());
-        EXPECT_EQ(chooser.title, L"Please choose a folder.");
-        EXPECT_EQ(chooser.flags, 0x41u);
-        const auto question = run.driver.AnswerMessageBox(IDYES);
-        EXPECT_EQ(question.text, FormatWideText(c.question, static_cast<long long>(expectedFiles)));
-        EXPECT_EQ(question.type, c.questionType);
-        EXPECT_EQ(question.caption == L"Quillmoor", c.questionCaptionIsProduct);
-        const auto done = run.driver.AnswerMessageBox(IDOK);
-        EXPECT_EQ(done.text, c.saveDone);
+        results_road::SaveSelected(run, {c.save, c.question, c.questionType, c.questionCaptionIsProduct, c.saveDone},
+                                   into, expectedFiles);
     }
 
-    static HTREEITEM item(RoadRun& run, std::vector<std::wstring> path)
-    {
-        path.insert(path.begin(), L"ROOT");
-        return run.driver.TreeItemAt(kTree, path);
-    }
+    static HTREEITEM item(RoadRun& run, std::vector<std::wstring> path) { return results_road::ItemAt(run, path); }
     static std::vector<std::wstring> childTexts(RoadRun& run, HTREEITEM parent)
     {
-        std::vector<std::wstring> texts;
-        for (HTREEITEM child : run.driver.TreeChildren(kTree, parent))
-            texts.push_back(run.driver.TreeItem(kTree, child).text);
-        return texts;
+        return results_road::ChildTexts(run, parent);
     }
 
     std::string m_fixtures;
@@ -224,7 +175,7 @@ TEST_F(ResultsPage, FromTheImageToSavedFilesInEitherEdition)
             const auto texts = driver.ListRowTexts(kFileList, r);
             ASSERT_EQ(texts.size(), 6u);
             EXPECT_EQ(texts[0], wide(rows[r].file));
-            EXPECT_EQ(texts[3], timeText(statOf(written() / "docs" / rows[r].file).st_mtime));
+            EXPECT_EQ(texts[3], timeText(StatOf(written() / "docs" / rows[r].file).st_mtime));
             EXPECT_EQ(texts[4], rows[r].size);
             EXPECT_FALSE(texts[1].empty());
             EXPECT_EQ(driver.ListCheck(kFileList, r), 1);
@@ -243,7 +194,7 @@ TEST_F(ResultsPage, FromTheImageToSavedFilesInEitherEdition)
         fs::create_directory(docsOut);
         driver.ClickTreeItem(kTree, docs);
         save(run, *c, docsOut, 4);
-        expectSameFiles(docsOut, written() / "docs");
+        ExpectSameFiles(docsOut, written() / "docs");
         EXPECT_EQ(driver.Text(kStatus), L"saving File  " + docsOut.wstring() + L"/gone.txt");
         EXPECT_EQ(driver.Text(kFileSize), L"");
         EXPECT_EQ(driver.ProgressPosition(kProgress), 4);
@@ -254,8 +205,8 @@ TEST_F(ResultsPage, FromTheImageToSavedFilesInEitherEdition)
         fs::create_directory(hostileOut);
         driver.ClickTreeItem(kTree, item(run, {L"hostile"}));
         save(run, *c, hostileOut, 4);
-        expectSameFiles(hostileOut, written() / "hostile");
-        EXPECT_EQ(treeOf(out.path()).size(), treeOf(docsOut).size() + treeOf(hostileOut).size() + 2)
+        ExpectSameFiles(hostileOut, written() / "hostile");
+        EXPECT_EQ(TreeOf(out.path()).size(), TreeOf(docsOut).size() + TreeOf(hostileOut).size() + 2)
             << "nothing written beside the two folders";
 
         // Back returns to the recovery-mode page.
@@ -284,12 +235,12 @@ TEST_F(ResultsPage, DeepModeSavesEveryFileUnderOrphanEntry)
 
     // Same names are numbered, so each file is there under some name.
     std::multimap<std::vector<std::uint8_t>, std::time_t> saved;
-    for (const auto& [relative, folder] : treeOf(out.path())) {
+    for (const auto& [relative, folder] : TreeOf(out.path())) {
         if (!folder)
-            saved.emplace(fixtures::ReadFileBytes(out / relative), statOf(fs::path(out.path()) / relative).st_mtime);
+            saved.emplace(fixtures::ReadFileBytes(out / relative), StatOf(fs::path(out.path()) / relative).st_mtime);
     }
     int compared = 0;
-    for (const auto& [relative, folder] : treeOf(written())) {
+    for (const auto& [relative, folder] : TreeOf(written())) {
         if (folder)
             continue;
         SCOPED_TRACE(relative);
@@ -297,7 +248,7 @@ TEST_F(ResultsPage, DeepModeSavesEveryFileUnderOrphanEntry)
         const auto [first, last] = saved.equal_range(bytes);
         ASSERT_NE(first, last);
         EXPECT_TRUE(std::any_of(first, last, [&](const auto& s) {
-            return s.second == statOf(written() / relative).st_mtime;
+            return s.second == StatOf(written() / relative).st_mtime;
         }));
         ++compared;
     }
@@ -382,7 +333,7 @@ TEST_F(ResultsPage, DoubleClicksFillFoldersAndSaveOneFileIntoTheChosenFolder)
         driver.DoubleClickTreeItem(kTree, top);
         EXPECT_FALSE(driver.HasOpenRequest());
         EXPECT_EQ(fixtures::ReadFileBytes(out / "top.txt"), fixtures::ReadFileBytes((written() / "top.txt").string()));
-        EXPECT_EQ(statOf(fs::path(out.path()) / "top.txt").st_mtime, statOf(written() / "top.txt").st_mtime);
+        EXPECT_EQ(StatOf(fs::path(out.path()) / "top.txt").st_mtime, StatOf(written() / "top.txt").st_mtime);
     }
 }
 

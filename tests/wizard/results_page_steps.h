@@ -1,0 +1,100 @@
+// Steps and checks the results page's tests share: the tree's items by
+// path, a folder's save answered through its boxes, and the saved folder
+// compared with what was written to the volume.
+#pragma once
+
+#include "results_road.h"
+
+#include "support/fixtures.h"
+#include "support/printers.h"
+
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace results_road {
+
+namespace fs = std::filesystem;
+
+inline struct stat StatOf(const fs::path& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+// Every file and folder below `root`, relative to it.
+inline std::map<std::string, bool> TreeOf(const fs::path& root)
+{
+    std::map<std::string, bool> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        entries[fs::relative(entry.path(), root).string()] = entry.is_directory();
+    return entries;
+}
+
+// The saved folder holds exactly what was written to the volume: the same
+// files and folders, each file with its bytes and its modification time.
+inline void ExpectSameFiles(const fs::path& saved, const fs::path& written)
+{
+    const auto savedTree = TreeOf(saved);
+    ASSERT_EQ(savedTree, TreeOf(written));
+    for (const auto& [relative, folder] : savedTree) {
+        if (folder)
+            continue;
+        SCOPED_TRACE(relative);
+        EXPECT_EQ(fixtures::ReadFileBytes((saved / relative).string()),
+                  fixtures::ReadFileBytes((written / relative).string()));
+        const struct stat a = StatOf(saved / relative);
+        const struct stat b = StatOf(written / relative);
+        EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec);
+        EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec);
+    }
+}
+
+// The tree item at `path` below the root item.
+inline HTREEITEM ItemAt(Run& run, std::vector<std::wstring> path)
+{
+    path.insert(path.begin(), L"ROOT");
+    return run.driver.TreeItemAt(res::results_page::kTree, path);
+}
+
+inline std::vector<std::wstring> ChildTexts(Run& run, HTREEITEM parent)
+{
+    std::vector<std::wstring> texts;
+    for (HTREEITEM child : run.driver.TreeChildren(res::results_page::kTree, parent))
+        texts.push_back(run.driver.TreeItem(res::results_page::kTree, child).text);
+    return texts;
+}
+
+// What a folder's save shows in one program.
+struct SaveTexts {
+    int button = 0;
+    const wchar_t* question = nullptr; // with %lld
+    UINT questionType = 0;
+    bool questionCaptionIsProduct = false;
+    const wchar_t* done = nullptr;
+};
+
+// Save of the selected item into `into`: the folder chooser answered; the
+// question answered with Yes when it comes.
+inline void SaveSelected(Run& run, const SaveTexts& texts, const fs::path& into, INT64 expectedFiles)
+{
+    run.driver.Press(texts.button);
+    const FolderDialogRequest chooser = run.driver.AnswerFolderDialog(into.wstring());
+    EXPECT_EQ(chooser.title, L"Please choose a folder.");
+    EXPECT_EQ(chooser.flags, 0x41u);
+    const auto question = run.driver.AnswerMessageBox(IDYES);
+    EXPECT_EQ(question.text, FormatWideText(texts.question, static_cast<long long>(expectedFiles)));
+    EXPECT_EQ(question.type, texts.questionType);
+    EXPECT_EQ(question.caption == L"Quillmoor", texts.questionCaptionIsProduct);
+    const auto done = run.driver.AnswerMessageBox(IDOK);
+    EXPECT_EQ(done.text, texts.done);
+}
+
+} // namespace results_road
