@@ -1,6 +1,7 @@
 #include "file_system_table.h"
 
 #include "exfat_volume_parser.h"
+#include "ext_volume_parser.h"
 #include "ntfs_volume_parser.h"
 
 #include <cwctype>
@@ -93,6 +94,7 @@ FileSystemRow extRow()
     row.kind = ParserKind::Ext;
     row.name = L"ext2/3/4";
     row.keys[0] = L"extX";
+    row.create = make<ExtVolumeParser>;
     row.modePrefix = L"ext";
     row.offeredModes = kStandardOnly;
     row.parsedModes = kStandardOnly;

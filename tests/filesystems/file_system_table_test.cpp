@@ -1,14 +1,15 @@
 // What the seam answers for each of the six file systems: the choice, the
 // modes, how a parse ends in each program, which entries are listed, shown
 // alone and saved by a double click, the fills, and the folder save's
-// texts. NTFS and exFAT answer through their real parsers; the others
-// through stand-ins that leave every answer but their records' own to the
-// table.
+// texts. NTFS, exFAT and ext answer through their real parsers; the
+// others through stand-ins that leave every answer but their records' own
+// to the table.
 #include "ntfs_test_volume.h"
 #include "stand_in_parser.h"
 
 #include "bench/parse_host.h"
 #include "filesystems/dispatch/exfat_volume_parser.h"
+#include "filesystems/dispatch/ext_volume_parser.h"
 #include "filesystems/dispatch/ntfs_volume_parser.h"
 #include "platform/win32/text_encoding.h"
 
@@ -28,6 +29,8 @@ std::unique_ptr<VolumeParser> parserOf(ParserKind kind)
         return std::make_unique<NtfsVolumeParser>();
     if (kind == ParserKind::ExFat)
         return std::make_unique<ExFatVolumeParser>();
+    if (kind == ParserKind::Ext)
+        return std::make_unique<ExtVolumeParser>();
     return std::make_unique<StandInParser>(kind);
 }
 

@@ -42,17 +42,6 @@ std::unique_ptr<readWriteInterface> openImage(const std::string& name)
     return reader;
 }
 
-// fls shows control characters as '^'.
-std::string asFlsShowsIt(const std::wstring& path)
-{
-    std::wstring shown = path;
-    for (wchar_t& ch : shown) {
-        if (ch < 0x20)
-            ch = L'^';
-    }
-    return WideToUtf8(shown);
-}
-
 class NtfsImageTest : public ::testing::TestWithParam<std::pair<const char*, Edition>> {
 protected:
     void SetUp() override
@@ -82,7 +71,7 @@ TEST_P(NtfsImageTest, ListingMatchesFls)
         const NtfsEntry& entry = m_parser.entries[static_cast<std::size_t>(item.index)];
         // In the MFT's order the index is the record number.
         EXPECT_EQ(static_cast<std::uint64_t>(item.index), entry.recordNumber);
-        EXPECT_TRUE(ours.emplace(entry.recordNumber, &item).second) << "listed twice: " << asFlsShowsIt(item.path);
+        EXPECT_TRUE(ours.emplace(entry.recordNumber, &item).second) << "listed twice: " << sleuthkit::AsFlsShows(item.path);
     }
 
     for (const auto& [inode, file] : fls) {
@@ -98,7 +87,7 @@ TEST_P(NtfsImageTest, ListingMatchesFls)
         const ntfs_listing::Item& item = *found->second;
         EXPECT_EQ(item.directory, file.metaType == 'd');
         EXPECT_EQ(item.deleted, file.deleted);
-        const std::string path = asFlsShowsIt(item.path);
+        const std::string path = sleuthkit::AsFlsShows(item.path);
         if (file.paths.count(path) != 0)
             continue;
         // Documented: an entry whose parent directory is deleted (not in
@@ -112,7 +101,7 @@ TEST_P(NtfsImageTest, ListingMatchesFls)
         EXPECT_EQ(path, "ORPHAN_ENTRY/" + flsPath.substr(flsPath.rfind('/') + 1));
     }
     for (const auto& [record, item] : ours)
-        EXPECT_NE(fls.find(record), fls.end()) << "not in fls: " << asFlsShowsIt(item->path);
+        EXPECT_NE(fls.find(record), fls.end()) << "not in fls: " << sleuthkit::AsFlsShows(item->path);
 
     // The hard-linked file is listed once, under one of its six names.
     const auto links = std::find_if(fls.begin(), fls.end(), [](const auto& f) { return f.second.paths.size() == 6; });

@@ -36,7 +36,7 @@ TEST(ParserChoice, TheFileSystemTextChoosesAsThePageDoes)
         {L"FAT32", ParserKind::Fat32, DispatchAction::NotValidDrive},
         {L"FAT16", ParserKind::Fat16, DispatchAction::NotValidDrive},
         {L"fat", ParserKind::Fat16, DispatchAction::NotValidDrive},
-        {L"EXTX", ParserKind::Ext, DispatchAction::NotValidDrive},
+        {L"EXTX", ParserKind::Ext, DispatchAction::Start},
         {L"exFAT", ParserKind::ExFat, DispatchAction::Start},
         {L"FAT64", ParserKind::ExFat, DispatchAction::Start},
         {L"hfs+", ParserKind::HfsPlus, DispatchAction::NotValidDrive},

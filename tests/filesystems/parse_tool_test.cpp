@@ -131,7 +131,8 @@ TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
         {Disk() + " --volume 1 --mode standard", 1, "no volume 1"},
         {Disk() + " --volume 0 --mode advanced", 1, "starts no parse"},
         {mbr + " --volume 1 --mode standard", 1, "FAT16: Not a valid drive."},
-        {mbr + " --volume 4 --mode standard --list", 1, "extX: Not a valid drive."},
+        // The MBR of a GPT disk gives a file-system text no parser reads.
+        {"'" + fixtures::Path("gpt.vhdx") + "' --volume 0 --mode standard --list", 1, "Unknown: Not a valid drive."},
         {Disk() + " --volume 0", 2, "usage"},
         {Disk() + " --volume x --mode standard", 2, "usage"},
         {Disk() + " --volume 0 --mode quick", 2, "usage"},
@@ -143,9 +144,13 @@ TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty());
     }
-    // The NTFS volume of the same disk parses.
+    // The NTFS and ext4 volumes of the same disk parse; the ext4 volume,
+    // fresh from mke2fs, holds its root's own entry and lost+found.
     const ToolRun ntfsVolume = runParse(mbr + " --volume 0 --mode standard");
     EXPECT_EQ(ntfsVolume.status, 0) << ntfsVolume.err;
+    const ToolRun extVolume = runParse(mbr + " --volume 4 --mode standard --list");
+    EXPECT_EQ(extVolume.status, 0) << extVolume.err;
+    EXPECT_EQ(extVolume.out, "0\tD\t0\t12288\tlost+found\n0\tD\t0\t1024\t.\n");
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "sleuthkit_oracle.h"
 
+#include "support/fixtures.h"
+
+#include "platform/win32/text_encoding.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,20 +14,8 @@ namespace sleuthkit {
 
 namespace {
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return out;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, got);
-    return out;
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+using fixtures::CommandOutput;
+using fixtures::ShellQuoted;
 
 // "2026-12-12 15:22:08.043366100 (UTC)"
 bool parseTime(const std::string& text, Time& time)
@@ -45,7 +37,7 @@ bool parseTime(const std::string& text, Time& time)
 std::vector<FlsLine> Fls(const std::string& volumeImage)
 {
     std::vector<FlsLine> lines;
-    std::istringstream text(run("fls -r -p " + quoted(volumeImage)));
+    std::istringstream text(CommandOutput("fls -r -p " + ShellQuoted(volumeImage)));
     // "r/r * 93-128-2(realloc):\tpath" or "V/V 124:\t$OrphanFiles"
     std::string row;
     while (std::getline(text, row)) {
@@ -79,13 +71,13 @@ std::vector<FlsLine> Fls(const std::string& volumeImage)
 std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute)
 {
     const std::string address = std::to_string(inode) + (attribute.empty() ? "" : "-" + attribute);
-    const std::string bytes = run("icat " + quoted(volumeImage) + " " + address);
+    const std::string bytes = CommandOutput("icat " + ShellQuoted(volumeImage) + " " + address);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 bool Istat(const std::string& volumeImage, std::uint64_t inode, StandardTimes& times)
 {
-    std::istringstream text(run("istat -z UTC " + quoted(volumeImage) + " " + std::to_string(inode)));
+    std::istringstream text(CommandOutput("istat -z UTC " + ShellQuoted(volumeImage) + " " + std::to_string(inode)));
     std::string row;
     bool inStandard = false;
     int found = 0;
@@ -116,7 +108,7 @@ bool Istat(const std::string& volumeImage, std::uint64_t inode, StandardTimes& t
 std::vector<BodyLine> FlsBody(const std::string& volumeImage)
 {
     std::vector<BodyLine> lines;
-    std::istringstream text(run("fls -r -m / " + quoted(volumeImage)));
+    std::istringstream text(CommandOutput("fls -r -m / " + ShellQuoted(volumeImage)));
     // "0|/dir/name (deleted)|151811|r/rrwxrwxrwx|0|0|9|atime|mtime|ctime|crtime"
     std::string row;
     while (std::getline(text, row)) {
@@ -150,7 +142,17 @@ std::vector<BodyLine> FlsBody(const std::string& volumeImage)
 
 bool RecoverAll(const std::string& volumeImage, const std::string& folder)
 {
-    return std::system(("tsk_recover -e " + quoted(volumeImage) + " " + quoted(folder) + " >/dev/null").c_str()) == 0;
+    return std::system(("tsk_recover -e " + ShellQuoted(volumeImage) + " " + ShellQuoted(folder) + " >/dev/null").c_str()) == 0;
+}
+
+std::string AsFlsShows(const std::wstring& path)
+{
+    std::wstring shown = path;
+    for (wchar_t& ch : shown) {
+        if (ch < 0x20)
+            ch = L'^';
+    }
+    return WideToUtf8(shown);
 }
 
 } // namespace sleuthkit

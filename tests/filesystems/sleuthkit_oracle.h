@@ -19,11 +19,14 @@ struct FlsLine {
     std::string path;
 };
 
+// A path as fls shows it: control characters as '^'.
+std::string AsFlsShows(const std::wstring& path);
+
 // fls -r -p over a raw volume image.
 std::vector<FlsLine> Fls(const std::string& volumeImage);
 
 // icat of one attribute ("128-2") of a record; with no attribute, of the
-// record's data (FAT).
+// record's data (FAT, ext).
 std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute);
 
 struct Time {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -51,6 +52,19 @@ std::uint64_t FileSize(const std::string& path)
     if (::stat(path.c_str(), &info) != 0)
         return 0;
     return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return out;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        out.append(buffer, got);
+    return out;
 }
 
 TempDir::TempDir(const std::string& tag)

@@ -19,6 +19,12 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::uint64_t FileSize(const std::string& path);
 
+// What a shell command writes to its standard output.
+std::string CommandOutput(const std::string& command);
+// A path quoted for the shell (paths of the fixture and temporary folders
+// hold no quote).
+inline std::string ShellQuoted(const std::string& path) { return "'" + path + "'"; }
+
 // A fresh empty folder below the system's temporary folder, removed with
 // everything in it when the object goes.
 class TempDir {

@@ -1,0 +1,121 @@
+#include "ext_volume_parser.h"
+
+#include "filesystems/common/bounded_walk.h"
+
+namespace {
+
+bool isFolder(const InodeRecord* record) { return record != nullptr && (record->mode & kInodeRecordFolderBit) != 0; }
+
+CString nameOf(const InodeRecord& record) { return record.name != nullptr ? CString(record.name) : CString(); }
+
+} // namespace
+
+ExtVolumeParser::ExtVolumeParser() : VolumeParser(ParserKind::Ext), m_owned(std::make_unique<ext2Class>()), m_parser(m_owned.get()) {}
+
+ExtVolumeParser::ExtVolumeParser(ext2Class& borrowed) : VolumeParser(ParserKind::Ext), m_parser(&borrowed) {}
+
+ParseResult ExtVolumeParser::Parse(ScanMode mode)
+{
+    if (!StartsParse(mode))
+        return {};
+    ext2Class& parser = *m_parser;
+    // A step that fails ends the parse; the completion follows all the same
+    // over an empty tree.
+    if (parser.InitVolume(parser.reader)) {
+        parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
+        if (parser.volumeBytes != 0 && parser.FindSuperblock() && parser.ReadGroupDescriptors()) {
+            parser.ParseGroups();
+            parser.ParseDirectories();
+            parser.BuildInodeMap();
+            parser.LinkEntries();
+            parser.FillTree();
+        }
+    }
+    return CompletedParse();
+}
+
+bool ExtVolumeParser::Counts(LPARAM data) const { return RecordOf(data) != nullptr; }
+
+bool ExtVolumeParser::IsFolder(LPARAM data) const { return isFolder(RecordOf(data)); }
+
+bool ExtVolumeParser::IsRegularFile(LPARAM data) const
+{
+    const InodeRecord* record = RecordOf(data);
+    return record != nullptr && (record->mode & kInodeRecordFileBit) != 0;
+}
+
+bool ExtVolumeParser::HasChildren(LPARAM data) const
+{
+    const InodeRecord* record = RecordOf(data);
+    return record != nullptr && record->firstChild > 0;
+}
+
+// A folder's save enters folders and writes regular files; devices, FIFOs
+// and sockets are neither counted nor saved.
+SaveRole ExtVolumeParser::SaveRoleOf(LPARAM data)
+{
+    if (IsFolder(data))
+        return SaveRole::Folder;
+    return IsRegularFile(data) ? SaveRole::File : SaveRole::Neither;
+}
+
+EntryFacts ExtVolumeParser::Facts(LPARAM data)
+{
+    EntryFacts facts;
+    const InodeRecord* record = RecordOf(data);
+    if (record == nullptr)
+        return facts;
+    facts.folder = isFolder(record);
+    facts.size = record->Size();
+    facts.name = nameOf(*record);
+    return facts;
+}
+
+std::vector<ChildItem> ExtVolumeParser::Children(LPARAM data, bool endAtEmptyName)
+{
+    std::vector<ChildItem> children;
+    ForEachChild(data, endAtEmptyName, [&](const ChildItem& child) { children.push_back(child); });
+    return children;
+}
+
+void ExtVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
+                                   const std::function<void(const ChildItem&)>& visit)
+{
+    const InodeRecord* folder = RecordOf(data);
+    if (!isFolder(folder))
+        return;
+    BoundedWalk walk(m_parser->inodeMap.size());
+    ChildItem item;
+    for (INT32 key = folder->firstChild; key > 0;) {
+        // A key the map lacks ends the listing.
+        const InodeRecord* child = m_parser->MapRecord(key);
+        if (child == nullptr || !walk.Visit(static_cast<UINT64>(key)))
+            break;
+        key = child->nextSibling;
+        if (endAtEmptyName && child->name == nullptr)
+            break;
+        item.data = reinterpret_cast<LPARAM>(child);
+        item.name = nameOf(*child);
+        item.folder = isFolder(child);
+        item.hasChildren = child->firstChild > 0;
+        visit(item);
+    }
+}
+
+FileDetails ExtVolumeParser::Details(LPARAM data) { return m_parser->GetFileDetails(RecordOf(data)); }
+
+CString ExtVolumeParser::SizeText(LPARAM data) { return m_parser->GetSizeText(RecordOf(data)); }
+
+bool ExtVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* savedPath)
+{
+    const InodeRecord* record = RecordOf(data);
+    if (record == nullptr)
+        return false;
+    CString name = nameOf(*record);
+    name.Trim();
+    const CString inside = folder + L"/";
+    const CString path = inside + m_parser->outputNames.Claim(inside, name);
+    if (savedPath != nullptr)
+        *savedPath = path;
+    return m_parser->SaveFile(path, record);
+}

@@ -1,0 +1,220 @@
+// The volume: the superblock, the group descriptors and the inode tables.
+#include "ext2_class.h"
+
+#include "group_descriptor.h"
+
+#include "filesystems/common/status_throttle.h"
+#include "imaging/read_write_interface.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// The superblock search reads the volume in windows of this size.
+constexpr std::size_t kSearchWindowBytes = 1u << 20;
+// The smallest volume that can hold a superblock after the boot block.
+constexpr INT64 kSmallestVolumeBytes = 1536;
+constexpr UINT64 kSearchStep = 512;
+
+} // namespace
+
+ext2Class::ext2Class() = default;
+ext2Class::~ext2Class() = default;
+
+void ext2Class::attachVolume(UINT64 limit) { m_volume.Attach(reader, limit); }
+
+bool ext2Class::InitVolume(readWriteInterface* imageReader)
+{
+    reader = imageReader;
+    if (reader == nullptr)
+        return false;
+    reader->volumeOffset = volume.startSector * 512;
+    attachVolume(0);
+    return reader->Seek(0, 0);
+}
+
+bool ext2Class::acceptSuperblock(const BYTE* bytes, UINT64 offset)
+{
+    const ExtSuperblock sb = ExtSuperblock::Parse(ByteView(bytes, ext_superblock::kBytes));
+    if (!sb.magicMatches)
+        return false;
+    // The first candidate with the magic says why the search failed.
+    auto refuse = [this](ExtFault why) {
+        if (fault == ExtFault::Magic)
+            fault = why;
+        return false;
+    };
+    if (const ExtFault why = sb.Check(); why != ExtFault::None)
+        return refuse(why);
+    // A copy of a later group says where the volume begins.
+    const UINT64 own = sb.OwnOffset();
+    if (offset < own)
+        return refuse(ExtFault::Rebase);
+    const UINT64 origin = offset - own;
+    const UINT64 end = origin + sb.VolumeBytes();
+    // The whole file system lies on the disk: a block count past it is not
+    // this volume's (and would size the descriptor table after it).
+    VolumeRangeReader disk;
+    disk.Attach(reader, 0);
+    if (end < origin || end > disk.End())
+        return refuse(ExtFault::GroupCount);
+
+    std::memcpy(superblock.data(), bytes, superblock.size());
+    superblockOffset = offset;
+    volumeOrigin = origin;
+    groupCount = sb.groupCount;
+    inodeBytes = sb.inodeBytes;
+    blocksPerGroup = sb.blocksPerGroup;
+    blockBytes = sb.blockBytes;
+    bytesPerGroup = static_cast<UINT64>(blockBytes) * blocksPerGroup;
+    inodesPerGroup = sb.inodesPerGroup;
+    // Keys of the inode map are signed 32-bit.
+    inodeCount = std::min<UINT32>(sb.inodeCount, INT32_MAX);
+    fileTypeFeature = sb.FileTypeInEntries() ? 1 : 0;
+    m_blockCount = sb.blockCount;
+    m_descriptorBytes = sb.descriptorBytes;
+    m_descriptorsTrackUse = sb.DescriptorsTrackUse();
+    attachVolume(end);
+    m_blocks.Attach(&m_volume, origin, blockBytes, m_blockCount);
+    fault = ExtFault::None;
+    return true;
+}
+
+bool ext2Class::FindSuperblock()
+{
+    if (reader == nullptr || volumeBytes <= kSmallestVolumeBytes)
+        return false;
+    fault = ExtFault::Magic;
+    attachVolume(static_cast<UINT64>(volumeBytes));
+    ReadAheadWindow window(kSearchWindowBytes);
+    // At 1024, then every 512 bytes: a volume whose start is shifted, or
+    // whose first superblock is damaged, is found by the next copy.
+    for (UINT64 offset = ext_superblock::kPrimaryOffset;; offset += kSearchStep) {
+        if (const BYTE* bytes = window.Get(m_volume, offset, ext_superblock::kBytes)) {
+            if (acceptSuperblock(bytes, offset))
+                return true;
+        }
+        if (StopRequested()) {
+            stopRequested = 0;
+            return false;
+        }
+        if (offset + ext_superblock::kBytes >= static_cast<UINT64>(volumeBytes))
+            return false;
+    }
+}
+
+bool ext2Class::ReadGroupDescriptors()
+{
+    if (blockBytes == 0 || groupCount == 0)
+        return false;
+    // The table starts in the block after the superblock's.
+    const UINT64 tableBlock = (superblockOffset - volumeOrigin) / blockBytes + 1;
+    const UINT64 bytes = static_cast<UINT64>(groupCount) * m_descriptorBytes;
+    if (tableBlock >= m_blockCount || bytes > (m_blockCount - tableBlock) * blockBytes) {
+        fault = ExtFault::GroupCount;
+        return false;
+    }
+    groupDescriptors.assign(static_cast<std::size_t>(bytes), 0);
+    if (!m_volume.Read(m_blocks.OffsetOf(tableBlock), groupDescriptors.data(), groupDescriptors.size())) {
+        fault = ExtFault::DescriptorTableUnreadable;
+        return false;
+    }
+    return true;
+}
+
+bool ext2Class::ParseGroups()
+{
+    records.clear();
+    m_directories.clear();
+    m_placeholders.clear();
+    nextInodeIndex = 0;
+    if (groupDescriptors.empty())
+        return true;
+    ReportProgressRange(groupCount);
+    StatusThrottle throttle;
+    UINT32 shown = 0;
+    auto show = [&](UINT32 group) {
+        CString status;
+        status.Format(L"parsing group %d  of %d ", static_cast<int>(group), static_cast<int>(groupCount));
+        SetStatusText(status);
+        ReportProgressPosition(group);
+        shown = group;
+    };
+    const ByteView table(groupDescriptors.data(), groupDescriptors.size());
+    for (UINT32 g = 0; g < groupCount; ++g) {
+        if (StopRequested()) {
+            stopRequested = 0;
+            break;
+        }
+        if (throttle.Due())
+            show(g + 1);
+        const UINT64 first = static_cast<UINT64>(g) * inodesPerGroup;
+        if (first >= inodeCount)
+            break;
+        const ExtGroupDescriptor descriptor =
+            ExtGroupDescriptor::Parse(table.sub(static_cast<std::size_t>(g) * m_descriptorBytes, m_descriptorBytes),
+                                      m_descriptorBytes);
+        const UINT32 inUse = static_cast<UINT32>(
+            std::min<UINT64>(descriptor.InodesInUse(inodesPerGroup, m_descriptorsTrackUse), inodeCount - first));
+        nextInodeIndex = static_cast<UINT32>(first);
+        ReadInodeTable(descriptor.inodeTableBlock, inUse);
+    }
+    nextInodeIndex = static_cast<UINT32>(std::min<UINT64>(static_cast<UINT64>(groupCount) * inodesPerGroup, UINT32_MAX));
+    if (shown != groupCount)
+        show(groupCount);
+    m_ioBuffer.clear();
+    m_ioBuffer.shrink_to_fit();
+    return true;
+}
+
+bool ext2Class::ReadInodeTable(UINT64 tableBlock, UINT32 inodesInUse)
+{
+    if (inodesInUse == 0 || blockBytes == 0)
+        return true;
+    const UINT64 tableBytes = static_cast<UINT64>(inodesInUse) * inodeBytes;
+    const UINT64 tableBlocks = (tableBytes + blockBytes - 1) / blockBytes;
+    // Block 0 holds the boot block and superblock, never a table; a table
+    // that is not wholly on the volume is not read. Its inodes get no
+    // records: the others keep their places.
+    if (tableBlock == 0 || tableBlock >= m_blockCount || tableBlocks > m_blockCount - tableBlock)
+        return true;
+    m_ioBuffer.resize(static_cast<std::size_t>(tableBytes));
+    BYTE* const bytes = m_ioBuffer.data();
+    const UINT64 offset = m_blocks.OffsetOf(tableBlock);
+    std::vector<bool> unreadable;
+    if (!m_volume.Read(offset, bytes, m_ioBuffer.size())) {
+        // Find the blocks that failed: only their inodes are lost.
+        unreadable.resize(static_cast<std::size_t>(tableBlocks));
+        for (UINT64 b = 0; b < tableBlocks; ++b) {
+            const UINT64 at = b * blockBytes;
+            const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(blockBytes, tableBytes - at));
+            unreadable[static_cast<std::size_t>(b)] = !m_volume.Read(offset + at, bytes + at, length);
+        }
+    }
+    for (UINT32 i = 0; i < inodesInUse; ++i) {
+        const UINT64 at = static_cast<UINT64>(i) * inodeBytes;
+        if (!unreadable.empty() && unreadable[static_cast<std::size_t>(at / blockBytes)])
+            continue;
+        const ExtInode inode(ByteView(bytes + at, inodeBytes));
+        const UINT16 mode = inode.Mode();
+        if (mode == 0)
+            continue;
+        InodeRecord record;
+        record.inode = nextInodeIndex + i;
+        record.mode = ListedMode(mode);
+        record.sizeLow = inode.SizeLow();
+        record.sizeHigh = inode.SizeHigh();
+        record.inodeTableBlock = tableBlock;
+        record.indexInTable = i;
+        records.push_back(record);
+        // Directories are walked once every table is read; a large inode
+        // is kept whole only where its directory lies in it.
+        if (inode.Type() == ext_inode::kDirectory && inode.BlockArea().le32(0) != 0) {
+            const std::size_t keep = inode.HasInlineData() ? inodeBytes : ext_inode::kClassicBytes;
+            m_directories.push_back(PendingDirectory{record.inode, std::vector<BYTE>(bytes + at, bytes + at + keep)});
+        }
+    }
+    return true;
+}

@@ -1,0 +1,149 @@
+// The ext2/ext3/ext4 parser (standard mode only). It finds the
+// superblock, reads the group descriptors and every group's inode table
+// into one record per inode, reads every directory to give the listed
+// inodes their names and parents, keeps the named inodes in a map keyed by
+// inode number - 1 with a synthetic "ROOT" record under key 2, links them
+// into first-child/next-sibling chains and puts the root's children into
+// the results tree. Deleted entries are not listed: only names still
+// reachable in directory blocks are found.
+//
+// Calling order (the parse thread): InitVolume; volumeBytes from the size
+// text; FindSuperblock; ReadGroupDescriptors; ParseGroups;
+// ParseDirectories; BuildInodeMap; LinkEntries; FillTree. After the parse:
+// GetFileDetails, GetSizeText, GetFileTimes and SaveFile for one record.
+#pragma once
+
+#include "ext_fault.h"
+#include "file_map.h"
+#include "inode.h"
+#include "inode_record.h"
+#include "name_arena.h"
+#include "superblock.h"
+#include "volume_blocks.h"
+
+#include "filesystems/common/file_details.h"
+#include "filesystems/common/mapped_run.h"
+#include "filesystems/common/output_file.h"
+#include "filesystems/common/parser_frame.h"
+#include "filesystems/common/run_file_writer.h"
+#include "filesystems/common/volume_range_reader.h"
+
+#include <array>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+struct ExtFileTimes {
+    FILETIME creation{};
+    FILETIME access{};
+    FILETIME write{};
+};
+
+// What an inode's data is: bytes kept in the inode itself (inline data, a
+// fast symlink's target) or runs of blocks, and the size to write.
+struct ExtFileData {
+    bool inInode = false;
+    std::vector<BYTE> inodeBytes;
+    std::vector<MappedRun> runs;
+    UINT64 size = 0;
+    // Part of the data could not be found (zeros stand in for it).
+    bool damaged = false;
+};
+
+class ext2Class : public ParserFrame {
+public:
+    ext2Class();
+    ~ext2Class() override;
+
+    // Geometry, from the superblock accepted last.
+    std::array<BYTE, ext_superblock::kBytes> superblock{};
+    UINT64 superblockOffset = 0;
+    UINT32 groupCount = 0;
+    UINT32 inodeCount = 0;
+    UINT32 inodesPerGroup = 0;
+    UINT32 blocksPerGroup = 0;
+    UINT32 blockBytes = 0;
+    UINT64 bytesPerGroup = 0;
+    UINT32 inodeBytes = 0;
+    BYTE fileTypeFeature = 0;
+    std::vector<BYTE> groupDescriptors;
+
+    // The records of the inodes read that are in use (a mode other than
+    // 0), in inode order: a free inode, or one of a table that is not read,
+    // takes no room and shifts no other record; a directory that names one
+    // gets a placeholder record for it. Emptied by BuildInodeMap.
+    std::vector<InodeRecord> records;
+    UINT32 nextInodeIndex = 0;
+    // The named inodes by key (inode number - 1) and ROOT under key 2. A
+    // tree item's data points to a value here; the map is not changed
+    // after FillTree, so those pointers stay valid while the parser lives.
+    std::map<INT32, InodeRecord> inodeMap;
+    NameArena nameBuffers;
+    // The runs of the inode read last.
+    std::vector<MappedRun> blockList;
+
+    // Where the volume's block 0 lies from the volume's start: 0, unless
+    // the superblock was found at a shifted place.
+    UINT64 volumeOrigin = 0;
+    // Why the volume, or the last superblock candidate, was refused.
+    ExtFault fault = ExtFault::None;
+
+    // The parse.
+    bool InitVolume(readWriteInterface* imageReader);
+    bool FindSuperblock();
+    bool ReadGroupDescriptors();
+    bool ParseGroups();
+    bool ReadInodeTable(UINT64 tableBlock, UINT32 inodesInUse);
+    bool ParseDirectories();
+    bool BuildInodeMap();
+    bool LinkEntries();
+    void FillTree();
+    // blockList from a block map (zero entries are holes).
+    bool CollectBlocks(const ByteView& blockArea, UINT64 fileBlocks);
+
+    // One record, after the parse. SaveFile writes to `path` (the caller
+    // made its name safe) and says whether all of the data was written.
+    bool SaveFile(const CString& path, const InodeRecord* record);
+    FileDetails GetFileDetails(const InodeRecord* record);
+    CString GetSizeText(const InodeRecord* record);
+    ExtFileTimes GetFileTimes(const InodeRecord* record);
+
+    // The record under a key of the map, or nullptr.
+    const InodeRecord* MapRecord(INT32 key) const;
+    // The inode behind a record, read from its table; false when the
+    // record has none or it cannot be read.
+    bool ReadInode(const InodeRecord& record, std::vector<BYTE>& inode);
+    // What an inode's data is.
+    ExtFileData FileDataOf(const ExtInode& inode);
+
+    static constexpr INT32 kRootKey = 2;
+
+private:
+    struct PendingDirectory {
+        UINT32 index = 0;
+        std::vector<BYTE> inode;
+    };
+
+    void attachVolume(UINT64 limit);
+    bool acceptSuperblock(const BYTE* bytes, UINT64 offset);
+    InodeRecord* recordAt(UINT32 index);
+    InodeRecord& recordFor(UINT32 index);
+    void walkDirectory(const PendingDirectory& directory, INT32& current);
+    void walkDirectoryBytes(const ByteView& bytes, INT32& current);
+    UINT64 fileBlocksOf(UINT64 size, bool extents) const;
+
+    VolumeRangeReader m_volume;
+    VolumeBlocks m_blocks;
+    UINT64 m_blockCount = 0;
+    bool m_descriptorsTrackUse = false;
+    UINT32 m_descriptorBytes = 0;
+    // Directories met while the inode tables were read, in inode order.
+    std::vector<PendingDirectory> m_directories;
+    // Records of inodes that no table read gave, made when a directory
+    // names them.
+    std::unordered_map<UINT32, InodeRecord> m_placeholders;
+    bool m_rootDotSeen = false;
+    // Inode tables and directory blocks pass through here.
+    std::vector<BYTE> m_ioBuffer;
+    RunFileWriter m_writer{m_volume};
+};

@@ -1,0 +1,158 @@
+// One record after the parse: its inode read again from its table, its
+// data written to a file with its times, its size text and its details
+// for the file list.
+#include "ext2_class.h"
+
+#include "filesystems/common/size_text.h"
+#include "filesystems/common/time_text.h"
+#include "platform/win32/time_api.h"
+#include "platform/win32/time_conversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+FILETIME fileTimeOf(const ExtTime& time)
+{
+    constexpr INT64 kUnitsPerSecond = 10000000;
+    // Before 1601 (or absurdly far on) there is no FILETIME: 0.
+    const INT64 earliest = -kFileTimeUnixEpoch / kUnitsPerSecond;
+    const INT64 latest = (INT64_MAX - kFileTimeUnixEpoch) / kUnitsPerSecond - 1;
+    if (time.seconds < earliest || time.seconds > latest)
+        return U64ToFileTime(0);
+    const INT64 units = time.seconds * kUnitsPerSecond + kFileTimeUnixEpoch + time.nanoseconds / 100;
+    return U64ToFileTime(static_cast<std::uint64_t>(units));
+}
+
+CString localTimeText(const ExtTime& time)
+{
+    const FILETIME universal = fileTimeOf(time);
+    SYSTEMTIME fields;
+    SYSTEMTIME local;
+    if (!FileTimeToSystemTime(&universal, &fields) || !SystemTimeToTzSpecificLocalTime(nullptr, &fields, &local))
+        return CString();
+    return FormatTimeText(local);
+}
+
+// Owner, group and others' read, write and execute, from the lowest bit up.
+CString permissionLetters(UINT16 mode)
+{
+    static constexpr const wchar_t* kLetters[] = {L"-OE", L"-OW", L"-OR", L"-GE", L"-GW",
+                                                  L"-GR", L"-UE", L"-UW", L"-UR"};
+    CString text;
+    for (int bit = 0; bit < 9; ++bit) {
+        if ((mode & (1u << bit)) != 0)
+            text += kLetters[bit];
+    }
+    return text;
+}
+
+} // namespace
+
+bool ext2Class::ReadInode(const InodeRecord& record, std::vector<BYTE>& inode)
+{
+    if (!record.HasInode() || blockBytes == 0 || record.inodeTableBlock >= m_blockCount ||
+        record.indexInTable >= inodesPerGroup)
+        return false;
+    inode.assign(inodeBytes, 0);
+    const UINT64 offset = m_blocks.OffsetOf(record.inodeTableBlock) + static_cast<UINT64>(record.indexInTable) * inodeBytes;
+    return m_volume.Read(offset, inode.data(), inode.size());
+}
+
+ExtFileData ext2Class::FileDataOf(const ExtInode& inode)
+{
+    ExtFileData data;
+    data.size = inode.Size();
+    if (inode.HasInlineData() || inode.IsFastSymlink(blockBytes)) {
+        data.inInode = true;
+        data.inodeBytes = inode.InodeData(data.size);
+        // A size past what the inode holds is not believed.
+        if (data.inodeBytes.size() < data.size) {
+            data.damaged = true;
+            data.size = data.inodeBytes.size();
+        }
+        return data;
+    }
+    const bool extents = inode.HasExtents();
+    const UINT64 fileBlocks = fileBlocksOf(data.size, extents);
+    // A map addresses only so many blocks; the file ends there.
+    data.size = std::min(data.size, fileBlocks * blockBytes);
+    ExtFileMap map = extents ? MapExtentTree(inode.BlockArea(), m_blocks, fileBlocks)
+                             : MapBlockList(inode.BlockArea(), m_blocks, fileBlocks);
+    data.runs = std::move(map.runs);
+    // Holes at the end read as zeros up to the size.
+    const UINT64 mapped = data.runs.empty() ? 0 : data.runs.back().vcn + data.runs.back().count;
+    if (mapped < fileBlocks)
+        AppendMappedRun(data.runs, MappedRun{mapped, 0, fileBlocks - mapped, true});
+    data.damaged = map.damaged;
+    return data;
+}
+
+bool ext2Class::SaveFile(const CString& path, const InodeRecord* record)
+{
+    if (record == nullptr)
+        return false;
+    std::vector<BYTE> bytes;
+    const bool haveInode = ReadInode(*record, bytes);
+    OutputFile out;
+    if (!out.Open(path))
+        return false;
+    bool ok = haveInode;
+    if (haveInode) {
+        const ExtInode inode(ByteView(bytes.data(), bytes.size()));
+        const ExtFileData data = FileDataOf(inode);
+        out.SetSizeLimit(data.size);
+        if (data.inInode) {
+            out.Append(data.inodeBytes.data(), data.inodeBytes.size());
+        } else {
+            RunFileLayout layout;
+            layout.unitBytes = blockBytes;
+            layout.origin = volumeOrigin;
+            layout.dataSize = data.size;
+            ok = m_writer.Write(layout, data.runs, out);
+        }
+        ok = ok && !data.damaged;
+        const ExtFileTimes times = GetFileTimes(record);
+        out.SetTimes(times.creation, times.access, times.write);
+    }
+    out.Close();
+    blockList.clear();
+    return ok && !out.WriteFailed();
+}
+
+ExtFileTimes ext2Class::GetFileTimes(const InodeRecord* record)
+{
+    ExtFileTimes times;
+    std::vector<BYTE> bytes;
+    if (record == nullptr || !ReadInode(*record, bytes))
+        return times;
+    // The inode's times are UTC and are set as such; the change time stands
+    // for the creation time.
+    const ExtInode inode(ByteView(bytes.data(), bytes.size()));
+    times.creation = fileTimeOf(inode.ChangeTime());
+    times.access = fileTimeOf(inode.AccessTime());
+    times.write = fileTimeOf(inode.ModificationTime());
+    return times;
+}
+
+FileDetails ext2Class::GetFileDetails(const InodeRecord* record)
+{
+    FileDetails details;
+    std::vector<BYTE> bytes;
+    if (record == nullptr || !ReadInode(*record, bytes))
+        return details;
+    const ExtInode inode(ByteView(bytes.data(), bytes.size()));
+    details.creationTime = localTimeText(inode.ChangeTime());
+    details.lastAccessTime = localTimeText(inode.AccessTime());
+    details.lastModificationTime = localTimeText(inode.ModificationTime());
+    details.attributes = permissionLetters(inode.Mode());
+    return details;
+}
+
+CString ext2Class::GetSizeText(const InodeRecord* record)
+{
+    if (record == nullptr)
+        return CString();
+    return FormatSizeText(static_cast<INT64>(record->Size()));
+}

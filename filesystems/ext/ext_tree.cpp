@@ -1,0 +1,257 @@
+// From inodes to the tree: names and parents from every directory, the
+// map of named inodes with ROOT, the first-child/next-sibling links, and
+// the root's children under the tree's root item.
+#include "ext2_class.h"
+
+#include "directory_block.h"
+
+#include "filesystems/common/bounded_walk.h"
+#include "filesystems/common/status_throttle.h"
+#include "platform/ui/tree_view.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Directory blocks are read in stretches of up to this many bytes.
+constexpr UINT64 kDirectoryReadBytes = 1u << 20;
+// Walking this many records takes far less than the throttle's interval:
+// the clock is asked once for them.
+constexpr std::size_t kRecordsPerClockCheck = 64;
+
+bool nameIs(const ExtDirectoryEntry& entry, const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    return entry.nameLength == length && std::memcmp(entry.name, text, length) == 0;
+}
+
+CString nameText(const char* name) { return CString(name); }
+
+} // namespace
+
+InodeRecord* ext2Class::recordAt(UINT32 index)
+{
+    const auto found = std::lower_bound(records.begin(), records.end(), index,
+                                        [](const InodeRecord& record, UINT32 key) { return record.inode < key; });
+    if (found != records.end() && found->inode == index)
+        return &*found;
+    const auto placeholder = m_placeholders.find(index);
+    return placeholder != m_placeholders.end() ? &placeholder->second : nullptr;
+}
+
+InodeRecord& ext2Class::recordFor(UINT32 index)
+{
+    if (InodeRecord* record = recordAt(index))
+        return *record;
+    // No inode read for it: a record without an inode, so that its name
+    // still shows.
+    InodeRecord& placeholder = m_placeholders[index];
+    placeholder.inode = index;
+    return placeholder;
+}
+
+UINT64 ext2Class::fileBlocksOf(UINT64 size, bool extents) const
+{
+    const UINT64 most = extents ? MaxExtentFileBlocks() : MaxBlockListFileBlocks(blockBytes);
+    const UINT64 blocks = size / blockBytes + (size % blockBytes != 0 ? 1 : 0);
+    return std::min(blocks, most);
+}
+
+bool ext2Class::CollectBlocks(const ByteView& blockArea, UINT64 fileBlocks)
+{
+    blockList = MapBlockList(blockArea, m_blocks, fileBlocks).runs;
+    return true;
+}
+
+void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32& current)
+{
+    ForEachDirectoryEntry(bytes, fileTypeFeature != 0, [&](const ExtDirectoryEntry& entry) {
+        const UINT32 n = entry.inode;
+        // An entry naming an inode past the volume's ends the block.
+        if (n > inodeCount)
+            return false;
+        if (n == 0)
+            return true;
+        const UINT32 index = n - 1;
+        if (fileTypeFeature != 0) {
+            if (entry.fileType == ext_directory::kDirectory)
+                recordFor(index).mode = kInodeRecordFolderBit;
+            else if (entry.fileType == ext_directory::kRegularFile)
+                recordFor(index).mode = kInodeRecordFileBit;
+        }
+        if (nameIs(entry, ".")) {
+            // The root's own entry is shown under ROOT as ".".
+            if (n == static_cast<UINT32>(kRootKey)) {
+                InodeRecord& root = recordFor(index);
+                root.name = nameBuffers.Copy(entry.name, entry.nameLength);
+                root.parent = kRootKey;
+                current = kRootKey;
+            } else {
+                current = static_cast<INT32>(index);
+            }
+            return true;
+        }
+        if (nameIs(entry, ".."))
+            return true;
+        // A later listing of the same inode (a hard link) takes its place.
+        InodeRecord& record = recordFor(index);
+        record.name = nameBuffers.Copy(entry.name, entry.nameLength);
+        record.parent = current;
+        return true;
+    });
+}
+
+void ext2Class::walkDirectory(const PendingDirectory& directory, INT32& current)
+{
+    const ExtInode inode(ByteView(directory.inode.data(), directory.inode.size()));
+    if (inode.HasInlineData()) {
+        // The block area after the parent's number, then what did not fit
+        // there; neither holds "." or "..".
+        walkDirectoryBytes(inode.BlockArea().sub(ext_directory::kInlineParentBytes, ext_inode::kBlockAreaBytes),
+                           current);
+        walkDirectoryBytes(inode.InlineDataAttribute(), current);
+        return;
+    }
+    const UINT64 fileBlocks = fileBlocksOf(inode.Size(), inode.HasExtents());
+    if (inode.HasExtents())
+        blockList = MapExtentTree(inode.BlockArea(), m_blocks, fileBlocks).runs;
+    else
+        CollectBlocks(inode.BlockArea(), fileBlocks);
+    const UINT64 perRead = std::max<UINT64>(1, kDirectoryReadBytes / blockBytes);
+    for (const MappedRun& run : blockList) {
+        if (run.sparse)
+            continue;
+        for (UINT64 done = 0; done < run.count;) {
+            const UINT64 piece = std::min(perRead, run.count - done);
+            m_ioBuffer.resize(static_cast<std::size_t>(piece * blockBytes));
+            // A block that cannot be read is zeros, whose first entry ends
+            // its walk at once.
+            m_blocks.ReadBlocks(run.lcn + done, piece, m_ioBuffer.data());
+            for (UINT64 b = 0; b < piece; ++b)
+                walkDirectoryBytes(ByteView(m_ioBuffer.data() + b * blockBytes, blockBytes), current);
+            done += piece;
+        }
+    }
+    blockList.clear();
+}
+
+bool ext2Class::ParseDirectories()
+{
+    const UINT32 count = inodeCount;
+    ReportProgressRange(count);
+    StatusThrottle throttle;
+    for (const PendingDirectory& directory : m_directories) {
+        if (StopRequested()) {
+            stopRequested = 0;
+            break;
+        }
+        if (throttle.Due()) {
+            CString status;
+            status.Format(L"parsing inode entry %d  of %d ", static_cast<int>(directory.index + 1),
+                          static_cast<int>(count));
+            SetStatusText(status);
+            ReportProgressPosition(directory.index + 1);
+        }
+        // Entries belong to the directory being read (the root's to ROOT).
+        INT32 current = directory.index + 1 == static_cast<UINT32>(kRootKey) ? kRootKey
+                                                                            : static_cast<INT32>(directory.index);
+        walkDirectory(directory, current);
+    }
+    m_directories.clear();
+    m_directories.shrink_to_fit();
+    m_ioBuffer.clear();
+    m_ioBuffer.shrink_to_fit();
+    CString status;
+    status.Format(L"parsed inode entry %d  of %d ", static_cast<int>(count), static_cast<int>(count));
+    SetStatusText(status);
+    ReportProgressPosition(count);
+    return count != 0;
+}
+
+bool ext2Class::BuildInodeMap()
+{
+    SetStatusText(L"clearing vector....");
+    // Records come in key order: each goes in at the map's end.
+    for (const InodeRecord& record : records) {
+        if (record.name != nullptr)
+            inodeMap.insert_or_assign(inodeMap.end(), static_cast<INT32>(record.inode), record);
+    }
+    for (const auto& [index, record] : m_placeholders) {
+        if (record.name != nullptr)
+            inodeMap.insert_or_assign(static_cast<INT32>(index), record);
+    }
+    InodeRecord root;
+    root.name = "ROOT";
+    root.inode = static_cast<UINT32>(kRootKey);
+    root.mode = kInodeRecordFolderBit;
+    inodeMap.insert_or_assign(kRootKey, root);
+    std::vector<InodeRecord>().swap(records);
+    m_placeholders.clear();
+    return true;
+}
+
+bool ext2Class::LinkEntries()
+{
+    SetStatusText(L"Maintaining Parent Child....");
+    const std::size_t count = inodeMap.size();
+    ReportProgressRange(count);
+    StatusThrottle throttle;
+    std::size_t c = 0;
+    for (auto& [key, record] : inodeMap) {
+        if (StopRequested())
+            break;
+        if (c % kRecordsPerClockCheck == 0 && throttle.Due()) {
+            CString status;
+            status.Format(L"Maintaining Parent Child for record %d of %d....", static_cast<int>(c),
+                          static_cast<int>(count));
+            SetStatusText(status);
+            ReportProgressPosition(c + 1);
+        }
+        ++c;
+        if (record.parent < 1)
+            continue;
+        const auto parent = inodeMap.find(record.parent);
+        if (parent == inodeMap.end() || parent->second.inode == record.inode)
+            continue;
+        // Put at the head of the parent's chain: no walk to its end. The
+        // chain comes out as the walk to the end gave it: the first child
+        // linked (the lowest key) last, the others in descending key order
+        // before it.
+        record.nextSibling = parent->second.firstChild;
+        parent->second.firstChild = static_cast<INT32>(record.inode);
+    }
+    return true;
+}
+
+const InodeRecord* ext2Class::MapRecord(INT32 key) const
+{
+    const auto found = inodeMap.find(key);
+    return found != inodeMap.end() ? &found->second : nullptr;
+}
+
+void ext2Class::FillTree()
+{
+    SetStatusText(L"filling root entries in  tree....");
+    const auto root = inodeMap.find(kRootKey);
+    if (root == inodeMap.end())
+        return;
+    rootItem = InsertTreeItem(nameText(root->second.name), true, TVI_ROOT, reinterpret_cast<LPARAM>(&root->second),
+                              false);
+    BoundedWalk walk(inodeMap.size());
+    for (INT32 key = root->second.firstChild; key > 0;) {
+        const auto child = inodeMap.find(key);
+        if (child == inodeMap.end() || !walk.Visit(static_cast<UINT64>(key)))
+            break;
+        const InodeRecord& record = child->second;
+        key = record.nextSibling;
+        if (record.name == nullptr)
+            continue;
+        const LPARAM data = reinterpret_cast<LPARAM>(&child->second);
+        if ((record.mode & kInodeRecordFolderBit) != 0)
+            InsertTreeItem(nameText(record.name), true, rootItem, data, false);
+        else if ((record.mode & kInodeRecordFileBit) != 0)
+            InsertTreeItem(nameText(record.name), false, rootItem, data, false);
+    }
+    ExpandTreeItem(rootItem);
+}

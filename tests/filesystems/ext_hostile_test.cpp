@@ -1,0 +1,265 @@
+// The ext parser over fixture volumes changed in memory where a fault
+// needs an exact structure: a superblock that refuses the volume, a
+// shifted or damaged start, stale inodes in tables the volume marks as
+// unused, an unreadable inode table, a broken directory or file map, and
+// the volume's last inode.
+#include "debugfs_oracle.h"
+#include "ext_test_volume.h"
+
+#include "filesystems/ext/superblock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace ext_test;
+
+std::vector<std::uint8_t> volumeBytes(const char* name)
+{
+    if (fixtures::Ensure("ext_images.sh").empty())
+        return {};
+    return fixtures::ReadFileBytes(Image(name));
+}
+
+std::string names(const ParsedVolume& volume)
+{
+    std::string text;
+    for (const auto& item : volume.Items())
+        text += WideToUtf8(item.path) + ";";
+    return text;
+}
+
+// --- Superblocks that refuse the volume ------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> change;
+    ExtFault fault;
+};
+
+class ExtRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+// Nothing is listed, nothing huge is allocated, and the parse completes.
+TEST_P(ExtRefusalTest, VolumeIsRefusedByItsRule)
+{
+    MemoryVolume volume(volumeBytes("ext-tiny.raw"));
+    ASSERT_FALSE(volume.bytes.empty());
+    GetParam().change(volume.bytes);
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    EXPECT_EQ(parsed.Result().outcome, ParseOutcome::Completed);
+    EXPECT_TRUE(parsed.Items().empty());
+    EXPECT_EQ(parsed.Parser().fault, GetParam().fault);
+    EXPECT_TRUE(parsed.Parser().groupDescriptors.empty());
+}
+
+using namespace ext_superblock;
+constexpr std::size_t kSb = 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Superblocks, ExtRefusalTest,
+    ::testing::Values(
+        RefusalCase{"DescriptorSizeZero", [](auto& b) { Put<std::uint16_t>(b, kSb + kDescriptorSize, 0); },
+                    ExtFault::DescriptorSize},
+        RefusalCase{"DescriptorSizeHuge", [](auto& b) { Put<std::uint16_t>(b, kSb + kDescriptorSize, 0x8000); },
+                    ExtFault::DescriptorSize},
+        // Four billion blocks on a 1 MiB disk: the groups are not there.
+        RefusalCase{"GroupCountPastTheVolume", [](auto& b) { Put<std::uint32_t>(b, kSb + kBlockCountLow, 0xFFFFFFF0u); },
+                    ExtFault::GroupCount},
+        RefusalCase{"InodesPerGroupZero", [](auto& b) { Put<std::uint32_t>(b, kSb + kInodesPerGroup, 0); },
+                    ExtFault::InodesPerGroup},
+        RefusalCase{"NoSuperblock", [](auto& b) { Put<std::uint16_t>(b, kSb + kMagic, 0); }, ExtFault::Magic}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --- Where the volume starts -----------------------------------------------
+
+// A volume that starts 4 KiB after the place the partition says is found
+// at the next superblock the search meets.
+TEST(ExtHostile, ShiftedVolumeIsFound)
+{
+    const auto tiny = volumeBytes("ext-tiny.raw");
+    ASSERT_FALSE(tiny.empty());
+    // One headless results page at a time.
+    const std::string expected = names(MemoryVolume(tiny).Parse(0, L"1"));
+    ASSERT_NE(expected.find("d/c.txt"), std::string::npos);
+
+    std::vector<std::uint8_t> shifted(4096, 0);
+    shifted.insert(shifted.end(), tiny.begin(), tiny.end());
+    shifted.resize(2 << 20);
+    MemoryVolume volume(std::move(shifted));
+    ParsedVolume& parsed = volume.Parse(0, L"2");
+    EXPECT_EQ(parsed.Parser().superblockOffset, 4096u + 1024u);
+    EXPECT_EQ(parsed.Parser().volumeOrigin, 4096u);
+    EXPECT_EQ(names(parsed), expected);
+}
+
+// With its first superblock destroyed, the copy in group 1 gives the
+// geometry, and its group number puts the volume's start back at 0.
+TEST(ExtHostile, BackupSuperblockIsRebasedByItsGroupNumber)
+{
+    const auto intact = volumeBytes("ext2-1k.raw");
+    ASSERT_FALSE(intact.empty());
+    const std::string expected = names(MemoryVolume(intact).Parse(0, L"16"));
+
+    MemoryVolume volume(intact);
+    std::fill(volume.bytes.begin() + 1024, volume.bytes.begin() + 2048, 0);
+    ParsedVolume& parsed = volume.Parse(0, L"16");
+    // Group 1 starts at block 1 + 1024 of 1 KiB.
+    EXPECT_EQ(parsed.Parser().superblockOffset, 1025u * 1024u);
+    EXPECT_EQ(parsed.Parser().volumeOrigin, 0u);
+    EXPECT_EQ(names(parsed), expected);
+}
+
+// --- Stale inodes ------------------------------------------------------------
+
+// The small tree lists one file as "hard.txt" in the root and "sub/a.txt";
+// it shows under "sub", the directory read last. A stale copy of the root
+// directory's inode, read as a live one after "sub", would move it back to
+// the root. Such copies lie in tables the volume marks as never used.
+struct StaleCase {
+    const char* name;
+    std::size_t group;
+    std::size_t slot;
+};
+
+class ExtStaleInodeTest : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P(ExtStaleInodeTest, UnusedInodesAreNotRead)
+{
+    MemoryVolume volume(volumeBytes("ext4-no64.raw"));
+    ASSERT_FALSE(volume.bytes.empty());
+    const auto tables = debugfs::InodeTables(Image("ext4-no64.raw"));
+    ASSERT_EQ(tables.size(), 4u);
+    constexpr std::size_t kBlockBytes = 4096;
+    constexpr std::size_t kInodeBytes = 256;
+    const std::size_t rootAt = tables[0] * kBlockBytes + 1 * kInodeBytes;
+    const std::size_t staleAt = tables[GetParam().group] * kBlockBytes + GetParam().slot * kInodeBytes;
+    std::copy(volume.bytes.begin() + static_cast<std::ptrdiff_t>(rootAt),
+              volume.bytes.begin() + static_cast<std::ptrdiff_t>(rootAt + kInodeBytes),
+              volume.bytes.begin() + static_cast<std::ptrdiff_t>(staleAt));
+    ParsedVolume& parsed = volume.Parse(0, L"16");
+    EXPECT_NE(parsed.Find(L"sub/a.txt"), nullptr);
+    EXPECT_EQ(parsed.Find(L"hard.txt"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ExtStaleInodeTest,
+                         ::testing::Values(StaleCase{"PastTheUnusedCount", 0, 1000},
+                                           StaleCase{"InAnUninitialisedTable", 2, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// --- An inode table that cannot be read --------------------------------------
+
+// Group 2 of ext2-1k holds inodes 17 to 24. Its names still show, as
+// placeholders without data, and the inodes of other groups keep their
+// own records: big.bin (inode 13) saves whole.
+TEST(ExtHostile, UnreadableInodeTableGivesPlaceholders)
+{
+    MemoryVolume volume(volumeBytes("ext2-1k.raw"));
+    ASSERT_FALSE(volume.bytes.empty());
+    const auto tables = debugfs::InodeTables(Image("ext2-1k.raw"));
+    ASSERT_GT(tables.size(), 3u);
+    volume.reader.failStart = tables[2] * 1024;
+    volume.reader.failEnd = volume.reader.failStart + 8 * 256;
+    ParsedVolume& parsed = volume.Parse(0, L"16");
+
+    const parse_tool::ListedItem* small = parsed.Find(L"small.txt");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(ParsedVolume::InodeNumberOf(small->data), 18u);
+    EXPECT_FALSE(small->facts.folder);
+    const parse_tool::ListedItem* sub = parsed.Find(L"sub");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->facts.folder);
+
+    fixtures::TempDir out("ext-placeholder");
+    CString path;
+    EXPECT_FALSE(parsed.Adaptor().SaveFile(small->data, CString(Utf8ToWide(out.path())), &path));
+    EXPECT_TRUE(fixtures::ReadFileBytes(WideToUtf8(path.str())).empty());
+
+    const parse_tool::ListedItem* big = parsed.Find(L"big.bin");
+    ASSERT_NE(big, nullptr);
+    ASSERT_TRUE(parsed.Adaptor().SaveFile(big->data, CString(Utf8ToWide(out.path())), &path));
+    const auto dumped = debugfs::Dump(Image("ext2-1k.raw"), {13}, out.path());
+    ASSERT_EQ(dumped.size(), 1u);
+    EXPECT_TRUE(fixtures::ReadFileBytes(WideToUtf8(path.str())) == fixtures::ReadFileBytes(dumped.at(13)));
+}
+
+// --- Directories and file maps -----------------------------------------------
+
+// The tiny volume's root directory: its block found through the root
+// inode's extent (a depth-0 tree with one extent).
+std::size_t rootDirectoryBlock(const std::vector<std::uint8_t>& volume)
+{
+    const std::size_t table = static_cast<std::size_t>(Get(volume, 2048 + 8, 4));
+    const std::size_t root = table * 1024 + 256;
+    return static_cast<std::size_t>(Get(volume, root + 0x28 + 12 + 8, 4)) * 1024;
+}
+
+// A record length of 0 ends the walk of its block: the names before it
+// stay.
+TEST(ExtHostile, RecordLengthZeroEndsTheBlock)
+{
+    MemoryVolume volume(volumeBytes("ext-tiny.raw"));
+    ASSERT_FALSE(volume.bytes.empty());
+    const std::size_t block = rootDirectoryBlock(volume.bytes);
+    // ".", "..", "lost+found" (20 bytes), "a.txt", "b.bin", "d".
+    ASSERT_EQ(std::string(volume.bytes.begin() + static_cast<std::ptrdiff_t>(block + 24 + 20 + 8),
+                          volume.bytes.begin() + static_cast<std::ptrdiff_t>(block + 24 + 20 + 13)),
+              "a.txt");
+    const std::size_t bAt = block + 24 + 20 + 16;
+    Put<std::uint16_t>(volume.bytes, bAt + 4, 0);
+    // Linked in descending key order.
+    EXPECT_EQ(names(volume.Parse(0, L"1")), "a.txt;lost+found;.;");
+}
+
+// A file whose extent tree names a block that is no node is saved as far
+// as it can be, and reported as not saved whole.
+TEST(ExtHostile, BrokenExtentTreeIsReportedWhenSaved)
+{
+    MemoryVolume volume(volumeBytes("ext-tiny.raw"));
+    ASSERT_FALSE(volume.bytes.empty());
+    const std::size_t table = static_cast<std::size_t>(Get(volume.bytes, 2048 + 8, 4));
+    // b.bin is inode 13: make its root an index naming block 0.
+    const std::size_t area = table * 1024 + 12 * 256 + 0x28;
+    Put<std::uint16_t>(volume.bytes, area + 6, 1);
+    Put<std::uint32_t>(volume.bytes, area + 12 + 4, 0);
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    const parse_tool::ListedItem* item = parsed.Find(L"b.bin");
+    ASSERT_NE(item, nullptr);
+    fixtures::TempDir out("ext-broken");
+    CString path;
+    EXPECT_FALSE(parsed.Adaptor().SaveFile(item->data, CString(Utf8ToWide(out.path())), &path));
+    // Zeros to its size.
+    EXPECT_EQ(fixtures::ReadFileBytes(WideToUtf8(path.str())), std::vector<std::uint8_t>(9000, 0));
+}
+
+// The volume's last inode is a file like any other.
+TEST(ExtHostile, LastInodeIsListed)
+{
+    MemoryVolume volume(volumeBytes("ext-tiny.raw"));
+    ASSERT_FALSE(volume.bytes.empty());
+    const std::size_t table = static_cast<std::size_t>(Get(volume.bytes, 2048 + 8, 4));
+    const std::uint32_t last = static_cast<std::uint32_t>(Get(volume.bytes, 1024, 4));
+    // a.txt (inode 12) moves to the last inode.
+    std::copy(volume.bytes.begin() + static_cast<std::ptrdiff_t>(table * 1024 + 11 * 256),
+              volume.bytes.begin() + static_cast<std::ptrdiff_t>(table * 1024 + 12 * 256),
+              volume.bytes.begin() + static_cast<std::ptrdiff_t>(table * 1024 + (last - 1) * 256));
+    // The group's table is now in use to its end.
+    Put<std::uint16_t>(volume.bytes, 2048 + 0x1C, 0);
+    Put<std::uint16_t>(volume.bytes, 2048 + 0x32, 0);
+    const std::size_t entry = rootDirectoryBlock(volume.bytes) + 24 + 20;
+    ASSERT_EQ(Get(volume.bytes, entry, 4), 12u);
+    Put<std::uint32_t>(volume.bytes, entry, last);
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    const parse_tool::ListedItem* item = parsed.Find(L"a.txt");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(ParsedVolume::InodeNumberOf(item->data), last);
+    fixtures::TempDir out("ext-last");
+    CString path;
+    ASSERT_TRUE(parsed.Adaptor().SaveFile(item->data, CString(Utf8ToWide(out.path())), &path));
+    const auto saved = fixtures::ReadFileBytes(WideToUtf8(path.str()));
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), "tiny ext\n");
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The ext parser over volumes made by mke2fs and debugfs, checked against
+// independent oracles: the tree against sleuthkit's fls, every saved file
+// byte for byte against debugfs's dump, sizes and times against debugfs's
+// stat; the volume found inside VHDX and VHD disks.
+#include "debugfs_oracle.h"
+#include "ext_test_volume.h"
+#include "sleuthkit_oracle.h"
+
+#include "imaging/edition_identity.h"
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace ext_test;
+
+struct FlsInode {
+    char metaType = 0;
+    std::set<std::string> paths;
+};
+
+// The live names fls finds, by inode ($OrphanFiles and deleted names left
+// out).
+std::map<std::uint64_t, FlsInode> liveFls(const std::string& image)
+{
+    std::map<std::uint64_t, FlsInode> inodes;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(image)) {
+        if (line.deleted || line.path.rfind("$OrphanFiles", 0) == 0)
+            continue;
+        FlsInode& inode = inodes[line.inode];
+        inode.metaType = line.metaType;
+        inode.paths.insert(line.path);
+    }
+    return inodes;
+}
+
+void expectListingMatchesFls(const ParsedVolume& volume, const std::string& image)
+{
+    const auto fls = liveFls(image);
+    ASSERT_FALSE(fls.empty());
+    std::map<std::uint64_t, std::vector<const parse_tool::ListedItem*>> ours;
+    for (const auto& item : volume.Items())
+        ours[ParsedVolume::InodeNumberOf(item.data)].push_back(&item);
+
+    // The root's own entry is shown under ROOT as an empty folder ".".
+    const parse_tool::ListedItem* dot = volume.Find(L".");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_TRUE(dot->facts.folder);
+    EXPECT_EQ(dot->depth, 0);
+    EXPECT_EQ(ParsedVolume::InodeNumberOf(dot->data), 2u);
+
+    for (const auto& [inode, file] : fls) {
+        SCOPED_TRACE(*file.paths.begin());
+        const auto found = ours.find(inode);
+        // Folders, files and symlinks are listed, once, under one of their
+        // names; FIFOs, devices and sockets are not.
+        if (file.metaType != 'd' && file.metaType != 'r' && file.metaType != 'l') {
+            EXPECT_EQ(found, ours.end());
+            continue;
+        }
+        ASSERT_NE(found, ours.end());
+        ASSERT_EQ(found->second.size(), 1u);
+        const parse_tool::ListedItem& item = *found->second.front();
+        EXPECT_EQ(item.facts.folder, file.metaType == 'd');
+        EXPECT_EQ(file.paths.count(sleuthkit::AsFlsShows(item.path)), 1u) << sleuthkit::AsFlsShows(item.path);
+    }
+    for (const auto& [inode, items] : ours) {
+        if (inode != 2) {
+            EXPECT_NE(fls.find(inode), fls.end()) << "not in fls: " << sleuthkit::AsFlsShows(items.front()->path);
+        }
+    }
+}
+
+// Every file saved as the parse tool saves it holds what debugfs dumps (a
+// fast symlink: its target), and carries the inode's access and
+// modification times.
+void expectSavedFilesMatchDebugfs(ParsedVolume& volume, const std::string& image)
+{
+    fixtures::TempDir out("ext-save");
+    fixtures::TempDir dumps("ext-dump");
+    const parse_tool::SaveReport report = volume.Host().SaveAll(out.path());
+    EXPECT_EQ(report.failed, 0u);
+
+    std::vector<std::uint64_t> inodes;
+    for (const auto& [data, path] : report.pathOf)
+        inodes.push_back(ParsedVolume::InodeNumberOf(data));
+    const auto facts = debugfs::Stat(image, inodes);
+    const auto dumped = debugfs::Dump(image, inodes, dumps.path());
+    std::size_t compared = 0;
+    for (const auto& [data, path] : report.pathOf) {
+        const std::uint64_t inode = ParsedVolume::InodeNumberOf(data);
+        SCOPED_TRACE(path);
+        const auto fact = facts.find(inode);
+        ASSERT_NE(fact, facts.end());
+        // The times before the file is read (a read may set its access
+        // time).
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtim.tv_sec, fact->second.modified.seconds);
+        EXPECT_EQ(info.st_mtim.tv_nsec / 100, fact->second.modified.nanoseconds / 100);
+        EXPECT_EQ(info.st_atim.tv_sec, fact->second.accessed.seconds);
+        EXPECT_EQ(info.st_atim.tv_nsec / 100, fact->second.accessed.nanoseconds / 100);
+        const auto saved = fixtures::ReadFileBytes(path);
+        EXPECT_EQ(volume.Adaptor().Facts(data).size, fact->second.size);
+        if (fact->second.fastLink) {
+            EXPECT_EQ(std::string(saved.begin(), saved.end()), fact->second.fastLinkTarget);
+        } else {
+            const auto found = dumped.find(inode);
+            ASSERT_NE(found, dumped.end());
+            auto expected = fixtures::ReadFileBytes(found->second);
+            // debugfs dumps an inline file's whole block area whatever its
+            // size: sleuthkit's icat reads such a file instead.
+            if (expected.size() != fact->second.size)
+                expected = sleuthkit::Icat(image, inode, "");
+            EXPECT_EQ(saved.size(), fact->second.size);
+            EXPECT_TRUE(saved == expected);
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 5u);
+}
+
+class ExtVolumeTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(fixtures::Ensure("ext_images.sh").empty());
+        m_volume = std::make_unique<MemoryVolume>(fixtures::ReadFileBytes(Image(GetParam())));
+        m_volume->Parse();
+    }
+    std::string image() const { return Image(GetParam()); }
+    ParsedVolume& parsed() { return *m_volume->parsed; }
+
+    std::unique_ptr<MemoryVolume> m_volume;
+};
+
+TEST_P(ExtVolumeTest, ListingMatchesFls) { expectListingMatchesFls(parsed(), image()); }
+
+TEST_P(ExtVolumeTest, SavedFilesMatchDebugfsDump) { expectSavedFilesMatchDebugfs(parsed(), image()); }
+
+INSTANTIATE_TEST_SUITE_P(Volumes, ExtVolumeTest,
+                         ::testing::Values("ext4-volume.raw", "ext4-no64.raw", "ext3-volume.raw", "ext2-1k.raw",
+                                           "ext2-nofiletype.raw", "ext2-rev0.raw", "ext4-inline.raw"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });
+
+class ExtDiskTest : public ::testing::TestWithParam<const char*> {};
+
+// The volume in its MBR partition, read through the edition's reader, is
+// the same volume.
+TEST_P(ExtDiskTest, PartitionInImageParsesAsTheVolume)
+{
+    ASSERT_FALSE(fixtures::Ensure("ext_images.sh").empty());
+    std::string expected;
+    {
+        // One headless results page at a time.
+        MemoryVolume raw(fixtures::ReadFileBytes(Image("ext4-volume.raw")));
+        expected = parse_tool::FormatListing(raw.Parse().Items());
+    }
+    auto reader = OpenImage(GetParam());
+    ASSERT_TRUE(reader);
+    ParsedVolume disk(*reader, 2048, L"64   MB");
+    EXPECT_EQ(parse_tool::FormatListing(disk.Items()), expected);
+    expectSavedFilesMatchDebugfs(disk, Image("ext4-volume.raw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ExtDiskTest, ::testing::Values("ext4-disk.vhdx", "ext4-disk.vhd"),
+                         [](const auto& param) { return std::string(param.param).substr(10); });
+
+class ExtMainVolumeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_FALSE(fixtures::Ensure("ext_images.sh").empty());
+        s_volume = new MemoryVolume(fixtures::ReadFileBytes(Image("ext4-volume.raw")));
+        s_volume->Parse();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_volume;
+        s_volume = nullptr;
+    }
+    static ParsedVolume& parsed() { return *s_volume->parsed; }
+    static MemoryVolume* s_volume;
+};
+
+MemoryVolume* ExtMainVolumeTest::s_volume = nullptr;
+
+// A file with two names is listed under the directory read last (the one
+// with the higher inode number); a deleted name is not listed.
+TEST_F(ExtMainVolumeTest, HardLinkUnderTheLastDirectoryAndNoDeletedNames)
+{
+    EXPECT_NE(parsed().Find(L"dirB/hard-two"), nullptr);
+    EXPECT_EQ(parsed().Find(L"dirA/hard-one"), nullptr);
+    EXPECT_EQ(parsed().Find(L"doomed.txt"), nullptr);
+    for (const wchar_t* hidden : {L"fifo", L"sock", L"cdev", L"bdev"})
+        EXPECT_EQ(parsed().Find(hidden), nullptr) << WideToUtf8(hidden);
+}
+
+// The file list's columns of a file: times in the local calendar, the
+// permission letters of its mode (0644), its size text.
+TEST_F(ExtMainVolumeTest, DetailsOfAFile)
+{
+    const parse_tool::ListedItem* item = parsed().Find(L"times.txt");
+    ASSERT_NE(item, nullptr);
+    const FileDetails details = parsed().Adaptor().Details(item->data);
+    EXPECT_EQ(details.attributes, CString(L"-OR-GR-UW-UR"));
+    // 2020-01-02 03:04:05 UTC in the local calendar, formatted as the file
+    // list shows it.
+    const std::time_t modified = 1577934245;
+    std::tm local{};
+    ASSERT_NE(::localtime_r(&modified, &local), nullptr);
+    CString expected;
+    expected.Format(local.tm_hour <= 12 ? L"%02d/%02d/%d  %02d:%02d AM" : L"%02d/%02d/%d  %02d:%02d PM",
+                    local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+                    local.tm_hour <= 12 ? local.tm_hour : local.tm_hour - 12, local.tm_min);
+    EXPECT_EQ(details.lastModificationTime, expected);
+    EXPECT_EQ(parsed().Adaptor().SizeText(parsed().Find(L"large.bin")->data), CString(L"2.86 MB"));
+    EXPECT_EQ(parsed().Adaptor().SaveSizeText(parsed().Find(L"large.bin")->data), CString(L"2929 kb"));
+}
+
+// The parse runs the thread's steps to their end and reports as the page
+// shows it.
+TEST_F(ExtMainVolumeTest, CompletionBoxOfEachEdition)
+{
+    EXPECT_EQ(parsed().Result().outcome, ParseOutcome::Completed);
+    EXPECT_EQ(parsed().Result().boxText,
+              CString(IsBrunsolt() ? L"Scanning processing done.Select save button to save the data."
+                                   : L"Scanning process completed.."));
+    EXPECT_FALSE(parsed().Result().restoreRecycleBinNames);
+}
+
+} // namespace
