@@ -3,8 +3,8 @@
 // shifted or damaged start, stale inodes in tables the volume marks as
 // unused, an unreadable inode table, a broken directory or file map, and
 // the volume's last inode.
-#include "debugfs_oracle.h"
 #include "ext_test_volume.h"
+#include "support/debugfs_oracle.h"
 
 #include "filesystems/ext/superblock.h"
 

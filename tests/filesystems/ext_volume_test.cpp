@@ -2,9 +2,9 @@
 // independent oracles: the tree against sleuthkit's fls, every saved file
 // byte for byte against debugfs's dump, sizes and times against debugfs's
 // stat; the volume found inside VHDX and VHD disks.
-#include "debugfs_oracle.h"
 #include "ext_test_volume.h"
 #include "sleuthkit_oracle.h"
+#include "support/debugfs_oracle.h"
 
 #include "imaging/edition_identity.h"
 #include "platform/win32/text_encoding.h"

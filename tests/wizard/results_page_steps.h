@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <cwchar>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,6 +29,19 @@ inline struct stat StatOf(const fs::path& path)
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info;
+}
+
+// The file list's time text of a moment in local time: the hour from 13
+// on as PM.
+inline std::wstring LocalTimeText(std::time_t moment)
+{
+    std::tm local{};
+    localtime_r(&moment, &local);
+    const bool pm = local.tm_hour >= 13;
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%02d/%02d/%d  %02d:%02d %ls", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+                  pm ? local.tm_hour - 12 : local.tm_hour, local.tm_min, pm ? L"PM" : L"AM");
+    return text;
 }
 
 // Every file and folder below `root`, relative to it.

@@ -26,6 +26,7 @@ using namespace res::results_page;
 using RoadRun = results_road::Run;
 using results_road::TheChoice;
 using results_road::ExpectSameFiles;
+using results_road::LocalTimeText;
 using results_road::StatOf;
 using results_road::TreeOf;
 namespace fs = std::filesystem;
@@ -75,19 +76,6 @@ const EditionCase& brunsolt()
                                L"Please select valid output folder",
                                kBrunsoltButtons.save};
     return c;
-}
-
-// The file list's time text of a moment: local time, the hour from 13 on
-// as PM.
-std::wstring timeText(std::time_t moment)
-{
-    std::tm local{};
-    localtime_r(&moment, &local);
-    const bool pm = local.tm_hour >= 13;
-    wchar_t text[64];
-    std::swprintf(text, 64, L"%02d/%02d/%d  %02d:%02d %ls", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
-                  pm ? local.tm_hour - 12 : local.tm_hour, local.tm_min, pm ? L"PM" : L"AM");
-    return text;
 }
 
 class ResultsPage : public ::testing::Test {
@@ -175,7 +163,7 @@ TEST_F(ResultsPage, FromTheImageToSavedFilesInEitherEdition)
             const auto texts = driver.ListRowTexts(kFileList, r);
             ASSERT_EQ(texts.size(), 6u);
             EXPECT_EQ(texts[0], wide(rows[r].file));
-            EXPECT_EQ(texts[3], timeText(StatOf(written() / "docs" / rows[r].file).st_mtime));
+            EXPECT_EQ(texts[3], LocalTimeText(StatOf(written() / "docs" / rows[r].file).st_mtime));
             EXPECT_EQ(texts[4], rows[r].size);
             EXPECT_FALSE(texts[1].empty());
             EXPECT_EQ(driver.ListCheck(kFileList, r), 1);

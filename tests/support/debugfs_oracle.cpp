@@ -1,6 +1,6 @@
 #include "debugfs_oracle.h"
 
-#include "support/fixtures.h"
+#include "fixtures.h"
 
 #include <cstdio>
 #include <ctime>
