@@ -1,4 +1,4 @@
-// parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--list] [--save DIR]
+// parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--list] [--save DIR] [--search PATTERN]
 // Parses one volume of an image the way the results page does: volume N
 // of the partition-table scan (of the sector scan with --scan), in
 // discovery order; the parser chosen by the volume's file system; the
@@ -11,12 +11,17 @@
 // each folder item of the root level (ORPHAN_ENTRY too) into a sub-folder
 // of its name, with a sub-folder per folder below it; each file item of
 // the root level on its own.
-// Prints "entries", "parse_seconds", "save_seconds" and "seconds" lines
-// (on standard error with --list).
+// --search tests every name below the root item against PATTERN as the
+// results page's Search does, the details and size text of each hit read
+// as the page reads them for its row.
+// Prints "entries", "parse_seconds", "save_seconds" and "seconds" lines,
+// with --search also "hits" and "search_seconds" (on standard error with
+// --list).
 #include "image_open.h"
 #include "volume_choice.h"
 #include "parse_host.h"
 
+#include "filesystems/dispatch/name_search.h"
 #include "filesystems/dispatch/volume_parser.h"
 #include "platform/win32/file_api.h"
 #include "platform/win32/text_encoding.h"
@@ -35,7 +40,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--list] [--save DIR]\n");
+                 "usage: parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--list] [--save DIR] "
+                 "[--search PATTERN]\n");
     return 2;
 }
 
@@ -65,12 +71,31 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Each hit read as the results page reads it for its row.
+class HitCounter : public NameSearchSink {
+public:
+    explicit HitCounter(VolumeParser& parser) : m_parser(parser) {}
+    std::size_t hits = 0;
+
+    void Hit(LPARAM data, const CString& /*path*/) override
+    {
+        m_parser.Details(data);
+        m_parser.SizeText(data);
+        ++hits;
+    }
+
+private:
+    VolumeParser& m_parser;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string image;
     std::string saveDir;
+    std::string searchPattern;
+    bool search = false;
     bool scan = false;
     bool list = false;
     bool haveVolume = false;
@@ -97,6 +122,12 @@ int main(int argc, char** argv)
             if (next == nullptr || *next == '\0')
                 return Usage();
             saveDir = next;
+            ++i;
+        } else if (std::strcmp(argv[i], "--search") == 0) {
+            if (next == nullptr)
+                return Usage();
+            searchPattern = next;
+            search = true;
             ++i;
         } else if (image.empty() && argv[i][0] != '-') {
             image = argv[i];
@@ -173,8 +204,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "warning: %zu of %zu files could not be written whole\n", report.failed,
                          report.files);
     }
+    double searchSeconds = 0;
+    if (search) {
+        NamePattern pattern;
+        if (!pattern.Compile(Utf8ToWide(searchPattern)))
+            return Fail("not a valid pattern: " + searchPattern);
+        HitCounter counter(parser);
+        const auto searchStart = std::chrono::steady_clock::now();
+        if (!SearchTreeNames(host.Tree(), parser, pattern, counter))
+            return Fail("a name could not be tested against " + searchPattern);
+        searchSeconds = SecondsSince(searchStart);
+        std::fprintf(info, "hits %zu\nsearch_seconds %.6f\n", counter.hits, searchSeconds);
+    }
     std::fprintf(info, "entries %zu\nparse_seconds %.6f\nsave_seconds %.6f\nseconds %.6f\n", entries, parseSeconds,
-                 saveSeconds, parseSeconds + saveSeconds);
+                 saveSeconds, parseSeconds + saveSeconds + searchSeconds);
     std::fflush(nullptr);
     // Everything is written: the process ends without taking the tree and
     // the parser's records apart item by item.

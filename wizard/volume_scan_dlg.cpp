@@ -211,6 +211,9 @@ void VolumeScanDlg::OnBack()
         Report(L"Please wait for the running process.");
         return;
     }
+    // A worker may clear threadRunning before its last steps: the page
+    // and its controls stay until it has ended.
+    joinWorker();
     ShowPreviousPage();
 }
 
@@ -232,12 +235,4 @@ void VolumeScanDlg::OnExit()
     joinWorker();
     DestroyWindow();
     EndProgram();
-}
-
-void VolumeScanDlg::OnSearch()
-{
-    // The name search is not part of the program yet; while a worker runs
-    // the button says so as it will.
-    if (workerRunning())
-        Report(L"Please wait for the running process.");
 }

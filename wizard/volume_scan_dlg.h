@@ -8,11 +8,11 @@
 // the page reads the volume and the mode from that page, which stays
 // alive, hidden, behind it.
 //
-// Threads: the parse worker reaches the page's windows only through the
-// layer, which carries every window call to the user-interface thread.
-// While the worker runs, Back, Save and Search refuse and the tree's and
-// list's handlers do nothing. The page goes only after its worker has
-// ended.
+// Threads: the parse worker, and later each name search, reach the page's
+// windows only through the layer, which carries every window call to the
+// user-interface thread. While a worker runs, Back, Save and Search refuse
+// and the tree's and list's handlers do nothing. The page goes only after
+// its workers have ended.
 #pragma once
 
 #include "recovery_mode_choice.h"
@@ -22,6 +22,7 @@
 #include "controls/check_tree_ctrl.h"
 
 #include "filesystems/dispatch/folder_save.h"
+#include "filesystems/dispatch/name_search.h"
 #include "filesystems/dispatch/volume_parser.h"
 #include "resources/resource_ids.h"
 
@@ -55,8 +56,10 @@ public:
 
     // The shell's small system image list: the tree's images.
     HIMAGELIST systemImageList = nullptr;
-    // The parse worker; Pause and Resume act on it while it runs.
+    // The parse worker, and the last name search's: Pause and Resume act
+    // on the one that runs.
     CWinThread* parseThread = nullptr;
+    CWinThread* searchThread = nullptr;
     // The volume's parser as the dispatch gives it, whatever its file
     // system; null until the dispatch wires one.
     VolumeParser* currentParser = nullptr;
@@ -112,13 +115,24 @@ private:
     void runParse();
     void RestoreRecycleBinNames();
     bool workerRunning() const { return threadRunning.load() != 0; }
+    // The worker that runs, or ran last: a search starts only once the
+    // parse has ended.
+    CWinThread* lastWorker() const { return searchThread != nullptr ? searchThread : parseThread; }
     bool workerAlive() const;
-    // Resumes a paused worker until it runs again.
+    // Resumes paused workers until they run again.
     void wakeWorker();
-    // Stops nothing by itself: waits, serving messages, until the worker
-    // has ended.
+    // Sets the parser's stop flag and waits, serving messages, until every
+    // worker has ended.
     void joinWorker();
-    void hideWorkControls();
+    // Shows or hides the progress bar and Pause, Resume and Stop.
+    void showWorkControls(int show);
+
+    // The name search (volume_scan_dlg_search.cpp).
+    class SearchSink;
+    static UINT SearchThread(LPVOID page);
+    void runSearch();
+    void greyTreeForSearch(bool grey);
+    void addSearchRow(LPARAM data, const CString& path, INT64& hits);
 
     // The file list (volume_scan_dlg_tree.cpp).
     void addFileRow(int row, HTREEITEM item, LPARAM data);

@@ -1,6 +1,6 @@
 // The results page's parse worker: the parser's steps for the mode, then
 // the placeholders for lazy expansion, the recycle-bin names and the
-// completion; Stop, Pause and Resume while it runs.
+// completion; Stop, Pause and Resume while it, or a name search, runs.
 #include "volume_scan_dlg.h"
 
 #include "filesystems/dispatch/recycle_bin_names.h"
@@ -28,19 +28,19 @@ void VolumeScanDlg::runParse()
         case ParseEndStep::AddPlaceholders: AddExpandPlaceholders(tree, parser); break;
         case ParseEndStep::RestoreRecycleBinNames: RestoreRecycleBinNames(); break;
         case ParseEndStep::EnableBack: backButton.EnableWindow(TRUE); break;
-        case ParseEndStep::HideWorkControls: hideWorkControls(); break;
+        case ParseEndStep::HideWorkControls: showWorkControls(SW_HIDE); break;
         case ParseEndStep::ThreadEnded: threadRunning = 0; break;
         case ParseEndStep::NotBusy: busy = 0; break;
         }
     }
 }
 
-void VolumeScanDlg::hideWorkControls()
+void VolumeScanDlg::showWorkControls(int show)
 {
-    progress.ShowWindow(SW_HIDE);
-    pauseButton.ShowWindow(SW_HIDE);
-    resumeButton.ShowWindow(SW_HIDE);
-    stopButton.ShowWindow(SW_HIDE);
+    progress.ShowWindow(show);
+    pauseButton.ShowWindow(show);
+    resumeButton.ShowWindow(show);
+    stopButton.ShowWindow(show);
 }
 
 void VolumeScanDlg::RestoreRecycleBinNames()
@@ -48,35 +48,44 @@ void VolumeScanDlg::RestoreRecycleBinNames()
     ::RestoreRecycleBinNames(tree, *currentParser, folderIconIndex, recycleNames);
 }
 
-bool VolumeScanDlg::workerAlive() const
+namespace {
+
+bool threadAlive(CWinThread* thread)
 {
-    if (parseThread == nullptr)
-        return false;
     DWORD code = 0;
-    return GetExitCodeThread(parseThread->m_hThread, &code) && code == STILL_ACTIVE;
+    return thread != nullptr && GetExitCodeThread(thread->m_hThread, &code) && code == STILL_ACTIVE;
 }
+
+} // namespace
+
+bool VolumeScanDlg::workerAlive() const { return threadAlive(lastWorker()); }
 
 void VolumeScanDlg::wakeWorker()
 {
-    if (parseThread == nullptr)
-        return;
-    // ResumeThread answers the count before it: more than 1 means it is
-    // still held.
-    for (DWORD previous = parseThread->ResumeThread(); previous != static_cast<DWORD>(-1) && previous > 1;
-         previous = parseThread->ResumeThread()) {
+    for (CWinThread* thread : {parseThread, searchThread}) {
+        if (thread == nullptr)
+            continue;
+        // ResumeThread answers the count before it: more than 1 means it
+        // is still held.
+        for (DWORD previous = thread->ResumeThread(); previous != static_cast<DWORD>(-1) && previous > 1;
+             previous = thread->ResumeThread()) {
+        }
     }
 }
 
 void VolumeScanDlg::joinWorker()
 {
-    if (!workerAlive())
+    if (!threadAlive(parseThread) && !threadAlive(searchThread))
         return;
     if (currentParser != nullptr)
         currentParser->Frame().stopRequested = 1;
     wakeWorker();
     // On the user-interface thread the wait keeps serving what the worker
     // sends, its boxes included.
-    WaitForSingleObject(parseThread->m_hThread, INFINITE);
+    for (CWinThread* thread : {parseThread, searchThread}) {
+        if (threadAlive(thread))
+            WaitForSingleObject(thread->m_hThread, INFINITE);
+    }
 }
 
 void VolumeScanDlg::OnStop()
@@ -94,7 +103,7 @@ void VolumeScanDlg::OnPause()
 {
     if (!workerRunning() || !workerAlive())
         return;
-    parseThread->SuspendThread();
+    lastWorker()->SuspendThread();
     statusText.SetWindowText(L"Pause button pressed");
 }
 
@@ -102,6 +111,6 @@ void VolumeScanDlg::OnResume()
 {
     if (!workerRunning() || !workerAlive())
         return;
-    parseThread->ResumeThread();
+    lastWorker()->ResumeThread();
     statusText.SetWindowText(L"Resume button pressed");
 }

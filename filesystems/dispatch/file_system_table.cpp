@@ -46,6 +46,8 @@ FileSystemRow ntfsRow()
     row.saveQuestion = {kQuestion,
                         L"Number of files found inside this folder = %lld .Do you want to continue dumping these files..?"};
     row.saveDoneText = {L"Saving process done.", kBrunsoltSaveDone};
+    row.search.trimsPathBeforeFile = true;
+    row.search.failureEndsFolder = true;
     return row;
 }
 
@@ -108,6 +110,7 @@ FileSystemRow extRow()
     row.countsBeforeWrite = false;
     row.saveQuestion = {kQuestion, kBrunsoltQuestion};
     row.saveDoneText = {L"Saving process done", kBrunsoltSaveDone};
+    row.search.trimsFolderName = true;
     return row;
 }
 
@@ -126,6 +129,7 @@ FileSystemRow exFatRow()
     row.completionBoxAfterTreeFilledBox = {false, true};
     row.stepFailedBox = L"error...";
     row.doubleClickMessage = SavedFileMessage::DefaultCaption;
+    row.search.trimsFileName = true;
     return row;
 }
 
@@ -153,6 +157,7 @@ FileSystemRow hfsPlusRow()
     row.countsBeforeWrite = false;
     row.saveQuestion = {kQuestion, kBrunsoltQuestion};
     row.saveDoneText = {L"Saving process done", kBrunsoltSaveDone};
+    row.search.trimsFolderName = true;
     return row;
 }
 

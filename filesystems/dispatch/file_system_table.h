@@ -41,6 +41,22 @@ enum class SavedFileMessage {
 
 constexpr const wchar_t* kFileDumpedText = L"file is dumped in path  :  %s   ";
 
+// How the name search names a file system's entries in a hit's path.
+struct SearchNameRules {
+    // A file's name is tested and shown without leading and trailing
+    // white space, and the parser keeps it so.
+    bool trimsFileName = false;
+    // A folder's name joins the path without leading and trailing white
+    // space, with its "\" even when it is empty; otherwise a folder without
+    // a name adds nothing.
+    bool trimsFolderName = false;
+    // The path before a file's name loses its trailing white space.
+    bool trimsPathBeforeFile = false;
+    // A name that cannot be tested ends the walk of its folder; otherwise
+    // it is taken as no match.
+    bool failureEndsFolder = false;
+};
+
 struct FileSystemRow {
     ParserKind kind = ParserKind::None;
     // For messages and tests.
@@ -113,6 +129,9 @@ struct FileSystemRow {
     // The question before the save, with the file count for %lld.
     EditionText saveQuestion;
     EditionText saveDoneText;
+
+    // The name search.
+    SearchNameRules search;
 };
 
 // The rows in the choice's order, and the row of a kind (an empty row for

@@ -10,7 +10,7 @@
 //    status texts, placeholders, refusal), its fill options, which entries
 //    are listed, shown alone and saved by a double click, the double-click
 //    message, when the saved counter grows, the save's question and end
-//    text. Texts that differ between the programs are EditionText pairs in
+//    text, how the name search trims and joins names. Texts that differ between the programs are EditionText pairs in
 //    the row, never edition branches in the parser or its adaptor. The row
 //    is there already; check it against the parser's Parts.
 // 2. Its adaptor (filesystems/dispatch/<fs>_volume_parser.*) derives from
@@ -26,7 +26,8 @@
 // 3. Its row's `create` is set to make the adaptor: from then on
 //    ChooseParser reports it available and CreateVolumeParser and
 //    DispatchVolume make it; the recovery-mode page, StartsParse, the
-//    results page and bench/parse take everything else from the row.
+//    results page (its Search too) and bench/parse take everything else
+//    from the row and the operations above.
 // 4. Records stay put: a tree item's data (LPARAM) is a pointer to the
 //    parser's record (a CNID for HFS+). Keep records where such a pointer
 //    stays valid after FillTree (a vector that no longer grows, a node-based

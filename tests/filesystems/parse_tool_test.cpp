@@ -1,7 +1,8 @@
 // The parse tool on the NTFS fixture: its listing is the results tree's
 // (checked against fls by the listing test), its save writes every file
-// fls lists, live and deleted, with icat's bytes, and a volume it cannot
-// parse ends it with a message and a failing status.
+// fls lists, live and deleted, with icat's bytes, its search finds the
+// names its listing shows, and a volume it cannot parse ends it with a
+// message and a failing status.
 #include "ntfs_test_volume.h"
 #include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -119,6 +121,46 @@ TEST_F(ParseToolTest, SavesEveryFileFlsListsWithIcatsBytes)
     EXPECT_GT(deleted, 3u);
 }
 
+// The search walks the records, the listing expands the tree: both reach
+// the same entries. Every file the listing shows is tested, and every
+// root-level item without entries, by its name.
+TEST_F(ParseToolTest, SearchFindsTheNamesTheListingShows)
+{
+    struct Listed {
+        int depth;
+        char kind;
+        std::string name;
+    };
+    const ToolRun listing = runParse(Disk() + " --volume 0 --mode standard --list");
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    std::vector<Listed> items;
+    std::istringstream lines(listing.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        Listed item{};
+        std::string skip;
+        fields >> item.depth >> item.kind >> skip >> skip;
+        std::getline(fields >> std::ws, item.name);
+        items.push_back(item);
+    }
+    for (const char* pattern : {"a", "\\.TXT$", "^[^.]*$", "1"}) {
+        SCOPED_TRACE(pattern);
+        const std::regex expression(pattern, std::regex::ECMAScript | std::regex::icase);
+        std::size_t expected = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const bool emptyRootLevel =
+                items[i].depth == 0 && (i + 1 == items.size() || items[i + 1].depth == 0);
+            if ((items[i].kind == 'F' || emptyRootLevel) && std::regex_search(items[i].name, expression))
+                ++expected;
+        }
+        EXPECT_GT(expected, 0u);
+        const ToolRun run = runParse(Disk() + " --volume 0 --mode standard --search '" + pattern + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(valueOf(run.out, "hits"), std::to_string(expected));
+        EXPECT_FALSE(valueOf(run.out, "search_seconds").empty());
+    }
+}
+
 TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
 {
     ASSERT_FALSE(fixtures::Ensure("partitioned_disks.sh").empty());
@@ -136,6 +178,8 @@ TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
         {Disk() + " --volume 0", 2, "usage"},
         {Disk() + " --volume x --mode standard", 2, "usage"},
         {Disk() + " --volume 0 --mode quick", 2, "usage"},
+        {Disk() + " --volume 0 --mode standard --search '*.jpg'", 1, "not a valid pattern: *.jpg"},
+        {Disk() + " --volume 0 --mode standard --search", 2, "usage"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

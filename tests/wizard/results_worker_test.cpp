@@ -3,95 +3,29 @@
 // worker. The worker is held inside a read of its image reader until the
 // test has acted, so nothing races: a paused worker stops at its next call
 // into the layer, and the parse reads at fixed points.
+#include "gated_reader.h"
 #include "results_road.h"
 
 #include "support/fixtures.h"
 #include "support/printers.h"
 
-#include "imaging/file_read_seek_vhd.h"
-#include "imaging/file_read_seek_vhdx.h"
 #include "platform/ui/ui_thread.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 using namespace res::results_page;
 using RoadRun = results_road::Run;
+using gated_reader::GateOpener;
+using gated_reader::Gated;
 
 // The parse of volume 1 reads the boot sector, the $MFT record twice, then
 // the whole MFT in one read while it parses the first record: holding the
 // fourth read holds the parse with no entry parsed yet.
 constexpr int kReadsBeforeTheMft = 3;
-
-struct Gate {
-    std::mutex lock;
-    std::condition_variable changed;
-    int letThrough = INT_MAX;
-    int entered = 0;
-
-    // Reads from now on are counted; the one after `n` waits.
-    void hold(int n)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        entered = 0;
-        letThrough = n;
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        letThrough = INT_MAX;
-        changed.notify_all();
-    }
-    // Waits until read n (from 1) waits at the gate.
-    bool reached(int n)
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(30), [&] { return entered >= n; });
-    }
-    void enter()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        const int number = ++entered;
-        changed.notify_all();
-        changed.wait(guard, [&] { return number <= letThrough; });
-    }
-} g_gate;
-
-// Opens the gate whatever happens, so a failed test does not hang.
-struct GateOpener {
-    ~GateOpener() { g_gate.open(); }
-};
-
-template <typename Reader>
-class GatedReader : public Reader {
-public:
-    bool Read(void* buffer, UINT32 length) override
-    {
-        g_gate.enter();
-        return Reader::Read(buffer, length);
-    }
-};
-
-const EditionProfile& gated(const EditionProfile& edition)
-{
-    static const EditionProfile calvether = [] {
-        EditionProfile p = CalvetherEdition();
-        p.newImageReader = []() -> readWriteInterface* { return new GatedReader<FileReadSeekVHDX>; };
-        return p;
-    }();
-    static const EditionProfile brunsolt = [] {
-        EditionProfile p = BrunsoltEdition();
-        p.newImageReader = []() -> readWriteInterface* { return new GatedReader<FileReadSeekVHD>; };
-        return p;
-    }();
-    return edition.edition == Edition::Brunsolt ? brunsolt : calvether;
-}
 
 class ResultsWorker : public ::testing::Test {
 protected:
@@ -109,9 +43,9 @@ protected:
         driver.ClickListRow(res::volume_list_page::kList, 0);
         driver.Press(res::volume_list_page::kNext);
         driver.Press(res::recovery_mode_page::kStandard);
-        g_gate.hold(kReadsBeforeTheMft);
+        gated_reader::TheGate().hold(kReadsBeforeTheMft);
         driver.Press(res::recovery_mode_page::kNext);
-        ASSERT_TRUE(g_gate.reached(kReadsBeforeTheMft + 1));
+        ASSERT_TRUE(gated_reader::TheGate().reached(kReadsBeforeTheMft + 1));
         ASSERT_EQ(driver.ShownPage(), res::kResultsPage);
     }
 
@@ -133,7 +67,7 @@ protected:
 TEST_F(ResultsWorker, StopEndsTheParseEarlyAndBackWorksOnceItHasEnded)
 {
     GateOpener opener;
-    results_road::Install(gated(CalvetherEdition()));
+    results_road::Install(Gated(CalvetherEdition()));
     RoadRun run;
     auto& driver = run.driver;
     startHeld(run, CalvetherEdition());
@@ -142,7 +76,7 @@ TEST_F(ResultsWorker, StopEndsTheParseEarlyAndBackWorksOnceItHasEnded)
 
     driver.Press(kCalvetherButtons.stop);
     EXPECT_EQ(driver.Text(kStatus), L"stop button pressed.Please wait for the process to be stopped.");
-    g_gate.open();
+    gated_reader::TheGate().open();
     // The parse ends after the record it was reading and completes as
     // always, with what it read: no entry of the root directory.
     EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Scanning process completed.");
@@ -158,7 +92,7 @@ TEST_F(ResultsWorker, StopEndsTheParseEarlyAndBackWorksOnceItHasEnded)
 TEST_F(ResultsWorker, PauseHoldsTheParseUntilResumeAndTheRestWaits)
 {
     GateOpener opener;
-    results_road::Install(gated(CalvetherEdition()));
+    results_road::Install(Gated(CalvetherEdition()));
     RoadRun run;
     auto& driver = run.driver;
     startHeld(run, CalvetherEdition());
@@ -167,7 +101,7 @@ TEST_F(ResultsWorker, PauseHoldsTheParseUntilResumeAndTheRestWaits)
     EXPECT_EQ(driver.Text(kStatus), L"Pause button pressed");
     // Let go of the read: the paused worker stops at its next call into
     // the layer, before it builds the tree.
-    g_gate.open();
+    gated_reader::TheGate().open();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(driver.HasOpenRequest()) << "the parse must not complete while paused";
     EXPECT_EQ(rootLevelCount(run), 0u);
@@ -203,13 +137,13 @@ TEST_F(ResultsWorker, PauseHoldsTheParseUntilResumeAndTheRestWaits)
 TEST_F(ResultsWorker, StopWakesAPausedParse)
 {
     GateOpener opener;
-    results_road::Install(gated(CalvetherEdition()));
+    results_road::Install(Gated(CalvetherEdition()));
     RoadRun run;
     auto& driver = run.driver;
     startHeld(run, CalvetherEdition());
     driver.Press(kCalvetherButtons.pause);
     driver.Press(kCalvetherButtons.pause);
-    g_gate.open();
+    gated_reader::TheGate().open();
     driver.Press(kCalvetherButtons.stop);
     EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Scanning process completed.");
     driver.WaitForWorkers();
@@ -222,12 +156,12 @@ TEST_F(ResultsWorker, StopWakesAPausedParse)
 TEST_F(ResultsWorker, ClosingWhileTheParseIsPausedWaitsForTheWorker)
 {
     GateOpener opener;
-    results_road::Install(gated(BrunsoltEdition()));
+    results_road::Install(Gated(BrunsoltEdition()));
     RoadRun run;
     auto& driver = run.driver;
     startHeld(run, BrunsoltEdition());
     driver.Press(kBrunsoltButtons.pause);
-    g_gate.open();
+    gated_reader::TheGate().open();
     driver.Close();
     EXPECT_EQ(driver.AnswerMessageBox(IDYES).text, L"Do you want to Close Application ?");
     const auto box = driver.AnswerMessageBox(IDOK);

@@ -1,0 +1,231 @@
+// The name search's walk over records the test lays out, through each
+// file system's row: the pattern's grammar and case, the paths each file
+// system builds from untrimmed names, links that lead back up, Stop, and
+// a name that cannot be tested.
+#include "stand_in_parser.h"
+
+#include "filesystems/dispatch/name_search.h"
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+struct Found {
+    LPARAM data;
+    std::wstring path;
+    bool operator==(const Found& other) const { return data == other.data && path == other.path; }
+};
+
+void PrintTo(const Found& hit, std::ostream* out) { *out << hit.data << " " << WideToUtf8(hit.path); }
+
+class CollectingSink : public NameSearchSink {
+public:
+    std::vector<Found> hits;
+    std::vector<INT64> positions;
+    std::function<void()> afterHit = [] {};
+
+    void Position(INT64 visited) override { positions.push_back(visited); }
+    void Hit(LPARAM data, const CString& path) override
+    {
+        hits.push_back({data, path.str()});
+        afterHit();
+    }
+};
+
+// A test by a function, for names that cannot be tested.
+class FunctionTest : public NameTest {
+public:
+    explicit FunctionTest(std::function<NameMatch(const std::wstring&)> test) : m_test(std::move(test)) {}
+    NameMatch Test(const CString& name) const override { return m_test(name.str()); }
+
+private:
+    std::function<NameMatch(const std::wstring&)> m_test;
+};
+
+StandInRecord folderRecord(const wchar_t* name, std::vector<LPARAM> children)
+{
+    StandInRecord record;
+    record.name = name;
+    record.folder = true;
+    record.saveRole = SaveRole::Folder;
+    record.children = std::move(children);
+    return record;
+}
+
+StandInRecord fileRecord(const wchar_t* name, bool deleted = false)
+{
+    StandInRecord record;
+    record.name = name;
+    record.deleted = deleted;
+    return record;
+}
+
+NamePattern compiled(const wchar_t* text)
+{
+    NamePattern pattern;
+    EXPECT_TRUE(pattern.Compile(text)) << WideToUtf8(text);
+    return pattern;
+}
+
+TEST(NamePattern, IsAnEcmaScriptExpressionMatchedAnywhereWithoutCase)
+{
+    const struct {
+        const wchar_t* pattern;
+        const wchar_t* name;
+        NameMatch expected;
+    } cases[] = {
+        {L"jpg|png", L"Photo.JPG", NameMatch::Yes},
+        {L"jpg|png", L"scan.Png.bak", NameMatch::Yes},
+        {L"jpg|png", L"notes.txt", NameMatch::No},
+        {L"^rep", L"report.txt", NameMatch::Yes},
+        {L"^rep", L"old report.txt", NameMatch::No},
+        {L"\\.txt$", L"a.TXT", NameMatch::Yes},
+        {L"\\.txt$", L"a.txt.gz", NameMatch::No},
+        {L"d{2}", L"add", NameMatch::Yes},
+        {L"[0-9]+\\.dat", L"x12.DAT", NameMatch::Yes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.pattern) + " on " + WideToUtf8(c.name));
+        EXPECT_EQ(compiled(c.pattern).Test(c.name), c.expected);
+    }
+    for (const wchar_t* invalid : {L"*.jpg", L"a(b", L"[a-", L"x{2,1}", L"+"}) {
+        NamePattern pattern;
+        EXPECT_FALSE(pattern.Compile(invalid)) << WideToUtf8(invalid);
+    }
+}
+
+// Below the folder "ROOT\R": a folder " sub " holding " a.jpg " and a
+// folder without a name that holds "b.JPG"; a deleted "c.png"; an entry
+// that is neither file nor folder; a folder the save takes for a file
+// (as exFAT's attributes 0x14), tested by its own name and not entered.
+void layOut(StandInParser& parser)
+{
+    parser.records[1] = folderRecord(L"R", {2, 6, 7, 8});
+    parser.records[2] = folderRecord(L" sub ", {3, 4});
+    parser.records[3] = fileRecord(L" a.jpg ");
+    parser.records[4] = folderRecord(L"", {5});
+    parser.records[5] = fileRecord(L"b.JPG");
+    parser.records[6] = fileRecord(L"c.png", true);
+    parser.records[7] = fileRecord(L"neither.jpg");
+    parser.records[7].saveRole = SaveRole::Neither;
+    parser.records[8] = folderRecord(L"pics.jpg", {9});
+    parser.records[8].saveRole = SaveRole::File;
+    parser.records[9] = fileRecord(L"inner.jpg");
+}
+
+TEST(NameSearchWalk, EachFileSystemJoinsItsNamesIntoTheTreePath)
+{
+    const struct {
+        std::vector<ParserKind> kinds;
+        std::vector<Found> hits;
+        // The name record 3 keeps after the search.
+        const wchar_t* keptName;
+    } cases[] = {
+        {{ParserKind::Ntfs},
+         {{3, L"ROOT\\R\\ sub\\ a.jpg "}, {5, L"ROOT\\R\\ sub\\b.JPG"}, {6, L"ROOT\\R\\c.png"}, {8, L"ROOT\\R\\pics.jpg"}},
+         L" a.jpg "},
+        {{ParserKind::Fat16, ParserKind::Fat32},
+         {{3, L"ROOT\\R\\ sub \\ a.jpg "}, {5, L"ROOT\\R\\ sub\\b.JPG"}, {6, L"ROOT\\R\\c.png"}, {8, L"ROOT\\R\\pics.jpg"}},
+         L" a.jpg "},
+        {{ParserKind::ExFat},
+         {{3, L"ROOT\\R\\ sub \\a.jpg"}, {5, L"ROOT\\R\\ sub\\b.JPG"}, {6, L"ROOT\\R\\c.png"}, {8, L"ROOT\\R\\pics.jpg"}},
+         L"a.jpg"},
+        {{ParserKind::Ext, ParserKind::HfsPlus},
+         {{3, L"ROOT\\R\\sub\\ a.jpg "}, {5, L"ROOT\\R\\sub\\\\b.JPG"}, {6, L"ROOT\\R\\c.png"}, {8, L"ROOT\\R\\pics.jpg"}},
+         L" a.jpg "},
+    };
+    for (const auto& c : cases) {
+        for (const ParserKind kind : c.kinds) {
+            StandInParser parser(kind);
+            SCOPED_TRACE(WideToUtf8(parser.Row().name));
+            layOut(parser);
+            CollectingSink sink;
+            const INT64 tested = SearchFolderNames(parser, 1, L"ROOT\\R", compiled(L"jpg|png"), sink);
+            EXPECT_EQ(sink.hits, c.hits);
+            EXPECT_EQ(tested, 4) << "a.jpg, b.JPG, c.png and pics.jpg";
+            EXPECT_EQ(parser.records[3].name, c.keptName);
+        }
+    }
+}
+
+TEST(NameSearchWalk, TakesNoEntryTwiceAndEndsOnLinksThatLeadBack)
+{
+    StandInParser parser(ParserKind::Ntfs);
+    // Folder 2 lists the folder above it, itself, a file seen before and
+    // a folder that lists folder 2 again.
+    parser.records[1] = folderRecord(L"top", {2, 3});
+    parser.records[2] = folderRecord(L"loop", {1, 2, 3, 4, 5});
+    parser.records[3] = fileRecord(L"one.txt");
+    parser.records[4] = folderRecord(L"back", {2, 1, 6});
+    parser.records[5] = fileRecord(L"two.txt");
+    parser.records[6] = fileRecord(L"three.txt");
+    CollectingSink sink;
+    EXPECT_EQ(SearchFolderNames(parser, 1, L"ROOT\\top", compiled(L"txt"), sink), 3);
+    EXPECT_EQ(sink.hits, (std::vector<Found>{{3, L"ROOT\\top\\loop\\one.txt"},
+                                           {6, L"ROOT\\top\\loop\\back\\three.txt"},
+                                           {5, L"ROOT\\top\\loop\\two.txt"}}));
+
+    // Not a folder: nothing is walked.
+    CollectingSink none;
+    EXPECT_EQ(SearchFolderNames(parser, 3, L"ROOT\\one.txt", compiled(L"txt"), none), 0);
+    EXPECT_TRUE(none.hits.empty());
+}
+
+// The parser's stop flag, as the page's Stop sets it.
+TEST(NameSearchWalk, StopEndsTheWholeWalkBeforeTheNextEntry)
+{
+    StandInParser parser(ParserKind::Fat32);
+    parser.records[1] = folderRecord(L"top", {2, 4});
+    parser.records[2] = folderRecord(L"deep", {3, 5});
+    parser.records[3] = fileRecord(L"first.txt");
+    parser.records[5] = fileRecord(L"second.txt");
+    parser.records[4] = fileRecord(L"third.txt");
+    CollectingSink sink;
+    sink.afterHit = [&parser] { parser.Frame().stopRequested = 1; };
+    EXPECT_EQ(SearchFolderNames(parser, 1, L"ROOT\\top", compiled(L"txt"), sink), 1);
+    EXPECT_EQ(sink.hits, (std::vector<Found>{{3, L"ROOT\\top\\deep\\first.txt"}}));
+    // The position before each entry taken: the files tested so far.
+    EXPECT_EQ(sink.positions, (std::vector<INT64>{0, 0}));
+}
+
+// A name that cannot be tested ends the walk of its folder on NTFS (the
+// walk goes on in the folder above); the others take it as no match.
+TEST(NameSearchWalk, ANameThatCannotBeTestedEndsItsFolderOnlyOnNtfs)
+{
+    const FunctionTest test([](const std::wstring& name) {
+        if (name == L"bad")
+            return NameMatch::Failed;
+        return name.find(L"hit") != std::wstring::npos ? NameMatch::Yes : NameMatch::No;
+    });
+    const struct {
+        ParserKind kind;
+        std::vector<LPARAM> hits;
+    } cases[] = {
+        {ParserKind::Ntfs, {5}},
+        {ParserKind::Fat16, {4, 5}},
+        {ParserKind::ExFat, {4, 5}},
+        {ParserKind::Ext, {4, 5}},
+        {ParserKind::HfsPlus, {4, 5}},
+    };
+    for (const auto& c : cases) {
+        StandInParser parser(c.kind);
+        SCOPED_TRACE(WideToUtf8(parser.Row().name));
+        parser.records[1] = folderRecord(L"top", {2, 5});
+        parser.records[2] = folderRecord(L"inner", {3, 4});
+        parser.records[3] = fileRecord(L"bad");
+        parser.records[4] = fileRecord(L"hit1");
+        parser.records[5] = fileRecord(L"hit2");
+        CollectingSink sink;
+        SearchFolderNames(parser, 1, L"ROOT\\top", test, sink);
+        std::vector<LPARAM> hits;
+        for (const auto& hit : sink.hits)
+            hits.push_back(hit.data);
+        EXPECT_EQ(hits, c.hits);
+    }
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// The results page's name search: the pattern typed beside Search is
+// tested on a worker of its own against the bare names of every entry
+// below the root item, folders never expanded included, and each hit is
+// listed with its path in the tree, its times, size and attribute letters.
+// While the search walks a root-level folder the tree is disabled and
+// greyed; Stop ends the walk of that folder, Pause and Resume hold the
+// search; Save, Back and the tree's handlers wait for it (threadRunning).
+#include "volume_scan_dlg.h"
+
+#include "filesystems/common/status_throttle.h"
+#include "filesystems/dispatch/name_search.h"
+#include "imaging/app_shared_state.h"
+#include "imaging/edition_identity.h"
+#include "platform/ui/ui_thread.h"
+#include "platform/win32/thread_api.h"
+
+namespace {
+
+constexpr const wchar_t* kInvalidPatternText =
+    L"such characters are not allowed for search.Try again with different pattern.";
+
+// The system's window colour a shade darker: each component lowered by
+// 10, one below 10 left as it is.
+COLORREF greyedBackground()
+{
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const auto lowered = [](BYTE component) { return static_cast<BYTE>(component >= 10 ? component - 10 : component); };
+    return RGB(lowered(GetRValue(window)), lowered(GetGValue(window)), lowered(GetBValue(window)));
+}
+
+} // namespace
+
+// What the search shows on the page: the tree greyed and the progress bar
+// set while it walks a root-level folder, each hit a row of the file list.
+class VolumeScanDlg::SearchSink : public NameSearchSink {
+public:
+    explicit SearchSink(VolumeScanDlg& page) : m_page(page) {}
+
+    void FolderBegins() override { m_page.greyTreeForSearch(true); }
+    void FolderEnds() override { m_page.greyTreeForSearch(false); }
+    void FolderCounted(INT64 files) override { m_page.progress.SetRange32(0, lowBits(files)); }
+    void FolderWalked(INT64 files) override { m_page.progress.SetPos(lowBits(files)); }
+
+    void Position(INT64 visited) override
+    {
+        // Pause holds the search here; the bar moves a few times a second,
+        // not once per name.
+        ThreadCheckpoint();
+        if (m_throttle.Due())
+            m_page.progress.SetPos(lowBits(visited));
+    }
+
+    void Hit(LPARAM data, const CString& path) override { m_page.addSearchRow(data, path, m_hits); }
+
+private:
+    static int lowBits(INT64 value) { return static_cast<int>(static_cast<UINT32>(value)); }
+
+    VolumeScanDlg& m_page;
+    // The rows so far: where the next one goes.
+    INT64 m_hits = 0;
+    StatusThrottle m_throttle;
+};
+
+void VolumeScanDlg::OnSearch()
+{
+    if (workerRunning()) {
+        Report(L"Please wait for the running process.");
+        return;
+    }
+    // A worker that cleared threadRunning before its last box has nothing
+    // left to do but end.
+    joinWorker();
+    // A Stop that no walk honoured (pressed after the parse's loops, or
+    // between two folders of a search) must not cut this search short.
+    if (currentParser != nullptr)
+        currentParser->Frame().stopRequested = 0;
+    // Running from here on, so a second click cannot start a second search.
+    threadRunning = 1;
+    searchThread = AfxBeginThread(&VolumeScanDlg::SearchThread, this);
+    if (searchThread == nullptr)
+        threadRunning = 0;
+}
+
+UINT VolumeScanDlg::SearchThread(LPVOID page)
+{
+    static_cast<VolumeScanDlg*>(page)->runSearch();
+    return 1;
+}
+
+void VolumeScanDlg::runSearch()
+{
+    showWorkControls(SW_SHOW);
+    CString pattern;
+    searchEdit.GetWindowText(pattern);
+    AppState().g_searchPattern = pattern;
+    fileList.DeleteAllItems();
+    searchView = 1;
+    if (!pattern.IsEmpty()) {
+        // Compiled once: an invalid pattern ends the search before any row.
+        NamePattern test;
+        SearchSink sink(*this);
+        const bool tested = test.Compile(pattern) &&
+                            (currentParser == nullptr || SearchTreeNames(tree, *currentParser, test, sink));
+        if (!tested) {
+            threadRunning = 0;
+            Report(kInvalidPatternText);
+            showWorkControls(SW_HIDE);
+            return;
+        }
+    }
+    if (IsBrunsolt()) {
+        threadRunning = 0;
+        Report(L"Searching Finished");
+        showWorkControls(SW_HIDE);
+    } else {
+        Report(L"Searching Finished");
+        showWorkControls(SW_HIDE);
+        threadRunning = 0;
+    }
+}
+
+void VolumeScanDlg::greyTreeForSearch(bool grey)
+{
+    ui::RunOnUiThread([&] {
+        tree.EnableWindow(grey ? FALSE : TRUE);
+        if (grey) {
+            tree.TreeColors.background = greyedBackground();
+            tree.TreeColors.text = GetSysColor(COLOR_GRAYTEXT);
+            tree.ApplyTreeColors();
+        } else {
+            // The tree's own colours where it has them, else the system's.
+            tree.SetDefaultColors();
+        }
+        searchButton.EnableWindow(grey ? FALSE : TRUE);
+        if (IsBrunsolt())
+            saveButton.EnableWindow(grey ? FALSE : TRUE);
+    });
+}
+
+// The hit's texts are read here, on the worker (they may read the image);
+// the row goes in with one trip to the user-interface thread.
+void VolumeScanDlg::addSearchRow(LPARAM data, const CString& path, INT64& hits)
+{
+    const FileDetails details = currentParser->Details(data);
+    const CString size = currentParser->SizeText(data);
+    ui::RunOnUiThread([&] {
+        const int row = fileList.InsertItem(LVIF_TEXT, static_cast<int>(hits), path.GetString(), 0, 0, 0, 0);
+        if (row < 0)
+            return;
+        fileList.SetItemText(row, 1, details.creationTime.GetString());
+        fileList.SetItemText(row, 2, details.lastAccessTime.GetString());
+        fileList.SetItemText(row, 3, details.lastModificationTime.GetString());
+        fileList.SetItemText(row, 4, size.GetString());
+        fileList.SetItemText(row, 5, details.attributes.GetString());
+        fileList.SetItemData(row, static_cast<DWORD_PTR>(data));
+        hits = row + 1;
+        CString status;
+        status.Format(L"searched file %lld", hits);
+        statusText.SetWindowText(status.GetString());
+    });
+}
