@@ -10,6 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tests/fixtures/disk_images.sh" "$fixtures"
 bash "$root/tests/fixtures/partitioned_disks.sh" "$fixtures"
 bash "$root/tests/fixtures/ntfs_images.sh" "$fixtures"
+bash "$root/tests/fixtures/exfat_images.sh" "$fixtures"
 
 corpus_root=$build/corpus
 # seed NAME FILE BYTES: the first BYTES of a fixture image as a seed
@@ -33,6 +34,8 @@ for sector in 0 2048 34816 299008 432128; do
   at=$((at + 8))
 done
 seed ntfs_parser_fuzzer "$fixtures/ntfs-tiny-volume.raw" $((2 << 20))
+seed exfat_parser_fuzzer "$fixtures/exfat-tiny-volume.raw" $((512 << 10))
+seed exfat_parser_fuzzer "$fixtures/exfat-small-clusters.raw" $((4 << 20))
 # A "$I" file of each version: version, size and time, then the path (a
 # 520-byte field in version 1, a length in characters first in version 2).
 mkdir -p "$corpus_root/recycle_info_fuzzer"
