@@ -1,0 +1,57 @@
+# The parse tool against sleuthkit on one volume, in one run; sourced by
+# the file systems' benchmark scripts. compare_with_sleuthkit VOLUME DISK
+# RUNS: parsing and listing every entry (parse --list, standard mode, on
+# the disk image) against fls -r -p (on the raw volume), and saving every
+# file, deleted ones included (parse --save) against tsk_recover -e. Both
+# save into a fresh folder in /dev/shm. Prints each command's best
+# wall-clock time of RUNS and the two ratios (ours / sleuthkit's).
+
+# The parse tool of the build.
+parse_tool_path() {
+  local root tool
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  tool=$root/build/release/bench/parse
+  [[ -x $tool ]] || tool=$root/build/bench/parse
+  [[ -x $tool ]] || { echo "build first: ./test.sh or cmake --build build/release" >&2; exit 1; }
+  echo "$tool"
+}
+
+compare_with_sleuthkit() {
+  local volume=$1 disk=$2 runs=$3
+  local tool out
+  tool=$(parse_tool_path)
+  for peer in fls tsk_recover; do
+    command -v $peer >/dev/null || { echo "$peer is missing: scripts/install_packages.sh" >&2; exit 1; }
+  done
+  out=$(mktemp -d /dev/shm/parse_bench.XXXXXX)
+  trap "rm -rf '$out'" EXIT
+
+  best() { # best wall-clock seconds of $runs runs of the command
+    local best_time=
+    for ((r = 0; r < runs; r++)); do
+      rm -rf "$out/saved"
+      local t0 t1
+      t0=$(date +%s.%N)
+      "$@" >/dev/null 2>&1
+      t1=$(date +%s.%N)
+      best_time=$(echo "$t0 $t1 ${best_time:-1e9}" | awk '{d = $2 - $1; print (d < $3 ? d : $3)}')
+    done
+    rm -rf "$out/saved"
+    echo "$best_time"
+  }
+
+  cat "$volume" "$disk" >/dev/null # into the page cache
+  local parse fls save recover
+  parse=$(best "$tool" "$disk" --volume 0 --mode standard --list)
+  fls=$(best fls -r -p "$volume")
+  save=$(best "$tool" "$disk" --volume 0 --mode standard --save "$out/saved")
+  recover=$(best tsk_recover -e "$volume" "$out/saved")
+
+  echo "volume $volume"
+  echo "parse_list_seconds $parse"
+  echo "fls_seconds $fls"
+  echo "parse_save_seconds $save"
+  echo "tsk_recover_seconds $recover"
+  echo "$parse $fls" | awk '{printf "parse_vs_fls %.2f (target at most 0.5)\n", $1 / $2}'
+  echo "$save $recover" | awk '{printf "save_vs_tsk_recover %.2f (target at most 1.0)\n", $1 / $2}'
+}
