@@ -9,6 +9,7 @@
 # Usage: bench/exfat_bench_volume.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/bench_volume_files.sh"
 dir=$root/build/bench-images
 volume=$dir/exfat100k.raw
 disk=$dir/exfat100k.vhdx
@@ -34,31 +35,13 @@ mkfs.exfat -c 4096 -L BENCH "$loop" >/dev/null
 mount.exfat-fuse "$loop" "$mnt" 2>/dev/null
 # One pool of random bytes, cut into files of varying size.
 head -c $((1 << 20)) /dev/urandom >"$tmp/pool"
-python3 - "$mnt" "$tmp/pool" <<'PY'
-import os, sys
-mnt, pool = sys.argv[1], open(sys.argv[2], 'rb').read()
-for d in range(1000):
-    folder = os.path.join(mnt, 'folder%04d' % d)
-    os.mkdir(folder)
-    for f in range(100):
-        size = (d * 100 + f) * 37 % 16384 if f % 4 else (f * 13) % 600
-        start = (d * 7919 + f * 104729) % (len(pool) - 16384)
-        with open(os.path.join(folder, 'file%03d.bin' % f), 'wb') as out:
-            out.write(pool[start:start + size])
-for d in range(0, 1000, 10):
-    for f in range(90, 100):
-        os.remove(os.path.join(mnt, 'folder%04d' % d, 'file%03d.bin' % f))
-PY
+write_bench_files "$mnt" "$tmp/pool"
 sync
 umount "$mnt"
 losetup -d "$loop"
 loop=
 
-# The disk: an MBR partition at 2048 holding the volume.
-truncate -s $((2048 * 512 + (2 << 30) + (1 << 20))) "$tmp/disk.raw"
-echo 'start=2048, size=4194304, type=7' | sfdisk -q "$tmp/disk.raw"
-dd if="$tmp/volume.raw" of="$tmp/disk.raw" bs=1M seek=1 conv=notrunc,sparse status=none
-qemu-img convert -f raw -O vhdx "$tmp/disk.raw" "$disk.tmp"
+pack_bench_disk "$tmp/volume.raw" "$disk.tmp" "$tmp"
 mv "$tmp/volume.raw" "$volume"
 mv "$disk.tmp" "$disk"
 echo "$volume $disk"

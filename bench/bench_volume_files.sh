@@ -1,0 +1,34 @@
+# What the benchmark volumes share; sourced by their scripts.
+
+# write_bench_files MOUNT POOL: 100,000 files in 1,000 folders of 100 below
+# MOUNT (sizes from a few bytes to 16 KiB, cut from the random bytes of
+# POOL); then every tenth folder's last ten files are deleted.
+write_bench_files() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+mnt, pool = sys.argv[1], open(sys.argv[2], 'rb').read()
+for d in range(1000):
+    folder = os.path.join(mnt, 'folder%04d' % d)
+    os.mkdir(folder)
+    for f in range(100):
+        size = (d * 100 + f) * 37 % 16384 if f % 4 else (f * 13) % 600
+        start = (d * 7919 + f * 104729) % (len(pool) - 16384)
+        with open(os.path.join(folder, 'file%03d.bin' % f), 'wb') as out:
+            out.write(pool[start:start + size])
+for d in range(0, 1000, 10):
+    for f in range(90, 100):
+        os.remove(os.path.join(mnt, 'folder%04d' % d, 'file%03d.bin' % f))
+PY
+}
+
+# pack_bench_disk VOLUME DISK SCRATCH: DISK becomes a VHDX disk holding the
+# 2 GiB VOLUME in an MBR partition at sector 2048 (SCRATCH holds the raw
+# disk meanwhile).
+pack_bench_disk() {
+  local volume=$1 disk=$2 scratch=$3
+  truncate -s $((2048 * 512 + (2 << 30) + (1 << 20))) "$scratch/disk.raw"
+  echo 'start=2048, size=4194304, type=7' | sfdisk -q "$scratch/disk.raw"
+  dd if="$volume" of="$scratch/disk.raw" bs=1M seek=1 conv=notrunc,sparse status=none
+  qemu-img convert -f raw -O vhdx "$scratch/disk.raw" "$disk"
+  rm "$scratch/disk.raw"
+}
