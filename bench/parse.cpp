@@ -1,4 +1,5 @@
-// parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--list] [--save DIR] [--search PATTERN]
+// parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--formatted] [--list] [--save DIR]
+//       [--search PATTERN]
 // Parses one volume of an image the way the results page does: volume N
 // of the partition-table scan (of the sector scan with --scan), in
 // discovery order; the parser chosen by the volume's file system; the
@@ -11,6 +12,8 @@
 // each folder item of the root level (ORPHAN_ENTRY too) into a sub-folder
 // of its name, with a sub-folder per folder below it; each file item of
 // the root level on its own.
+// --formatted sets "Is Drive Formated..?" for the parse and the save, as
+// the recovery-mode page's check box does (the FAT parsers read it).
 // --search tests every name below the root item against PATTERN as the
 // results page's Search does, the details and size text of each hit read
 // as the page reads them for its row.
@@ -23,6 +26,7 @@
 
 #include "filesystems/dispatch/name_search.h"
 #include "filesystems/dispatch/volume_parser.h"
+#include "imaging/app_shared_state.h"
 #include "platform/win32/file_api.h"
 #include "platform/win32/text_encoding.h"
 
@@ -40,8 +44,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--list] [--save DIR] "
-                 "[--search PATTERN]\n");
+                 "usage: parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--formatted] [--list] "
+                 "[--save DIR] [--search PATTERN]\n");
     return 2;
 }
 
@@ -98,6 +102,7 @@ int main(int argc, char** argv)
     bool search = false;
     bool scan = false;
     bool list = false;
+    bool formatted = false;
     bool haveVolume = false;
     bool haveMode = false;
     std::size_t volumeIndex = 0;
@@ -108,6 +113,8 @@ int main(int argc, char** argv)
             scan = true;
         } else if (std::strcmp(argv[i], "--list") == 0) {
             list = true;
+        } else if (std::strcmp(argv[i], "--formatted") == 0) {
+            formatted = true;
         } else if (std::strcmp(argv[i], "--volume") == 0) {
             if (!tools::ParseIndex(next, &volumeIndex))
                 return Usage();
@@ -144,6 +151,7 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
     tools::PrintMessageBoxesToStderr();
+    AppState().g_driveFormatted = formatted ? 1 : 0;
     auto reader = tools::OpenImage(image);
     if (!reader)
         return 1;

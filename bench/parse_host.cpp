@@ -315,7 +315,11 @@ SaveReport ParseHost::SaveAll(const std::string& folder)
         if (!parser.Counts(data))
             continue;
         if (parser.IsFolder(data)) {
-            const CString name = parser.Facts(data).name;
+            ChildItem item;
+            item.data = data;
+            item.name = parser.Facts(data).name;
+            item.folder = true;
+            const CString name = parser.SaveFolderName(item);
             const CString into = name.IsEmpty() ? top : MakeSubfolder(names.Claim(top + L"/", name), top);
             const FolderSaveCounts counts = DumpFolder(parser, data, into, nullptr, &written);
             report.files += static_cast<std::size_t>(counts.saved);

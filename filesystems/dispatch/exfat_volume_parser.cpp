@@ -99,9 +99,7 @@ void ExFatVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
 
 std::vector<ChildItem> ExFatVolumeParser::Children(LPARAM data, bool endAtEmptyName)
 {
-    std::vector<ChildItem> children;
-    ForEachChild(data, endAtEmptyName, [&](const ChildItem& child) { children.push_back(child); });
-    return children;
+    return CollectChildren(data, endAtEmptyName);
 }
 
 void ExFatVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,

@@ -2,6 +2,7 @@
 
 #include "exfat_volume_parser.h"
 #include "ext_volume_parser.h"
+#include "fat_volume_parser.h"
 #include "ntfs_volume_parser.h"
 
 #include <cwctype>
@@ -73,6 +74,7 @@ FileSystemRow fat32Row()
 {
     FileSystemRow row = fatFamilyRow(ParserKind::Fat32, L"FAT32");
     row.keys[0] = L"fat32";
+    row.create = [] { return std::unique_ptr<VolumeParser>(std::make_unique<FatVolumeParser>(FatWidth::Fat32)); };
     row.refusalBox = L"Selected Drive is not in Fat32 Format";
     row.completionBox = {L"Scanning process completed.", kBrunsoltDone};
     row.restoresRecycleBinNames = true;
@@ -85,6 +87,7 @@ FileSystemRow fat16Row()
     FileSystemRow row = fatFamilyRow(ParserKind::Fat16, L"FAT16");
     row.keys[0] = L"fat16";
     row.keys[1] = L"fat";
+    row.create = [] { return std::unique_ptr<VolumeParser>(std::make_unique<FatVolumeParser>(FatWidth::Fat16)); };
     row.refusalBox = L"Selected Drive is not in Fat16 Format";
     row.completionBox = {L"Scanning process completed...", kBrunsoltDone};
     return row;

@@ -82,8 +82,9 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             // A folder without a name adds no level: its files go where
             // its parent's go.
             CString inside = here;
-            if (!child.name.IsEmpty())
-                inside = MakeSubfolder(names.Claim(here + L"/", child.name), here);
+            const CString name = parser.SaveFolderName(child);
+            if (!name.IsEmpty())
+                inside = MakeSubfolder(names.Claim(here + L"/", name), here);
             levels.push_back(Level{parser.Children(child.data, false), 0, inside});
             continue;
         }

@@ -88,9 +88,7 @@ void NtfsVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
 
 std::vector<ChildItem> NtfsVolumeParser::Children(LPARAM data, bool endAtEmptyName)
 {
-    std::vector<ChildItem> children;
-    ForEachChild(data, endAtEmptyName, [&](const ChildItem& child) { children.push_back(child); });
-    return children;
+    return CollectChildren(data, endAtEmptyName);
 }
 
 void NtfsVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,

@@ -21,6 +21,13 @@ void VolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName, const std::fun
         visit(child);
 }
 
+std::vector<ChildItem> VolumeParser::CollectChildren(LPARAM data, bool endAtEmptyName)
+{
+    std::vector<ChildItem> children;
+    ForEachChild(data, endAtEmptyName, [&](const ChildItem& child) { children.push_back(child); });
+    return children;
+}
+
 bool VolumeParser::StartsParse(ScanMode mode) const { return (Row().parsedModes & ModeBit(mode)) != 0; }
 
 ParseResult VolumeParser::CompletedParse(ParseOutcome outcome) const

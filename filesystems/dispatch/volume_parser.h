@@ -186,6 +186,8 @@ public:
     virtual SaveRole SaveRoleOf(LPARAM data);
     virtual CString SaveSizeText(LPARAM data);
     virtual INT64 SaveSizeBytes(LPARAM data) { return static_cast<INT64>(Facts(data).size); }
+    // The name a folder's sub-folder gets (by default the name listed).
+    virtual CString SaveFolderName(const ChildItem& child) { return child.name; }
     virtual bool SaveEntersFolder(LPARAM /*data*/) { return true; }
     virtual bool SaveWritesFile(LPARAM /*data*/) { return true; }
     virtual CString SaveQuestion(INT64 files) const;
@@ -202,6 +204,9 @@ public:
 protected:
     // A finished parse as the row reports it.
     ParseResult CompletedParse(ParseOutcome outcome = ParseOutcome::Completed) const;
+    // The children ForEachChild hands out, as a list: Children for a
+    // parser that walks its links there.
+    std::vector<ChildItem> CollectChildren(LPARAM data, bool endAtEmptyName);
 
 private:
     bool Follows(FileRule rule, LPARAM data) const

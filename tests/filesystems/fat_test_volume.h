@@ -80,10 +80,9 @@ struct FixtureVolume {
 // trailing blanks and dots (a short name's padding), a short directory
 // name in 8.3 form, a deleted short name's first character U+FFE5 as '_',
 // and cut at 247 characters, where fls cuts long names.
-inline std::wstring ComparableName(const FatEntry& entry)
+inline std::wstring ComparableName(std::wstring name, bool folder)
 {
-    std::wstring name = entry.name.str();
-    if (IsFatDirectoryAttribute(entry.attr) && name.size() == 11) {
+    if (folder && name.size() == 11) {
         std::wstring base = name.substr(0, 8);
         std::wstring extension = name.substr(8);
         while (!base.empty() && base.back() == L' ')
@@ -103,6 +102,11 @@ inline std::wstring ComparableName(const FatEntry& entry)
             ch = static_cast<wchar_t>(ch - L'A' + L'a');
     }
     return name;
+}
+
+inline std::wstring ComparableName(const FatEntry& entry)
+{
+    return ComparableName(entry.name.str(), IsFatDirectoryAttribute(entry.attr));
 }
 
 // The record's path below the root in that form, names joined with '/'.

@@ -5,6 +5,7 @@
 #include "fat_test_volume.h"
 #include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
+#include "support/scoped_time_zone.h"
 #include "support/printers.h"
 
 #include "imaging/app_shared_state.h"
@@ -163,10 +164,7 @@ TEST_P(FatVolumeTest, TheTopLevelShowsFoldersAndArchiveFilesOnly)
 // the machine's zone.
 TEST_P(FatVolumeTest, TimesAreTheVolumesClockTime)
 {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old != nullptr ? old : "";
-    ::setenv("TZ", "ABC-2", 1);
-    ::tzset();
+    const ScopedTimeZone zone("ABC-2");
     const auto ours = records();
     const FatEntry& readme = parser().entries[ours.at("readme.txt")];
     const FileDetails details = Fat16Class::GetFileDetails(readme);
@@ -190,11 +188,6 @@ TEST_P(FatVolumeTest, TimesAreTheVolumesClockTime)
     utc.tm_min = 6;
     utc.tm_sec = 8;
     EXPECT_EQ(info.st_mtim.tv_sec, ::timegm(&utc));
-    if (old != nullptr)
-        ::setenv("TZ", saved.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 // With the drive formatted, a directory is its first cluster and a file

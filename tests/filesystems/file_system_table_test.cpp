@@ -1,15 +1,16 @@
 // What the seam answers for each of the six file systems: the choice, the
 // modes, how a parse ends in each program, which entries are listed, shown
 // alone and saved by a double click, the fills, and the folder save's
-// texts. NTFS, exFAT and ext answer through their real parsers; the
-// others through stand-ins that leave every answer but their records' own
-// to the table.
+// texts. NTFS, FAT16, FAT32, exFAT and ext answer through their real
+// parsers; the others through stand-ins that leave every answer but their
+// records' own to the table.
 #include "ntfs_test_volume.h"
 #include "stand_in_parser.h"
 
 #include "bench/parse_host.h"
 #include "filesystems/dispatch/exfat_volume_parser.h"
 #include "filesystems/dispatch/ext_volume_parser.h"
+#include "filesystems/dispatch/fat_volume_parser.h"
 #include "filesystems/dispatch/ntfs_volume_parser.h"
 #include "platform/win32/text_encoding.h"
 
@@ -31,6 +32,8 @@ std::unique_ptr<VolumeParser> parserOf(ParserKind kind)
         return std::make_unique<ExFatVolumeParser>();
     if (kind == ParserKind::Ext)
         return std::make_unique<ExtVolumeParser>();
+    if (kind == ParserKind::Fat16 || kind == ParserKind::Fat32)
+        return std::make_unique<FatVolumeParser>(kind == ParserKind::Fat16 ? FatWidth::Fat16 : FatWidth::Fat32);
     return std::make_unique<StandInParser>(kind);
 }
 
@@ -94,10 +97,10 @@ TEST(FileSystemTable, StartsAParseOnlyInTheModesItsThreadsTake)
         bool standard, advanced, deep;
     };
     const Case cases[] = {
-        // NTFS's and exFAT's advanced parses follow the advanced-options
-        // page.
-        {ParserKind::Ntfs, true, false, true},       {ParserKind::Fat32, true, true, false},
-        {ParserKind::Fat16, true, true, false},      {ParserKind::Ext, true, false, false},
+        // The advanced parses of NTFS, FAT32, FAT16 and exFAT follow the
+        // advanced-options page.
+        {ParserKind::Ntfs, true, false, true},       {ParserKind::Fat32, true, false, false},
+        {ParserKind::Fat16, true, false, false},     {ParserKind::Ext, true, false, false},
         {ParserKind::ExFat, true, false, false},     {ParserKind::HfsPlus, true, true, true},
     };
     for (const Case& c : cases) {

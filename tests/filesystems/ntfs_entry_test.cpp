@@ -4,6 +4,7 @@
 #include "ntfs_test_volume.h"
 #include "sleuthkit_oracle.h"
 #include "support/printers.h"
+#include "support/scoped_time_zone.h"
 
 #include "filesystems/common/time_text.h"
 #include "platform/win32/message_box.h"
@@ -26,26 +27,11 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(fixtures::Ensure("ntfs_images.sh").empty());
-        const char* zone = std::getenv("TZ");
-        m_hadZone = zone != nullptr;
-        if (m_hadZone)
-            m_zone = zone;
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
         ClearRecordedMessageBoxes();
-    }
-    void TearDown() override
-    {
-        if (m_hadZone)
-            ::setenv("TZ", m_zone.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
     }
 
 private:
-    bool m_hadZone = false;
-    std::string m_zone;
+    ScopedTimeZone m_zone{"UTC"};
 };
 
 CString istatTimeText(const sleuthkit::Time& time)

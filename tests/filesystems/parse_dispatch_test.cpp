@@ -33,9 +33,9 @@ TEST(ParserChoice, TheFileSystemTextChoosesAsThePageDoes)
     } cases[] = {
         {L"NTFS", ParserKind::Ntfs, DispatchAction::Start},
         {L"nTfS", ParserKind::Ntfs, DispatchAction::Start},
-        {L"FAT32", ParserKind::Fat32, DispatchAction::NotValidDrive},
-        {L"FAT16", ParserKind::Fat16, DispatchAction::NotValidDrive},
-        {L"fat", ParserKind::Fat16, DispatchAction::NotValidDrive},
+        {L"FAT32", ParserKind::Fat32, DispatchAction::Start},
+        {L"FAT16", ParserKind::Fat16, DispatchAction::Start},
+        {L"fat", ParserKind::Fat16, DispatchAction::Start},
         {L"EXTX", ParserKind::Ext, DispatchAction::Start},
         {L"exFAT", ParserKind::ExFat, DispatchAction::Start},
         {L"FAT64", ParserKind::ExFat, DispatchAction::Start},

@@ -4,6 +4,7 @@
 // names its listing shows, and a volume it cannot parse ends it with a
 // message and a failing status.
 #include "ntfs_test_volume.h"
+#include "parse_tool_run.h"
 #include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
 
@@ -21,41 +22,6 @@
 namespace {
 
 using namespace ntfs_test;
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-ToolRun runParse(const std::string& args)
-{
-    fixtures::TempDir dir("parse-tool");
-    const std::string errPath = dir / "stderr";
-    ToolRun run;
-    FILE* pipe = ::popen((std::string(PARSE_TOOL) + " " + args + " 2>'" + errPath + "'").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    std::array<char, 65536> buffer{};
-    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) != 0;)
-        run.out.append(buffer.data(), got);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto err = fixtures::ReadFileBytes(errPath);
-    run.err.assign(err.begin(), err.end());
-    return run;
-}
-
-// The value of a "name value" line.
-std::string valueOf(const std::string& text, const std::string& name)
-{
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(name + " ", 0) == 0)
-            return line.substr(name.size() + 1);
-    }
-    return "";
-}
 
 class ParseToolTest : public ::testing::Test {
 protected:
@@ -172,7 +138,6 @@ TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
     } cases[] = {
         {Disk() + " --volume 1 --mode standard", 1, "no volume 1"},
         {Disk() + " --volume 0 --mode advanced", 1, "starts no parse"},
-        {mbr + " --volume 1 --mode standard", 1, "FAT16: Not a valid drive."},
         // The MBR of a GPT disk gives a file-system text no parser reads.
         {"'" + fixtures::Path("gpt.vhdx") + "' --volume 0 --mode standard --list", 1, "Unknown: Not a valid drive."},
         {Disk() + " --volume 0", 2, "usage"},
@@ -188,10 +153,13 @@ TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty());
     }
-    // The NTFS and ext4 volumes of the same disk parse; the ext4 volume,
-    // fresh from mke2fs, holds its root's own entry and lost+found.
-    const ToolRun ntfsVolume = runParse(mbr + " --volume 0 --mode standard");
-    EXPECT_EQ(ntfsVolume.status, 0) << ntfsVolume.err;
+    // The NTFS, FAT16, FAT32, exFAT and ext4 volumes of the same disk
+    // parse; the ext4 volume, fresh from mke2fs, holds its root's own entry
+    // and lost+found.
+    for (const char* volume : {"0", "1", "2", "3"}) {
+        const ToolRun parsed = runParse(mbr + " --volume " + volume + " --mode standard");
+        EXPECT_EQ(parsed.status, 0) << parsed.err;
+    }
     const ToolRun extVolume = runParse(mbr + " --volume 4 --mode standard --list");
     EXPECT_EQ(extVolume.status, 0) << extVolume.err;
     EXPECT_EQ(extVolume.out, "0\tD\t0\t12288\tlost+found\n0\tD\t0\t1024\t.\n");

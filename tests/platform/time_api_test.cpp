@@ -1,5 +1,6 @@
 #include "platform/win32/time_api.h"
 #include "platform/win32/time_conversion.h"
+#include "support/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -65,31 +66,6 @@ TEST(TimeApi, RejectsOutOfRangeValues)
     EXPECT_FALSE(SystemTimeToFileTime(&feb30, &ft));
 }
 
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (m_had)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
-
 struct LocalCase {
     const char* zone;
     Calendar utc;
@@ -109,7 +85,7 @@ TEST(TimeApi, UniversalToLocalFollowsTheZone)
 {
     for (const auto& c : kLocal) {
         SCOPED_TRACE(c.zone);
-        ZoneGuard zone(c.zone);
+        const ScopedTimeZone zone(c.zone);
         SYSTEMTIME utc;
         utc.wYear = static_cast<WORD>(c.utc.year);
         utc.wMonth = static_cast<WORD>(c.utc.month);
@@ -154,7 +130,7 @@ TEST(TimeApi, LocalToUniversalUsesTheDatesOwnSummerTime)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
-        ZoneGuard zone(c.zone);
+        const ScopedTimeZone zone(c.zone);
         SYSTEMTIME local;
         local.wYear = static_cast<WORD>(c.local.year);
         local.wMonth = static_cast<WORD>(c.local.month);

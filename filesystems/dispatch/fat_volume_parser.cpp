@@ -1,0 +1,193 @@
+#include "fat_volume_parser.h"
+
+#include "filesystems/common/bounded_walk.h"
+#include "filesystems/fat/fat16.h"
+#include "filesystems/fat/fat32.h"
+#include "filesystems/fat/fat_directory_slot.h"
+
+namespace {
+
+ParserKind kindOf(FatWidth width) { return width == FatWidth::Fat16 ? ParserKind::Fat16 : ParserKind::Fat32; }
+
+std::unique_ptr<FatParser> parserOf(FatWidth width)
+{
+    if (width == FatWidth::Fat16)
+        return std::make_unique<Fat16Class>();
+    return std::make_unique<Fat32Class>();
+}
+
+CString trimmedEnd(CString name)
+{
+    name.TrimRight();
+    return name;
+}
+
+} // namespace
+
+FatVolumeParser::FatVolumeParser(FatWidth width) : VolumeParser(kindOf(width)), m_parser(parserOf(width)) {}
+
+// The advanced parse continues the candidate search, which this parser
+// does not offer yet.
+bool FatVolumeParser::StartsParse(ScanMode mode) const
+{
+    return mode != kScanModeAdvanced && VolumeParser::StartsParse(mode);
+}
+
+ParseResult FatVolumeParser::Parse(ScanMode mode)
+{
+    if (!StartsParse(mode) || m_parser->reader == nullptr)
+        return ParseResult();
+    return CompletedParse(m_parser->ParseStandard() ? ParseOutcome::Completed : ParseOutcome::Refused);
+}
+
+// Item data is a pointer into the entries, which no longer grow once the
+// tree is filled; anything else leads nowhere.
+const FatEntry* FatVolumeParser::EntryOf(LPARAM data) const
+{
+    const auto* entry = reinterpret_cast<const FatEntry*>(data);
+    const std::vector<FatEntry>& entries = m_parser->entries;
+    if (entry == nullptr || entries.empty() || entry < entries.data() || entry >= entries.data() + entries.size())
+        return nullptr;
+    return entry;
+}
+
+bool FatVolumeParser::Counts(LPARAM data) const { return EntryOf(data) != nullptr; }
+
+bool FatVolumeParser::IsFolder(LPARAM data) const
+{
+    const FatEntry* entry = EntryOf(data);
+    return entry != nullptr && IsFatDirectoryAttribute(entry->attr);
+}
+
+bool FatVolumeParser::HasChildren(LPARAM data) const
+{
+    const FatEntry* entry = EntryOf(data);
+    return entry != nullptr && entry->firstChild != nullptr;
+}
+
+EntryFacts FatVolumeParser::Facts(LPARAM data)
+{
+    EntryFacts facts;
+    if (const FatEntry* entry = EntryOf(data)) {
+        facts.folder = IsFatDirectoryAttribute(entry->attr);
+        facts.deleted = entry->deleted == 1;
+        facts.size = entry->size;
+        facts.name = entry->name;
+    }
+    return facts;
+}
+
+std::vector<ChildItem> FatVolumeParser::Children(LPARAM data, bool endAtEmptyName)
+{
+    return CollectChildren(data, endAtEmptyName);
+}
+
+void FatVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
+                                   const std::function<void(const ChildItem&)>& visit)
+{
+    const FatEntry* folder = EntryOf(data);
+    if (folder == nullptr)
+        return;
+    BoundedWalk walk(m_parser->entries.size());
+    ChildItem item;
+    for (const FatEntry* child = folder->firstChild; child != nullptr; child = child->nextSibling) {
+        if (EntryOf(reinterpret_cast<LPARAM>(child)) == nullptr || !walk.Visit(child->self))
+            break;
+        if (endAtEmptyName && child->name.IsEmpty())
+            break;
+        item.data = reinterpret_cast<LPARAM>(child);
+        item.name = child->name;
+        item.folder = IsFatDirectoryAttribute(child->attr);
+        item.hasChildren = child->firstChild != nullptr;
+        // A deleted file, and a folder deleted itself or in a deleted
+        // folder.
+        item.red = child->deleted == 1 || (item.folder && folder->deleted == 1);
+        visit(item);
+    }
+}
+
+FileDetails FatVolumeParser::Details(LPARAM data)
+{
+    const FatEntry* entry = EntryOf(data);
+    return entry != nullptr ? Fat16Class::GetFileDetails(*entry) : FileDetails();
+}
+
+CString FatVolumeParser::SizeText(LPARAM data)
+{
+    const FatEntry* entry = EntryOf(data);
+    return entry != nullptr ? Fat32Class::GetSizeText(*entry) : CString();
+}
+
+// The file takes the name of its copy in resultEntries, without blanks at
+// either end, and keeps it so.
+bool FatVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* savedPath)
+{
+    const FatEntry* entry = EntryOf(data);
+    const auto index = entry != nullptr ? static_cast<std::size_t>(entry - m_parser->entries.data()) : 0;
+    if (entry == nullptr || index >= m_parser->resultEntries.size())
+        return false;
+    CString& name = m_parser->resultEntries[index].name;
+    name.Trim();
+    // The folder is used as it is: on Linux blanks at its end are part of
+    // its name.
+    CString path = folder + L"/";
+    path += m_parser->outputNames.Claim(path, name);
+    if (savedPath != nullptr)
+        *savedPath = path;
+    return m_parser->SaveFile(path, *entry);
+}
+
+// FAT16's save enters only the plain, read-only and hidden-system
+// directory values; FAT32's every directory value. Every other entry is
+// saved as a file.
+SaveRole FatVolumeParser::SaveRoleOf(LPARAM data)
+{
+    const FatEntry* entry = EntryOf(data);
+    if (entry == nullptr)
+        return SaveRole::Neither;
+    const bool folder = m_parser->Width() == FatWidth::Fat16
+                            ? entry->attr == 0x10 || entry->attr == 0x11 || entry->attr == 0x13
+                            : IsFatDirectoryAttribute(entry->attr);
+    return folder ? SaveRole::Folder : SaveRole::File;
+}
+
+INT64 FatVolumeParser::SaveSizeBytes(LPARAM data)
+{
+    const FatEntry* entry = EntryOf(data);
+    const auto index = entry != nullptr ? static_cast<std::size_t>(entry - m_parser->entries.data()) : 0;
+    if (entry == nullptr || index >= m_parser->resultEntries.size())
+        return 0;
+    return m_parser->resultEntries[index].size;
+}
+
+// A short directory name is padded with blanks to 11 characters; a
+// folder's name on disk does not end in blanks or dots.
+CString FatVolumeParser::SaveFolderName(const ChildItem& child)
+{
+    CString name = child.name;
+    name.TrimRight(L" .");
+    return name.IsEmpty() ? child.name : name;
+}
+
+// FAT32 keeps the pairs in the bin folder itself.
+std::vector<LPARAM> FatVolumeParser::RecycleFolders(LPARAM bin) { return {bin}; }
+
+bool FatVolumeParser::HasRecycleName(LPARAM data, const CString& name) const
+{
+    const FatEntry* entry = EntryOf(data);
+    if (entry == nullptr)
+        return false;
+    const CString own = trimmedEnd(entry->name);
+    return !own.IsEmpty() && own == name;
+}
+
+void FatVolumeParser::Rename(LPARAM data, const CString& name)
+{
+    const FatEntry* entry = EntryOf(data);
+    if (entry == nullptr)
+        return;
+    const auto index = static_cast<std::size_t>(entry - m_parser->entries.data());
+    m_parser->entries[index].name = name;
+    if (index < m_parser->resultEntries.size())
+        m_parser->resultEntries[index].name = name;
+}

@@ -1,0 +1,186 @@
+// The FAT16 and FAT32 volumes of an MBR disk in VHDX and VHD images,
+// through the parse tool as the results page takes them: the listing of
+// the expanded tree and the save of every entry below the root item agree
+// with fls and icat, recycle-bin names restored; with --formatted the
+// directories are their first clusters.
+#include "fat_test_volume.h"
+#include "parse_tool_run.h"
+#include "sleuthkit_oracle.h"
+#include "support/fixtures.h"
+
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace fat_test;
+
+struct DiskCase {
+    const char* image;
+    int volume;
+    const char* raw;
+};
+
+const DiskCase kDisks[] = {
+    {"fat-disk.vhdx", 0, "fat16-volume.raw"},
+    {"fat-disk.vhdx", 1, "fat32-volume.raw"},
+    {"fat-disk.vhd", 0, "fat16-volume.raw"},
+    {"fat-disk.vhd", 1, "fat32-volume.raw"},
+};
+
+struct Listed {
+    bool folder = false;
+    bool deleted = false;
+    std::uint64_t size = 0;
+};
+
+std::string unescape(const std::string& name)
+{
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size()) {
+            const char next = name[++i];
+            out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+// The tool's listing by comparable path.
+std::map<std::string, Listed> listing(const std::string& text)
+{
+    std::map<std::string, Listed> items;
+    std::vector<std::wstring> stack;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string depth, kind, deleted, size, name;
+        std::getline(fields, depth, '\t');
+        std::getline(fields, kind, '\t');
+        std::getline(fields, deleted, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, name);
+        const std::size_t level = std::stoul(depth);
+        stack.resize(level);
+        stack.push_back(ComparableName(Utf8ToWide(unescape(name)), kind == "D"));
+        std::wstring path;
+        for (const std::wstring& part : stack)
+            path += (path.empty() ? L"" : L"/") + part;
+        items[WideToUtf8(path)] = Listed{kind == "D", deleted == "1", std::stoull(size)};
+    }
+    return items;
+}
+
+// The saved files by comparable path.
+std::map<std::string, std::string> savedFiles(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::filesystem::path relative = std::filesystem::relative(entry.path(), root);
+        std::wstring path;
+        const std::filesystem::path leaf = relative.filename();
+        for (const auto& part : relative.parent_path())
+            path += ComparableName(Utf8ToWide(part.string()), true) + L"/";
+        path += ComparableName(Utf8ToWide(leaf.string()), false);
+        files[WideToUtf8(path)] = entry.path().string();
+    }
+    return files;
+}
+
+// fls's files and folders as the tree shows them: the volume label and the
+// hidden file are not shown at the top level, and the recycle bin's "$R"
+// entry carries the name its "$I" companion recorded.
+std::map<std::string, sleuthkit::FlsLine> shownByFls(const std::string& raw)
+{
+    std::map<std::string, sleuthkit::FlsLine> shown;
+    for (sleuthkit::FlsLine line : sleuthkit::Fls(raw)) {
+        if (line.metaType == 'v' || line.metaType == 'V' || line.path.rfind("$OrphanFiles", 0) == 0 ||
+            line.path.find("(Volume Label Entry)") != std::string::npos || line.path == "hidden.txt")
+            continue;
+        std::string path = Lower(line.path);
+        if (path == "$recycle.bin/$rk2q7zp.txt")
+            path = "$recycle.bin/letter.txt";
+        shown[path] = line;
+    }
+    return shown;
+}
+
+class FatParseToolTest : public ::testing::TestWithParam<DiskCase> {
+protected:
+    void SetUp() override { ASSERT_FALSE(fixtures::Ensure("fat_images.sh").empty()); }
+    std::string Args(const std::string& more) const
+    {
+        return "'" + fixtures::Path(GetParam().image) + "' --volume " + std::to_string(GetParam().volume) +
+               " --mode standard " + more;
+    }
+    std::string Raw() const { return fixtures::Path(GetParam().raw); }
+};
+
+TEST_P(FatParseToolTest, ListsAndSavesWhatSleuthkitReads)
+{
+    fixtures::TempDir out("fat-tool");
+    const ToolRun run = runParse(Args("--list --save '" + out.path() + "'"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    const auto listed = listing(run.out);
+    const auto fls = shownByFls(Raw());
+    ASSERT_GE(fls.size(), 80u);
+    EXPECT_EQ(valueOf(run.err, "entries"), std::to_string(listed.size()));
+    for (const auto& [path, line] : fls) {
+        SCOPED_TRACE(path);
+        const auto item = listed.find(path);
+        ASSERT_NE(item, listed.end());
+        EXPECT_EQ(item->second.folder, line.metaType == 'd');
+        EXPECT_EQ(item->second.deleted, line.deleted);
+    }
+    EXPECT_EQ(listed.size(), fls.size());
+
+    const auto saved = savedFiles(out.path());
+    std::size_t compared = 0;
+    for (const auto& [path, line] : fls) {
+        if (line.metaType != 'r' || path.find("_iller") != std::string::npos)
+            continue;
+        SCOPED_TRACE(path);
+        const auto file = saved.find(path);
+        ASSERT_NE(file, saved.end());
+        EXPECT_EQ(fixtures::ReadFileBytes(file->second), sleuthkit::Icat(Raw(), line.inode, ""));
+        ++compared;
+    }
+    EXPECT_GE(compared, 70u);
+}
+
+TEST_P(FatParseToolTest, AFormattedDriveListsFirstClustersOnly)
+{
+    const ToolRun plain = runParse(Args("--list"));
+    const ToolRun formatted = runParse(Args("--formatted --list"));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(formatted.status, 0) << formatted.err;
+    auto inManyNames = [](const std::map<std::string, Listed>& items) {
+        std::size_t count = 0;
+        for (const auto& [path, item] : items)
+            count += path.rfind("many names/", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    // 40 names, six slots each; a cluster of the FAT16 volume holds 32
+    // slots, of the FAT32 volume 16, "." and ".." among them.
+    EXPECT_EQ(inManyNames(listing(plain.out)), 40u);
+    EXPECT_EQ(inManyNames(listing(formatted.out)), GetParam().volume == 0 ? 5u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FatParseToolTest, ::testing::ValuesIn(kDisks),
+                         [](const ::testing::TestParamInfo<DiskCase>& disk) {
+                             return std::string(std::string(disk.param.image).back() == 'x' ? "Vhdx" : "Vhd") +
+                                    (disk.param.volume == 0 ? "Fat16" : "Fat32");
+                         });
+
+} // namespace

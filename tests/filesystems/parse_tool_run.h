@@ -1,0 +1,46 @@
+// Runs the parse tool (bench/parse) as a test's child process and keeps
+// what it printed.
+#pragma once
+
+#include "support/fixtures.h"
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline ToolRun runParse(const std::string& args)
+{
+    fixtures::TempDir dir("parse-tool");
+    const std::string errPath = dir / "stderr";
+    ToolRun run;
+    FILE* pipe = ::popen((std::string(PARSE_TOOL) + " " + args + " 2>'" + errPath + "'").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    std::array<char, 65536> buffer{};
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) != 0;)
+        run.out.append(buffer.data(), got);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto err = fixtures::ReadFileBytes(errPath);
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+// The value of a "name value" line.
+inline std::string valueOf(const std::string& text, const std::string& name)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(name + " ", 0) == 0)
+            return line.substr(name.size() + 1);
+    }
+    return "";
+}

@@ -1,0 +1,162 @@
+// The results page on the FAT32 volume of an MBR disk, reached from the
+// image page in both programs: the root level, the recycle bin's entries
+// under the names their "$I" companions record, the file list's texts, and
+// saved folders compared with what mtools wrote (bytes and modification
+// times).
+#include "results_page_steps.h"
+
+#include "support/fixtures.h"
+#include "support/scoped_time_zone.h"
+#include "support/printers.h"
+
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using namespace res::results_page;
+using RoadRun = results_road::Run;
+using namespace results_road;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFat32Volume = 1;
+
+struct EditionCase {
+    const EditionProfile& edition;
+    const char* image;
+    const wchar_t* completion;
+    results_road::SaveTexts save;
+};
+
+const EditionCase kEditions[] = {
+    {CalvetherEdition(),
+     "fat-disk.vhdx",
+     L"Scanning process completed.",
+     {kCalvetherButtons.save,
+      L"number of files found inside this folder = %lld .do u want to continue dumping these files..?",
+      MB_YESNO | MB_ICONINFORMATION, true, L"Saving process done."}},
+    {BrunsoltEdition(),
+     "fat-disk.vhd",
+     L"Scanning processing done.Select save button to save the data.",
+     {kBrunsoltButtons.save,
+      L"number of files found inside this folder = %lld .Do you want to continue dumping these files..?", MB_YESNO,
+      false, L"work done"}},
+};
+
+std::string lower(std::string text)
+{
+    for (char& ch : text)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+// The files below `root` by their path in lower case (the volume's short
+// names are upper case where mtools wrote lower-case ones), with their
+// bytes and modification times.
+struct FileFacts {
+    std::vector<std::uint8_t> bytes;
+    std::time_t modified = 0;
+};
+std::map<std::string, FileFacts> filesOf(const fs::path& root)
+{
+    std::map<std::string, FileFacts> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        files[lower(fs::relative(entry.path(), root).string())] =
+            FileFacts{fixtures::ReadFileBytes(entry.path().string()), results_road::StatOf(entry.path()).st_mtime};
+    }
+    return files;
+}
+
+class FatResultsPage : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(fixtures::Ensure("fat_images.sh").empty()); }
+
+    // mtools wrote the times as the clock of UTC: here the local clock is
+    // that of UTC too, so the saved times are the written ones.
+    ScopedTimeZone m_zone{"UTC0"};
+};
+
+TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
+{
+    for (const EditionCase& c : kEditions) {
+        SCOPED_TRACE(c.edition.registryKey);
+        results_road::Install(c.edition);
+        RoadRun run;
+        auto& driver = run.driver;
+        TheChoice().volume = kFat32Volume;
+        TheChoice().mode = kScanModeStandard;
+        results_road::GoToResults(run, fixtures::Path(c.image));
+        EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, c.completion);
+        driver.WaitForWorkers();
+        ASSERT_EQ(driver.ShownPage(), res::kResultsPage);
+
+        // The root level: folders and archive files; the hidden file and
+        // the volume label stay out; deleted entries in red.
+        const HTREEITEM root = driver.TreeChildren(kTree).at(0);
+        const auto top = ChildTexts(run, root);
+        for (const wchar_t* name : {L"Docs", L"DATA       ", L"$RECYCLEBIN", L"README.TXT", L"MAKEFILE", L"NOTE.MD",
+                                    L"deleted-big.bin", L"\xFFE5LDDIR     "})
+            EXPECT_NE(std::find(top.begin(), top.end(), name), top.end()) << WideToUtf8(name);
+        for (const wchar_t* name : {L"HIDDEN.TXT", L"FAT32VOL   ", L"DUMMY ENTRY"})
+            EXPECT_EQ(std::find(top.begin(), top.end(), name), top.end()) << WideToUtf8(name);
+        EXPECT_EQ(driver.TreeItem(kTree, ItemAt(run, {L"deleted-big.bin"})).textColor, RGB(255, 0, 0));
+        EXPECT_EQ(ChildTexts(run, ItemAt(run, {L"Docs"})), std::vector<std::wstring>{L"..DUMY.."});
+
+        // The bin's "$R" entry shows the name its "$I" entry recorded.
+        const HTREEITEM bin = ItemAt(run, {L"$RECYCLEBIN"});
+        driver.ClickTreeItem(kTree, bin);
+        EXPECT_EQ(ChildTexts(run, bin), (std::vector<std::wstring>{L"$IK2Q7ZP.TXT", L"letter.txt"}));
+
+        // A label click lists the folder's files with their texts; a
+        // folder inside a deleted folder is red, its live sibling is not.
+        const HTREEITEM docs = ItemAt(run, {L"Docs"});
+        driver.ClickTreeItem(kTree, docs);
+        EXPECT_EQ(ChildTexts(run, docs), (std::vector<std::wstring>{L"NESTED     ", L"REPORT.BIN"}));
+        ASSERT_EQ(driver.ListRowCount(kFileList), 1);
+        EXPECT_EQ(driver.ListRowTexts(kFileList, 0),
+                  (std::vector<std::wstring>{L"REPORT.BIN", L"04/05/2015  06:07 AM", L"04/05/2015 ",
+                                             L"04/05/2015  06:07 AM", L"19.53 KB", L"-A"}));
+        driver.ClickTreeItem(kTree, ItemAt(run, {L"\xFFE5LDDIR     "}));
+        EXPECT_EQ(driver.TreeItem(kTree, ItemAt(run, {L"\xFFE5LDDIR     ", L"\xFFE5.TXT"})).textColor, RGB(255, 0, 0));
+
+        // Saving Docs writes every file below it, as written, with its
+        // time; the folders lose their short names' padding.
+        fixtures::TempDir out("fat-results");
+        const fs::path docsOut = fs::path(out.path()) / "docs";
+        fs::create_directory(docsOut);
+        driver.ClickTreeItem(kTree, docs);
+        SaveSelected(run, c.save, docsOut, 3);
+        const auto saved = filesOf(docsOut);
+        const auto written = filesOf(fixtures::Path("fat-files/Docs"));
+        ASSERT_EQ(saved.size(), written.size());
+        for (const auto& [path, facts] : written) {
+            SCOPED_TRACE(path);
+            const auto found = saved.find(path);
+            ASSERT_NE(found, saved.end());
+            EXPECT_EQ(found->second.bytes, facts.bytes);
+            EXPECT_EQ(found->second.modified, facts.modified);
+        }
+        EXPECT_TRUE(fs::is_directory(docsOut / "NESTED" / "DEEPER" / "DEEPEST"));
+
+        // Saving the bin writes the "$R" entry under its recorded name.
+        const fs::path binOut = fs::path(out.path()) / "bin";
+        fs::create_directory(binOut);
+        driver.ClickTreeItem(kTree, bin);
+        SaveSelected(run, c.save, binOut, 2);
+        EXPECT_EQ(fixtures::ReadFileBytes((binOut / "letter.txt").string()),
+                  std::vector<std::uint8_t>({'d', 'e', 'a', 'r', ' ', 'a', 'n', 'n', '\n'}));
+
+        driver.Press(kBack);
+        EXPECT_EQ(driver.ShownPage(), results_road::kRecoveryModePage);
+    }
+}
+
+} // namespace
