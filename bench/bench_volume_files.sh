@@ -21,13 +21,13 @@ for d in range(0, 1000, 10):
 PY
 }
 
-# pack_bench_disk VOLUME DISK SCRATCH: DISK becomes a VHDX disk holding the
-# 2 GiB VOLUME in an MBR partition at sector 2048 (SCRATCH holds the raw
-# disk meanwhile).
+# pack_bench_disk VOLUME DISK SCRATCH [TYPE]: DISK becomes a VHDX disk
+# holding the 2 GiB VOLUME in an MBR partition of TYPE (sfdisk's hex type,
+# 7 when not given) at sector 2048 (SCRATCH holds the raw disk meanwhile).
 pack_bench_disk() {
-  local volume=$1 disk=$2 scratch=$3
+  local volume=$1 disk=$2 scratch=$3 type=${4:-7}
   truncate -s $((2048 * 512 + (2 << 30) + (1 << 20))) "$scratch/disk.raw"
-  echo 'start=2048, size=4194304, type=7' | sfdisk -q "$scratch/disk.raw"
+  echo "start=2048, size=4194304, type=$type" | sfdisk -q "$scratch/disk.raw"
   dd if="$volume" of="$scratch/disk.raw" bs=1M seek=1 conv=notrunc,sparse status=none
   qemu-img convert -f raw -O vhdx "$scratch/disk.raw" "$disk"
   rm "$scratch/disk.raw"

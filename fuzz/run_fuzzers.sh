@@ -11,6 +11,7 @@ bash "$root/tests/fixtures/disk_images.sh" "$fixtures"
 bash "$root/tests/fixtures/partitioned_disks.sh" "$fixtures"
 bash "$root/tests/fixtures/ntfs_images.sh" "$fixtures"
 bash "$root/tests/fixtures/exfat_images.sh" "$fixtures"
+bash "$root/tests/fixtures/ext_images.sh" "$fixtures"
 
 corpus_root=$build/corpus
 # seed NAME FILE BYTES: the first BYTES of a fixture image as a seed
@@ -36,6 +37,14 @@ done
 seed ntfs_parser_fuzzer "$fixtures/ntfs-tiny-volume.raw" $((2 << 20))
 seed exfat_parser_fuzzer "$fixtures/exfat-tiny-volume.raw" $((512 << 10))
 seed exfat_parser_fuzzer "$fixtures/exfat-small-clusters.raw" $((4 << 20))
+seed ext_parser_fuzzer "$fixtures/ext-tiny.raw" $((1 << 20))
+# The block areas of the tiny volume's inodes 12 to 15 (at 0x28 in each
+# 256-byte inode of the table at block 42), each followed by the volume.
+for inode in 12 13 14 15; do
+  mkdir -p "$corpus_root/ext_file_map_fuzzer"
+  { dd if="$fixtures/ext-tiny.raw" bs=1 skip=$((42 * 1024 + (inode - 1) * 256 + 0x28)) count=60 status=none
+    cat "$fixtures/ext-tiny.raw"; } >"$corpus_root/ext_file_map_fuzzer/inode-$inode.seed"
+done
 # A "$I" file of each version: version, size and time, then the path (a
 # 520-byte field in version 1, a length in characters first in version 2).
 mkdir -p "$corpus_root/recycle_info_fuzzer"

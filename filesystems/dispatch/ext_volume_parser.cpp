@@ -2,11 +2,31 @@
 
 #include "filesystems/common/bounded_walk.h"
 
+#include <cstring>
+
 namespace {
 
 bool isFolder(const InodeRecord* record) { return record != nullptr && (record->mode & kInodeRecordFolderBit) != 0; }
 
 CString nameOf(const InodeRecord& record) { return record.name != nullptr ? CString(record.name) : CString(); }
+
+// The same into `out`, whose storage is taken again: a name of ASCII bytes
+// (most names) is widened in place, without a string of its own.
+void readName(const InodeRecord& record, CString& out)
+{
+    const char* name = record.name != nullptr ? record.name : "";
+    const std::size_t length = std::strlen(name);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(name[i]) >= 0x80) {
+            out = CString(name);
+            return;
+        }
+    }
+    wchar_t* wide = out.GetBufferSetLength(static_cast<int>(length));
+    for (std::size_t i = 0; i < length; ++i)
+        wide[i] = static_cast<wchar_t>(name[i]);
+    out.ReleaseBuffer(static_cast<int>(length));
+}
 
 } // namespace
 
@@ -62,13 +82,21 @@ SaveRole ExtVolumeParser::SaveRoleOf(LPARAM data)
 EntryFacts ExtVolumeParser::Facts(LPARAM data)
 {
     EntryFacts facts;
-    const InodeRecord* record = RecordOf(data);
-    if (record == nullptr)
-        return facts;
-    facts.folder = isFolder(record);
-    facts.size = record->Size();
-    facts.name = nameOf(*record);
+    ReadFacts(data, facts);
     return facts;
+}
+
+void ExtVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
+{
+    const InodeRecord* record = RecordOf(data);
+    if (record == nullptr) {
+        facts = EntryFacts();
+        return;
+    }
+    facts.folder = isFolder(record);
+    facts.deleted = false;
+    facts.size = record->Size();
+    readName(*record, facts.name);
 }
 
 std::vector<ChildItem> ExtVolumeParser::Children(LPARAM data, bool endAtEmptyName)
@@ -95,7 +123,7 @@ void ExtVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
         if (endAtEmptyName && child->name == nullptr)
             break;
         item.data = reinterpret_cast<LPARAM>(child);
-        item.name = nameOf(*child);
+        readName(*child, item.name);
         item.folder = isFolder(child);
         item.hasChildren = child->firstChild > 0;
         visit(item);

@@ -21,6 +21,7 @@ public:
     bool IsFolder(LPARAM data) const override;
     bool HasChildren(LPARAM data) const override;
     EntryFacts Facts(LPARAM data) override;
+    void ReadFacts(LPARAM data, EntryFacts& facts) override;
     std::vector<ChildItem> Children(LPARAM data, bool endAtEmptyName) override;
     void ForEachChild(LPARAM data, bool endAtEmptyName, const std::function<void(const ChildItem&)>& visit) override;
     bool IsRegularFile(LPARAM data) const override;

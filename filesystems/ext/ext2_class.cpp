@@ -88,10 +88,13 @@ bool ext2Class::FindSuperblock()
         return false;
     fault = ExtFault::Magic;
     attachVolume(static_cast<UINT64>(volumeBytes));
+    // The search ends where the volume or the disk ends, whichever is first.
+    const UINT64 end = m_volume.End();
     ReadAheadWindow window(kSearchWindowBytes);
     // At 1024, then every 512 bytes: a volume whose start is shifted, or
     // whose first superblock is damaged, is found by the next copy.
-    for (UINT64 offset = ext_superblock::kPrimaryOffset;; offset += kSearchStep) {
+    for (UINT64 offset = ext_superblock::kPrimaryOffset; offset + ext_superblock::kBytes <= end;
+         offset += kSearchStep) {
         if (const BYTE* bytes = window.Get(m_volume, offset, ext_superblock::kBytes)) {
             if (acceptSuperblock(bytes, offset))
                 return true;
@@ -100,9 +103,8 @@ bool ext2Class::FindSuperblock()
             stopRequested = 0;
             return false;
         }
-        if (offset + ext_superblock::kBytes >= static_cast<UINT64>(volumeBytes))
-            return false;
     }
+    return false;
 }
 
 bool ext2Class::ReadGroupDescriptors()
@@ -127,6 +129,8 @@ bool ext2Class::ReadGroupDescriptors()
 bool ext2Class::ParseGroups()
 {
     records.clear();
+    m_recordKeys.clear();
+    m_lastRecord = 0;
     m_directories.clear();
     m_placeholders.clear();
     nextInodeIndex = 0;
@@ -209,6 +213,7 @@ bool ext2Class::ReadInodeTable(UINT64 tableBlock, UINT32 inodesInUse)
         record.inodeTableBlock = tableBlock;
         record.indexInTable = i;
         records.push_back(record);
+        m_recordKeys.push_back(record.inode);
         // Directories are walked once every table is read; a large inode
         // is kept whole only where its directory lies in it.
         if (inode.Type() == ext_inode::kDirectory && inode.BlockArea().le32(0) != 0) {

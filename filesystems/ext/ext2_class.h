@@ -16,11 +16,13 @@
 #include "ext_fault.h"
 #include "file_map.h"
 #include "inode.h"
+#include "inode_map.h"
 #include "inode_record.h"
 #include "name_arena.h"
 #include "superblock.h"
 #include "volume_blocks.h"
 
+#include "filesystems/common/bounded_walk.h"
 #include "filesystems/common/file_details.h"
 #include "filesystems/common/mapped_run.h"
 #include "filesystems/common/output_file.h"
@@ -29,7 +31,7 @@
 #include "filesystems/common/volume_range_reader.h"
 
 #include <array>
-#include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -75,9 +77,8 @@ public:
     std::vector<InodeRecord> records;
     UINT32 nextInodeIndex = 0;
     // The named inodes by key (inode number - 1) and ROOT under key 2. A
-    // tree item's data points to a value here; the map is not changed
-    // after FillTree, so those pointers stay valid while the parser lives.
-    std::map<INT32, InodeRecord> inodeMap;
+    // tree item's data points to a record here (see InodeMap).
+    InodeMap inodeMap;
     NameArena nameBuffers;
     // The runs of the inode read last.
     std::vector<MappedRun> blockList;
@@ -98,8 +99,6 @@ public:
     bool BuildInodeMap();
     bool LinkEntries();
     void FillTree();
-    // blockList from a block map (zero entries are holes).
-    bool CollectBlocks(const ByteView& blockArea, UINT64 fileBlocks);
 
     // One record, after the parse. SaveFile writes to `path` (the caller
     // made its name safe) and says whether all of the data was written.
@@ -139,11 +138,22 @@ private:
     UINT32 m_descriptorBytes = 0;
     // Directories met while the inode tables were read, in inode order.
     std::vector<PendingDirectory> m_directories;
+    // The records' inode numbers side by side, for the look-ups of the
+    // directory pass, and where the last one was found.
+    std::vector<UINT32> m_recordKeys;
+    std::size_t m_lastRecord = 0;
     // Records of inodes that no table read gave, made when a directory
     // names them.
     std::unordered_map<UINT32, InodeRecord> m_placeholders;
+    // Directory blocks walked so far: a block that a second directory
+    // claims is not walked again, so the pass reads no block twice however
+    // the directories' maps overlap.
+    std::unique_ptr<BoundedWalk> m_walkedBlocks;
     bool m_rootDotSeen = false;
     // Inode tables and directory blocks pass through here.
     std::vector<BYTE> m_ioBuffer;
+    // Inodes read after the parse come from chunks of their tables.
+    static constexpr std::size_t kInodeChunkBytes = 64 * 1024;
+    ReadAheadWindow m_inodeWindow{kInodeChunkBytes};
     RunFileWriter m_writer{m_volume};
 };

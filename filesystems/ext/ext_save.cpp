@@ -56,8 +56,19 @@ bool ext2Class::ReadInode(const InodeRecord& record, std::vector<BYTE>& inode)
         record.indexInTable >= inodesPerGroup)
         return false;
     inode.assign(inodeBytes, 0);
-    const UINT64 offset = m_blocks.OffsetOf(record.inodeTableBlock) + static_cast<UINT64>(record.indexInTable) * inodeBytes;
-    return m_volume.Read(offset, inode.data(), inode.size());
+    const UINT64 table = m_blocks.OffsetOf(record.inodeTableBlock);
+    const UINT64 tableBytes = static_cast<UINT64>(inodesPerGroup) * inodeBytes;
+    const UINT64 at = static_cast<UINT64>(record.indexInTable) * inodeBytes;
+    // The table is read a chunk at a time: the files of a folder, whose
+    // inodes lie side by side, cost one read between them. The volume does
+    // not change, so a chunk read once stays true.
+    const UINT64 chunkStart = at / kInodeChunkBytes * kInodeChunkBytes;
+    const std::size_t chunk = static_cast<std::size_t>(std::min<UINT64>(kInodeChunkBytes, tableBytes - chunkStart));
+    if (const BYTE* bytes = m_inodeWindow.Get(m_volume, table + chunkStart, chunk)) {
+        std::memcpy(inode.data(), bytes + (at - chunkStart), inodeBytes);
+        return true;
+    }
+    return m_volume.Read(table + at, inode.data(), inode.size());
 }
 
 ExtFileData ext2Class::FileDataOf(const ExtInode& inode)
@@ -117,7 +128,6 @@ bool ext2Class::SaveFile(const CString& path, const InodeRecord* record)
         out.SetTimes(times.creation, times.access, times.write);
     }
     out.Close();
-    blockList.clear();
     return ok && !out.WriteFailed();
 }
 

@@ -7,6 +7,7 @@
 
 #include "filesystems/common/bounded_walk.h"
 #include "filesystems/common/status_throttle.h"
+#include "filesystems/common/tree_thread.h"
 #include "platform/ui/tree_view.h"
 
 #include <algorithm>
@@ -32,10 +33,19 @@ CString nameText(const char* name) { return CString(name); }
 
 InodeRecord* ext2Class::recordAt(UINT32 index)
 {
-    const auto found = std::lower_bound(records.begin(), records.end(), index,
-                                        [](const InodeRecord& record, UINT32 key) { return record.inode < key; });
-    if (found != records.end() && found->inode == index)
-        return &*found;
+    // A directory lists its entries mostly in inode order: the record
+    // after the one found before is tried first.
+    for (const std::size_t near : {m_lastRecord + 1, m_lastRecord}) {
+        if (near < records.size() && records[near].inode == index) {
+            m_lastRecord = near;
+            return &records[near];
+        }
+    }
+    const auto found = std::lower_bound(m_recordKeys.begin(), m_recordKeys.end(), index);
+    if (found != m_recordKeys.end() && *found == index) {
+        m_lastRecord = static_cast<std::size_t>(found - m_recordKeys.begin());
+        return &records[m_lastRecord];
+    }
     const auto placeholder = m_placeholders.find(index);
     return placeholder != m_placeholders.end() ? &placeholder->second : nullptr;
 }
@@ -56,12 +66,6 @@ UINT64 ext2Class::fileBlocksOf(UINT64 size, bool extents) const
     const UINT64 most = extents ? MaxExtentFileBlocks() : MaxBlockListFileBlocks(blockBytes);
     const UINT64 blocks = size / blockBytes + (size % blockBytes != 0 ? 1 : 0);
     return std::min(blocks, most);
-}
-
-bool ext2Class::CollectBlocks(const ByteView& blockArea, UINT64 fileBlocks)
-{
-    blockList = MapBlockList(blockArea, m_blocks, fileBlocks).runs;
-    return true;
 }
 
 void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32& current)
@@ -114,23 +118,33 @@ void ext2Class::walkDirectory(const PendingDirectory& directory, INT32& current)
         return;
     }
     const UINT64 fileBlocks = fileBlocksOf(inode.Size(), inode.HasExtents());
+    // The pass's one set of blocks met keeps nodes and indirect blocks
+    // that several directories name from being read again.
     if (inode.HasExtents())
-        blockList = MapExtentTree(inode.BlockArea(), m_blocks, fileBlocks).runs;
+        blockList = MapExtentTree(inode.BlockArea(), m_blocks, fileBlocks, m_walkedBlocks.get()).runs;
     else
-        CollectBlocks(inode.BlockArea(), fileBlocks);
+        blockList = MapBlockList(inode.BlockArea(), m_blocks, fileBlocks, m_walkedBlocks.get()).runs;
     const UINT64 perRead = std::max<UINT64>(1, kDirectoryReadBytes / blockBytes);
     for (const MappedRun& run : blockList) {
         if (run.sparse)
             continue;
-        for (UINT64 done = 0; done < run.count;) {
-            const UINT64 piece = std::min(perRead, run.count - done);
+        for (UINT64 b = 0; b < run.count;) {
+            // Only the blocks no directory claimed before are read, in
+            // stretches.
+            if (!m_walkedBlocks->Visit(run.lcn + b)) {
+                ++b;
+                continue;
+            }
+            const UINT64 first = b++;
+            while (b < run.count && b - first < perRead && m_walkedBlocks->Visit(run.lcn + b))
+                ++b;
+            const UINT64 piece = b - first;
             m_ioBuffer.resize(static_cast<std::size_t>(piece * blockBytes));
             // A block that cannot be read is zeros, whose first entry ends
             // its walk at once.
-            m_blocks.ReadBlocks(run.lcn + done, piece, m_ioBuffer.data());
-            for (UINT64 b = 0; b < piece; ++b)
-                walkDirectoryBytes(ByteView(m_ioBuffer.data() + b * blockBytes, blockBytes), current);
-            done += piece;
+            m_blocks.ReadBlocks(run.lcn + first, piece, m_ioBuffer.data());
+            for (UINT64 i = 0; i < piece; ++i)
+                walkDirectoryBytes(ByteView(m_ioBuffer.data() + i * blockBytes, blockBytes), current);
         }
     }
     blockList.clear();
@@ -139,6 +153,7 @@ void ext2Class::walkDirectory(const PendingDirectory& directory, INT32& current)
 bool ext2Class::ParseDirectories()
 {
     const UINT32 count = inodeCount;
+    m_walkedBlocks = std::make_unique<BoundedWalk>(m_blockCount);
     ReportProgressRange(count);
     StatusThrottle throttle;
     for (const PendingDirectory& directory : m_directories) {
@@ -160,6 +175,7 @@ bool ext2Class::ParseDirectories()
     }
     m_directories.clear();
     m_directories.shrink_to_fit();
+    m_walkedBlocks.reset();
     m_ioBuffer.clear();
     m_ioBuffer.shrink_to_fit();
     CString status;
@@ -172,21 +188,34 @@ bool ext2Class::ParseDirectories()
 bool ext2Class::BuildInodeMap()
 {
     SetStatusText(L"clearing vector....");
-    // Records come in key order: each goes in at the map's end.
+    // The records are in key order; the few placeholders are put among
+    // them, and ROOT takes key 2 whatever had it.
+    std::vector<InodeRecord> named;
+    named.reserve(records.size() + m_placeholders.size() + 1);
     for (const InodeRecord& record : records) {
         if (record.name != nullptr)
-            inodeMap.insert_or_assign(inodeMap.end(), static_cast<INT32>(record.inode), record);
+            named.push_back(record);
     }
+    const auto byKey = [](const InodeRecord& a, const InodeRecord& b) { return a.inode < b.inode; };
+    const std::size_t fromTables = named.size();
     for (const auto& [index, record] : m_placeholders) {
         if (record.name != nullptr)
-            inodeMap.insert_or_assign(static_cast<INT32>(index), record);
+            named.push_back(record);
     }
+    std::sort(named.begin() + static_cast<std::ptrdiff_t>(fromTables), named.end(), byKey);
+    std::inplace_merge(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(fromTables), named.end(), byKey);
     InodeRecord root;
     root.name = "ROOT";
     root.inode = static_cast<UINT32>(kRootKey);
     root.mode = kInodeRecordFolderBit;
-    inodeMap.insert_or_assign(kRootKey, root);
+    const auto at = std::lower_bound(named.begin(), named.end(), root, byKey);
+    if (at != named.end() && at->inode == root.inode)
+        *at = root;
+    else
+        named.insert(at, root);
+    inodeMap.Assign(std::move(named));
     std::vector<InodeRecord>().swap(records);
+    std::vector<UINT32>().swap(m_recordKeys);
     m_placeholders.clear();
     return true;
 }
@@ -198,7 +227,7 @@ bool ext2Class::LinkEntries()
     ReportProgressRange(count);
     StatusThrottle throttle;
     std::size_t c = 0;
-    for (auto& [key, record] : inodeMap) {
+    for (InodeRecord& record : inodeMap) {
         if (StopRequested())
             break;
         if (c % kRecordsPerClockCheck == 0 && throttle.Due()) {
@@ -211,47 +240,48 @@ bool ext2Class::LinkEntries()
         ++c;
         if (record.parent < 1)
             continue;
-        const auto parent = inodeMap.find(record.parent);
-        if (parent == inodeMap.end() || parent->second.inode == record.inode)
+        InodeRecord* parent = inodeMap.Find(record.parent);
+        if (parent == nullptr || parent->inode == record.inode)
             continue;
         // Put at the head of the parent's chain: no walk to its end. The
         // chain comes out as the walk to the end gave it: the first child
         // linked (the lowest key) last, the others in descending key order
         // before it.
-        record.nextSibling = parent->second.firstChild;
-        parent->second.firstChild = static_cast<INT32>(record.inode);
+        record.nextSibling = parent->firstChild;
+        parent->firstChild = static_cast<INT32>(record.inode);
     }
     return true;
 }
 
 const InodeRecord* ext2Class::MapRecord(INT32 key) const
 {
-    const auto found = inodeMap.find(key);
-    return found != inodeMap.end() ? &found->second : nullptr;
+    return inodeMap.Find(key);
 }
 
 void ext2Class::FillTree()
 {
     SetStatusText(L"filling root entries in  tree....");
-    const auto root = inodeMap.find(kRootKey);
-    if (root == inodeMap.end())
+    const InodeRecord* root = inodeMap.Find(kRootKey);
+    if (root == nullptr)
         return;
-    rootItem = InsertTreeItem(nameText(root->second.name), true, TVI_ROOT, reinterpret_cast<LPARAM>(&root->second),
-                              false);
-    BoundedWalk walk(inodeMap.size());
-    for (INT32 key = root->second.firstChild; key > 0;) {
-        const auto child = inodeMap.find(key);
-        if (child == inodeMap.end() || !walk.Visit(static_cast<UINT64>(key)))
-            break;
-        const InodeRecord& record = child->second;
-        key = record.nextSibling;
-        if (record.name == nullptr)
-            continue;
-        const LPARAM data = reinterpret_cast<LPARAM>(&child->second);
-        if ((record.mode & kInodeRecordFolderBit) != 0)
-            InsertTreeItem(nameText(record.name), true, rootItem, data, false);
-        else if ((record.mode & kInodeRecordFileBit) != 0)
-            InsertTreeItem(nameText(record.name), false, rootItem, data, false);
-    }
+    rootItem = InsertTreeItem(nameText(root->name), true, TVI_ROOT, reinterpret_cast<LPARAM>(root), false);
+    // The root level goes in with one visit to the tree's thread, not one
+    // per item.
+    RunOnTreeThread([&] {
+        BoundedWalk walk(inodeMap.size());
+        for (INT32 key = root->firstChild; key > 0;) {
+            const InodeRecord* child = inodeMap.Find(key);
+            if (child == nullptr || !walk.Visit(static_cast<UINT64>(key)))
+                break;
+            key = child->nextSibling;
+            if (child->name == nullptr)
+                continue;
+            const LPARAM data = reinterpret_cast<LPARAM>(child);
+            if ((child->mode & kInodeRecordFolderBit) != 0)
+                InsertTreeItem(nameText(child->name), true, rootItem, data, false);
+            else if ((child->mode & kInodeRecordFileBit) != 0)
+                InsertTreeItem(nameText(child->name), false, rootItem, data, false);
+        }
+    });
     ExpandTreeItem(rootItem);
 }

@@ -1,7 +1,5 @@
 #include "file_map.h"
 
-#include "filesystems/common/bounded_walk.h"
-
 #include <algorithm>
 
 using namespace ext_extent;
@@ -10,8 +8,8 @@ namespace {
 
 class ExtentTreeWalk {
 public:
-    ExtentTreeWalk(ExtBlockSource& source, UINT64 fileBlocks)
-        : m_source(source), m_fileBlocks(fileBlocks), m_nodes(source.BlockCount())
+    ExtentTreeWalk(ExtBlockSource& source, UINT64 fileBlocks, BoundedWalk* seen)
+        : m_source(source), m_fileBlocks(fileBlocks), m_own(source.BlockCount()), m_nodes(seen != nullptr ? *seen : m_own)
     {
     }
 
@@ -114,16 +112,17 @@ private:
 
     ExtBlockSource& m_source;
     UINT64 m_fileBlocks;
-    BoundedWalk m_nodes;
+    BoundedWalk m_own;
+    BoundedWalk& m_nodes;
     ExtFileMap m_map;
     std::vector<MappedRun> m_leaves;
 };
 
 class BlockListWalk {
 public:
-    BlockListWalk(ExtBlockSource& source, UINT64 fileBlocks)
-        : m_source(source), m_fileBlocks(fileBlocks), m_perBlock(source.BlockBytes() / 4),
-          m_indirect(source.BlockCount())
+    BlockListWalk(ExtBlockSource& source, UINT64 fileBlocks, BoundedWalk* seen)
+        : m_source(source), m_fileBlocks(fileBlocks), m_perBlock(source.BlockBytes() / 4), m_own(source.BlockCount()),
+          m_indirect(seen != nullptr ? *seen : m_own)
     {
     }
 
@@ -181,22 +180,23 @@ private:
     ExtBlockSource& m_source;
     UINT64 m_fileBlocks;
     UINT64 m_perBlock;
-    BoundedWalk m_indirect;
+    BoundedWalk m_own;
+    BoundedWalk& m_indirect;
     ExtFileMap m_map;
 };
 
 } // namespace
 
-ExtFileMap MapExtentTree(const ByteView& root, ExtBlockSource& source, UINT64 fileBlocks)
+ExtFileMap MapExtentTree(const ByteView& root, ExtBlockSource& source, UINT64 fileBlocks, BoundedWalk* seen)
 {
-    ExtentTreeWalk walk(source, fileBlocks);
+    ExtentTreeWalk walk(source, fileBlocks, seen);
     walk.Node(root, kMaxDepth + 1);
     return walk.Finish();
 }
 
-ExtFileMap MapBlockList(const ByteView& area, ExtBlockSource& source, UINT64 fileBlocks)
+ExtFileMap MapBlockList(const ByteView& area, ExtBlockSource& source, UINT64 fileBlocks, BoundedWalk* seen)
 {
-    BlockListWalk walk(source, fileBlocks);
+    BlockListWalk walk(source, fileBlocks, seen);
     if (source.BlockBytes() < 4)
         return walk.Finish();
     for (std::size_t i = 0; i < kDirectBlocks && i < fileBlocks; ++i)

@@ -8,6 +8,7 @@
 #include "block_source.h"
 #include "ext_fault.h"
 
+#include "filesystems/common/bounded_walk.h"
 #include "filesystems/common/mapped_run.h"
 #include "imaging/byte_view.h"
 
@@ -61,12 +62,16 @@ constexpr std::size_t kDirectBlocks = 12;
 } // namespace ext_extent
 
 // The extent tree whose root lies in `root` (the inode's block area), up
-// to file block `fileBlocks`.
-ExtFileMap MapExtentTree(const ByteView& root, ExtBlockSource& source, UINT64 fileBlocks);
+// to file block `fileBlocks`. A node block met twice is not entered again;
+// with `seen` that holds across the walks that share it (no two files share
+// a block), otherwise within this walk.
+ExtFileMap MapExtentTree(const ByteView& root, ExtBlockSource& source, UINT64 fileBlocks,
+                         BoundedWalk* seen = nullptr);
 
 // The block map in `area` (the inode's block area), up to file block
-// `fileBlocks`. Zero entries are holes.
-ExtFileMap MapBlockList(const ByteView& area, ExtBlockSource& source, UINT64 fileBlocks);
+// `fileBlocks`. Zero entries are holes. Indirect blocks are met once, as
+// the extent tree's nodes.
+ExtFileMap MapBlockList(const ByteView& area, ExtBlockSource& source, UINT64 fileBlocks, BoundedWalk* seen = nullptr);
 
 // The most file blocks each kind of map can address, for a block size.
 UINT64 MaxExtentFileBlocks();

@@ -262,4 +262,31 @@ TEST(ExtHostile, LastInodeIsListed)
     EXPECT_EQ(std::string(saved.begin(), saved.end()), "tiny ext\n");
 }
 
+// Directories whose maps name blocks another directory was read from
+// (here sixteen copies of the root directory's inode) do not read them
+// again: the pass reads no block twice, whatever the maps claim.
+TEST(ExtHostile, BlocksClaimedByTwoDirectoriesAreReadOnce)
+{
+    auto tiny = volumeBytes("ext-tiny.raw");
+    ASSERT_FALSE(tiny.empty());
+    // The whole table in use, so that copies in its free slots are read.
+    Put<std::uint16_t>(tiny, 2048 + 0x1C, 0);
+    Put<std::uint16_t>(tiny, 2048 + 0x32, 0);
+    std::string expected;
+    int reads = 0;
+    {
+        MemoryVolume volume(tiny);
+        expected = names(volume.Parse(0, L"1"));
+        reads = volume.reader.reads;
+    }
+    const std::size_t table = static_cast<std::size_t>(Get(tiny, 2048 + 8, 4)) * 1024;
+    for (std::size_t slot = 16; slot < 32; ++slot)
+        std::copy(tiny.begin() + static_cast<std::ptrdiff_t>(table + 256),
+                  tiny.begin() + static_cast<std::ptrdiff_t>(table + 512),
+                  tiny.begin() + static_cast<std::ptrdiff_t>(table + slot * 256));
+    MemoryVolume volume(tiny);
+    EXPECT_EQ(names(volume.Parse(0, L"1")), expected);
+    EXPECT_EQ(volume.reader.reads, reads);
+}
+
 } // namespace

@@ -1,0 +1,76 @@
+// The named inodes by key (inode number - 1), in ascending key order. It
+// is built once, after the directories are read, and never resized
+// afterwards: a pointer to one of its records (a tree item's data) stays
+// valid while the parser lives. A key is found by binary search over the
+// keys alone, or at once when it lies next to the key found before (the
+// children of a folder come in key order).
+#pragma once
+
+#include "inode_record.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+class InodeMap {
+public:
+    // The map of these records; of records with the same key the last one
+    // given is kept.
+    void Assign(std::vector<InodeRecord> records)
+    {
+        const auto byKey = [](const InodeRecord& a, const InodeRecord& b) { return keyOf(a) < keyOf(b); };
+        // Records usually come in key order already.
+        if (!std::is_sorted(records.begin(), records.end(), byKey))
+            std::stable_sort(records.begin(), records.end(), byKey);
+        m_records.clear();
+        m_records.reserve(records.size());
+        for (const InodeRecord& record : records) {
+            if (!m_records.empty() && keyOf(m_records.back()) == keyOf(record))
+                m_records.back() = record;
+            else
+                m_records.push_back(record);
+        }
+        m_keys.clear();
+        m_keys.reserve(m_records.size());
+        for (const InodeRecord& record : m_records)
+            m_keys.push_back(keyOf(record));
+        m_last.store(0, std::memory_order_relaxed);
+    }
+
+    InodeRecord* Find(INT32 key)
+    {
+        const std::size_t last = m_last.load(std::memory_order_relaxed);
+        for (const std::size_t near : {last - 1, last + 1, last}) {
+            if (near < m_keys.size() && m_keys[near] == key)
+                return remember(near);
+        }
+        const auto found = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+        if (found == m_keys.end() || *found != key)
+            return nullptr;
+        return remember(static_cast<std::size_t>(found - m_keys.begin()));
+    }
+    const InodeRecord* Find(INT32 key) const { return const_cast<InodeMap*>(this)->Find(key); }
+
+    std::size_t size() const { return m_records.size(); }
+    bool empty() const { return m_records.empty(); }
+    std::vector<InodeRecord>::iterator begin() { return m_records.begin(); }
+    std::vector<InodeRecord>::iterator end() { return m_records.end(); }
+    std::vector<InodeRecord>::const_iterator begin() const { return m_records.begin(); }
+    std::vector<InodeRecord>::const_iterator end() const { return m_records.end(); }
+
+    static INT32 keyOf(const InodeRecord& record) { return static_cast<INT32>(record.inode); }
+
+private:
+    InodeRecord* remember(std::size_t position)
+    {
+        m_last.store(position, std::memory_order_relaxed);
+        return &m_records[position];
+    }
+
+    std::vector<InodeRecord> m_records;
+    std::vector<INT32> m_keys;
+    // Where the last key was found; the walks of several threads may set
+    // it, it only says where to look first.
+    std::atomic<std::size_t> m_last{0};
+};

@@ -1,0 +1,76 @@
+// The ext parser over a volume image held in memory, chosen and run
+// through the same dispatch as the results page: the parse, then every
+// listed entry's size text, details and saved data.
+#include "filesystems/dispatch/ext_volume_parser.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/text_encoding.h"
+#include "tests/support/memory_disk_reader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string& outputFolder()
+{
+    static const std::string folder = [] {
+        SetMessageBoxHandler([](const MessageBoxRequest& box) { return DefaultMessageBoxAnswer(box.type); });
+        std::string path = "/dev/shm/recovery-fuzz-ext-" + std::to_string(::getpid());
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2048)
+        return 0;
+    MemoryDiskReader reader(data, size);
+    VolumeInfo volume;
+    volume.fileSystem = L"extX";
+    volume.sizeText = CString(std::to_wstring((size >> 20) + 1).c_str());
+    DispatchDecision decision = DispatchVolume(volume, &reader);
+    if (decision.action != DispatchAction::Start)
+        return 0;
+    VolumeParser& parser = *decision.parser;
+    ParserWiring wiring;
+    wiring.reader = &reader;
+    wiring.volume = volume;
+    parser.Wire(wiring);
+    parser.Parse(kScanModeStandard);
+
+    // Walk the tree from ROOT as the results page would and save what it
+    // shows.
+    auto& ext = static_cast<ExtVolumeParser&>(parser).Parser();
+    const InodeRecord* root = ext.MapRecord(ext2Class::kRootKey);
+    if (root == nullptr)
+        return 0;
+    std::vector<LPARAM> pending{reinterpret_cast<LPARAM>(root)};
+    std::size_t visited = 0;
+    const CString folder(Utf8ToWide(outputFolder()));
+    parser.Frame().outputNames.BeginSave();
+    while (!pending.empty() && visited < 256) {
+        const LPARAM entry = pending.back();
+        pending.pop_back();
+        ++visited;
+        parser.SizeText(entry);
+        parser.Details(entry);
+        if (parser.IsFolder(entry)) {
+            for (const ChildItem& child : parser.Children(entry, false))
+                pending.push_back(child.data);
+            continue;
+        }
+        parser.SaveFile(entry, folder, nullptr);
+    }
+    parser.Frame().outputNames.EndSave();
+    std::error_code ignored;
+    for (const auto& file : std::filesystem::directory_iterator(outputFolder(), ignored))
+        std::filesystem::remove_all(file.path(), ignored);
+    return 0;
+}
