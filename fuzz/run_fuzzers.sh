@@ -12,6 +12,7 @@ bash "$root/tests/fixtures/partitioned_disks.sh" "$fixtures"
 bash "$root/tests/fixtures/ntfs_images.sh" "$fixtures"
 bash "$root/tests/fixtures/exfat_images.sh" "$fixtures"
 bash "$root/tests/fixtures/ext_images.sh" "$fixtures"
+bash "$root/tests/fixtures/fat_images.sh" "$fixtures"
 
 corpus_root=$build/corpus
 # seed NAME FILE BYTES: the first BYTES of a fixture image as a seed
@@ -45,6 +46,8 @@ for inode in 12 13 14 15; do
   { dd if="$fixtures/ext-tiny.raw" bs=1 skip=$((42 * 1024 + (inode - 1) * 256 + 0x28)) count=60 status=none
     cat "$fixtures/ext-tiny.raw"; } >"$corpus_root/ext_file_map_fuzzer/inode-$inode.seed"
 done
+seed fat_parser_fuzzer "$fixtures/fat16-seed.raw" $((1 << 20))
+seed fat_parser_fuzzer "$fixtures/fat32-seed.raw" $((2 << 20))
 # A "$I" file of each version: version, size and time, then the path (a
 # 520-byte field in version 1, a length in characters first in version 2).
 mkdir -p "$corpus_root/recycle_info_fuzzer"

@@ -9,6 +9,9 @@ namespace {
 // cache holds the table of a FAT32 volume of a few million clusters whole.
 constexpr std::size_t kPageBytes = 64u << 10;
 constexpr std::size_t kMaxPages = 256;
+// How many allocated clusters a deleted file's free clusters may lie
+// beyond its first one.
+constexpr UINT64 kFreeClusterReach = UINT64{1} << 20;
 } // namespace
 
 AllocationTable::AllocationTable(VolumeRangeReader& volume, UINT64 tableOffset, UINT64 tableBytes,
@@ -155,13 +158,26 @@ ClusterChain FreeClustersFrom(AllocationTable& table, UINT32 first, UINT64 count
     chain.end = ChainEnd::OutOfRange;
     if (!table.ValidCluster(first))
         return chain;
-    const UINT64 end = UINT64{table.ClusterCount()} + 2;
+    // The free clusters are looked for within a reach of the first one, so
+    // a volume full of other files is not searched to its end for each
+    // deleted file; a table that cannot be read says nothing more.
+    const UINT64 reach = count + kFreeClusterReach;
+    const UINT64 end = std::min<UINT64>(UINT64{table.ClusterCount()} + 2, first + reach);
     for (UINT64 cluster = first; cluster < end; ++cluster) {
         if (chain.clusters == count) {
             chain.end = ChainEnd::LengthBound;
             return chain;
         }
-        if (cluster == first || table.Next(static_cast<UINT32>(cluster)).link == ChainLink::Free)
+        if (cluster == first) {
+            Append(chain, static_cast<UINT32>(cluster));
+            continue;
+        }
+        const ChainLink link = table.Next(static_cast<UINT32>(cluster)).link;
+        if (link == ChainLink::Unreadable) {
+            chain.end = ChainEnd::Unreadable;
+            return chain;
+        }
+        if (link == ChainLink::Free)
             Append(chain, static_cast<UINT32>(cluster));
     }
     if (chain.clusters == count)

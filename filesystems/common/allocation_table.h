@@ -113,9 +113,10 @@ ClusterChain ReadChain(AllocationTable& table, UINT32 first, UINT64 maxClusters)
 
 // `count` free clusters from `first` on in the order of their numbers
 // (`first` itself whatever its entry), passing over allocated ones, cut at
-// the volume's last cluster: the data of a deleted file whose chain the
-// delete freed, which lies in the free clusters that follow its first one
-// however other files were placed between its pieces.
+// the volume's last cluster, at an entry that cannot be read and after
+// 2^20 clusters more than `count`: the data of a deleted file whose chain
+// the delete freed, which lies in the free clusters that follow its first
+// one however other files were placed between its pieces.
 ClusterChain FreeClustersFrom(AllocationTable& table, UINT32 first, UINT64 count);
 
 // `count` clusters from `first` on in the order of their numbers, cut at

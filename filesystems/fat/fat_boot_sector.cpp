@@ -16,8 +16,8 @@ FatBootSector FatBootSector::Parse(const ByteView& sector, FatWidth width)
 {
     using namespace fat_boot;
     FatBootSector boot;
-    auto refuse = [&boot](FatFault fault) {
-        boot.fault = fault;
+    auto refuse = [&boot](FatFault rule) {
+        boot.fault = rule;
         return boot;
     };
     if (!sector.has(0, kSectorBytes))

@@ -235,4 +235,25 @@ TEST(AllocationTable, ClustersInNumberOrderStopAtTheVolumesLastCluster)
     }
 }
 
+TEST(AllocationTable, FreeClustersAreSoughtWithinAReach)
+{
+    // 1.2 million clusters, all taken but the first and the last; the
+    // table ends before the volume's last clusters.
+    const UINT32 count = 1200000;
+    TableVolume v(AllocationTableFormat::Fat32(), count);
+    for (UINT32 c = 3; c < count + 1; ++c)
+        v.Set(c, 0x0FFFFFFF);
+    AllocationTable table = v.Table();
+    const ClusterChain far = FreeClustersFrom(table, 2, 2);
+    EXPECT_EQ(Runs(far), "2+1 ");
+    EXPECT_EQ(far.end, ChainEnd::OutOfRange);
+    EXPECT_LE(table.PageReads(), (UINT64{1} << 20) * 4 / (64 << 10) + 2);
+
+    TableVolume shortTable(AllocationTableFormat::Fat16(), 50, 40);
+    AllocationTable cut = shortTable.Table();
+    const ClusterChain unreadable = FreeClustersFrom(cut, 10, 30);
+    EXPECT_EQ(Runs(unreadable), "10+10 ");
+    EXPECT_EQ(unreadable.end, ChainEnd::Unreadable);
+}
+
 } // namespace

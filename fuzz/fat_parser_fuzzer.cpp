@@ -1,0 +1,97 @@
+// The FAT16 and FAT32 parsers over a volume image held in memory, chosen
+// and run the way the results page chooses and runs them: the standard
+// parse (as FAT16, then as FAT32: the boot sector accepts one at most),
+// then every entry's details, size texts and saved data, and the
+// recycle-bin names of a bin folder. The last byte of the input says
+// whether the drive counts as formatted.
+#include "filesystems/dispatch/fat_volume_parser.h"
+#include "filesystems/dispatch/recycle_bin_names.h"
+#include "imaging/app_shared_state.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/text_encoding.h"
+#include "tests/support/memory_disk_reader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string& outputFolder()
+{
+    static const std::string folder = [] {
+        SetMessageBoxHandler([](const MessageBoxRequest& box) { return DefaultMessageBoxAnswer(box.type); });
+        std::string path = "/dev/shm/recovery-fuzz-fat-" + std::to_string(::getpid());
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+void parseAs(const wchar_t* fileSystem, MemoryDiskReader& reader, std::size_t size)
+{
+    VolumeInfo volume;
+    volume.fileSystem = fileSystem;
+    volume.sizeText = CString(std::to_wstring(size >> 20).c_str());
+    DispatchDecision decision = DispatchVolume(volume, &reader);
+    if (decision.action != DispatchAction::Start)
+        __builtin_trap();
+    VolumeParser& parser = *decision.parser;
+    ParserWiring wiring;
+    wiring.reader = &reader;
+    wiring.volume = volume;
+    parser.Wire(wiring);
+    if (parser.Parse(kScanModeStandard).outcome != ParseOutcome::Completed)
+        return;
+
+    // Walk the records from the root's record ("DUMMY ENTRY") as the
+    // results page would and save what it shows.
+    FatParser& fat = static_cast<FatVolumeParser&>(parser).Parser();
+    if (fat.entries.empty())
+        return;
+    const CString folder(Utf8ToWide(outputFolder()));
+    std::vector<LPARAM> pending{reinterpret_cast<LPARAM>(&fat.entries[0])};
+    std::size_t visited = 0;
+    fat.outputNames.BeginSave();
+    while (!pending.empty() && visited < 256) {
+        const LPARAM at = pending.back();
+        pending.pop_back();
+        parser.ForEachChild(at, false, [&](const ChildItem& child) {
+            ++visited;
+            parser.Details(child.data);
+            parser.SizeText(child.data);
+            parser.SaveSizeText(child.data);
+            if (child.folder) {
+                pending.push_back(child.data);
+                if (IsRecycleBinName(child.name)) {
+                    PrivateTempFolder temp;
+                    std::map<CString, CString> names;
+                    CollectRecycleNames(parser, child.data, temp, names);
+                    ApplyRecycleNames(parser, child.data, names);
+                }
+            } else if (visited < 256) {
+                parser.SaveFile(child.data, folder, nullptr);
+            }
+        });
+    }
+    fat.outputNames.EndSave();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 512)
+        return 0;
+    MemoryDiskReader reader(data, size);
+    AppState().g_driveFormatted = data[size - 1] & 1;
+    parseAs(L"FAT16", reader, size);
+    parseAs(L"FAT32", reader, size);
+    AppState().g_driveFormatted = 0;
+    std::error_code ignored;
+    for (const auto& file : std::filesystem::directory_iterator(outputFolder(), ignored))
+        std::filesystem::remove_all(file.path(), ignored);
+    return 0;
+}
