@@ -5,6 +5,7 @@
 #include "directory_slot.h"
 #include "entry_set.h"
 
+#include "imaging/app_shared_state.h"
 #include "imaging/read_write_interface.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 
 // The format's largest directory.
 constexpr UINT64 kLargestDirectoryBytes = 256u << 20;
+
 UINT64 clustersFor(UINT64 bytes, UINT64 clusterBytes)
 {
     return bytes == 0 || clusterBytes == 0 ? 0 : (bytes - 1) / clusterBytes + 1;
@@ -26,6 +28,8 @@ UINT64 largestDirectoryClusters(UINT64 clusterBytes) { return std::max<UINT64>(1
 Fat64Class::Fat64Class() = default;
 
 Fat64Class::~Fat64Class() = default;
+
+bool Fat64Class::DriveFormatted() const { return AppState().g_driveFormatted == 1; }
 
 void Fat64Class::AttachVolume() { m_volume.Attach(reader, volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0); }
 
@@ -82,7 +86,9 @@ bool Fat64Class::ChainFreed(const ExFatEntry& entry)
 
 bool Fat64Class::FollowsChain(const ExFatEntry& entry)
 {
-    return entry.generalFlags == exfat_slot::kFlagsFatChain && !ChainFreed(entry);
+    // With the drive formatted the table no longer holds the old chains:
+    // a file's clusters are taken one after another from its first.
+    return entry.generalFlags == exfat_slot::kFlagsFatChain && !DriveFormatted() && !ChainFreed(entry);
 }
 
 ClusterChain Fat64Class::EntryClusters(const ExFatEntry& entry, UINT64 limit)
@@ -93,8 +99,12 @@ ClusterChain Fat64Class::EntryClusters(const ExFatEntry& entry, UINT64 limit)
 
 ClusterChain Fat64Class::DirectoryClusters(const ExFatEntry& directory)
 {
-    const UINT64 limit = std::clamp<UINT64>(clustersFor(directory.validDataLength, bytesPerCluster), 1,
-                                            largestDirectoryClusters(bytesPerCluster));
+    UINT64 limit = std::clamp<UINT64>(clustersFor(directory.validDataLength, bytesPerCluster), 1,
+                                      largestDirectoryClusters(bytesPerCluster));
+    // With the drive formatted a directory that followed its chain is read
+    // in its first cluster only.
+    if (directory.generalFlags == exfat_slot::kFlagsFatChain && DriveFormatted())
+        limit = 1;
     return EntryClusters(directory, limit);
 }
 
@@ -148,8 +158,10 @@ bool Fat64Class::ReadRootCluster()
     m_walkedClusters = BoundedWalk(UINT64{clusterCount} + 1);
     if (bytesPerCluster == 0 || !m_table.ValidCluster(rootCluster))
         return false;
-    // The root keeps no length: its chain runs to its end.
-    m_rootDirectory = ReadDirectory(ReadChain(m_table, rootCluster, largestDirectoryClusters(bytesPerCluster)));
+    // The root keeps no length: its chain runs to its end (to its first
+    // cluster only with the drive formatted).
+    m_rootDirectory =
+        ReadDirectory(ReadChain(m_table, rootCluster, DriveFormatted() ? 1 : largestDirectoryClusters(bytesPerCluster)));
     return true;
 }
 

@@ -99,6 +99,8 @@ public:
 
 private:
     void AttachVolume();
+    // "Is Drive Formated..?": the allocation table is taken as rebuilt.
+    bool DriveFormatted() const;
     // Whether the entry's clusters follow the allocation table: the stream
     // says so, and the chain is not one a delete freed.
     bool FollowsChain(const ExFatEntry& entry);

@@ -8,6 +8,8 @@
 #include "support/memory_disk_reader.h"
 #include "support/printers.h"
 
+#include "imaging/app_shared_state.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -322,6 +324,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExFatHostileTest, ::testing::ValuesIn(kCases), [
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 });
+
+// "Is Drive Formated..?": the table no longer holds the old chains, so a
+// folder that followed its chain is read in its first cluster and a file's
+// clusters are taken one after another from its first.
+TEST(ExFatHostile, WithTheDriveFormattedChainsEndAfterTheirFirstCluster)
+{
+    ExFatImageBuilder builder;
+    Bytes root;
+    ExFatImageBuilder::AddSet(root, folder(u"two clusters", 4, 1024));
+    ExFatImageBuilder::AddSet(root, file(u"chained.bin", 10, 1024, 0x01));
+    builder.PlaceDirectory(root, {2});
+    Bytes inside;
+    ExFatImageBuilder::AddSet(inside, file(u"first.txt", 0, 0));
+    inside.resize(16 * 32, 0);
+    ExFatImageBuilder::AddSet(inside, file(u"second.txt", 0, 0));
+    builder.PlaceDirectory(inside, {4, 9});
+    builder.Chain({4, 9});
+    // The folder's entry says it follows its chain.
+    builder.bytes[builder.ClusterAt(2) + 32 + 1] = 0x01;
+    builder.Chain({10, 20});
+    builder.Fill(10, 1, 'a');
+    builder.Fill(11, 1, 'b');
+    builder.Fill(20, 1, 'c');
+    for (const BYTE formatted : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(formatted));
+        AppState().g_driveFormatted = formatted;
+        Crafted crafted(builder.bytes);
+        EXPECT_NE(crafted.Item("two clusters/first.txt"), nullptr);
+        EXPECT_EQ(crafted.Item("two clusters/second.txt") != nullptr, formatted == 0);
+        bool whole = false;
+        EXPECT_EQ(crafted.Save("chained.bin", whole), concat({filled(512, 'a'), filled(512, formatted ? 'b' : 'c')}));
+        EXPECT_TRUE(whole);
+        AppState().g_driveFormatted = 0;
+    }
+}
 
 // Each folder one cluster, each inside the one before: the walk goes down
 // without recursing, so depth costs no stack.

@@ -145,6 +145,13 @@ TEST_F(ExFatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         }
         EXPECT_EQ(TreeOf(out.path()).size(), TreeOf(written()).size() - 1) << "all but top.txt, nothing beside";
 
+        // A folder without children saves nothing: the chooser, then no
+        // question.
+        driver.ClickTreeItem(kTree, ItemAt(run, {L"docs", L"nested", L"empty"}));
+        driver.Press(c->save.button);
+        driver.AnswerFolderDialog(Utf8ToWide(out.path()));
+        EXPECT_FALSE(driver.HasOpenRequest());
+
         // The recycle bin's "$R" file shows the name its "$I" file records.
         driver.ClickTreeItem(kTree, ItemAt(run, {L"$RECYCLE.BIN"}));
         EXPECT_EQ(ChildTexts(run, ItemAt(run, {L"$RECYCLE.BIN"})),
@@ -156,7 +163,7 @@ TEST_F(ExFatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         driver.ClickTreeItem(kTree, top);
         driver.DoubleClickTreeItem(kTree, top);
         const auto box = driver.AnswerMessageBox(IDOK);
-        const fs::path one = fs::path(out.path()) / "hostile" / "top.txt";
+        const fs::path one = fs::path(out.path()) / "top.txt";
         EXPECT_EQ(box.text, FormatWideText(kFileDumpedText, one.wstring().c_str()));
         EXPECT_NE(box.caption, L"Quillmoor");
         EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
