@@ -1,10 +1,10 @@
 // The results page's name search on the NTFS disk of the results tests
-// and the exFAT disk, driven as the user drives it: hits in folders never expanded, deleted
-// entries and root-level entries with their paths and details, an invalid
-// and an empty pattern, a search after a search, and, with the worker
-// held inside a read of the image, what the page does while it runs:
-// tree greyed, Stop, Pause and Resume on the search, the rest held off,
-// and the close box waiting for it.
+// and on exFAT and ext4 disks, driven as the user drives it: hits in
+// folders never expanded, deleted entries and root-level entries with
+// their paths and details, an invalid and an empty pattern, a search
+// after a search, and, with the worker held inside a read of the image,
+// what the page does while it runs: tree greyed, Stop, Pause and Resume on
+// the search, the rest held off, and the close box waiting for it.
 #include "gated_reader.h"
 #include "results_road.h"
 
@@ -131,7 +131,7 @@ protected:
 
 // Each search on one page, in turn: every one starts from an empty list
 // and counts its hits from 1. Every wired file system is searched through
-// the same code; here NTFS and exFAT.
+// the same code; here NTFS, exFAT and ext4.
 TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
 {
     struct Case {
@@ -169,6 +169,17 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
               {L"ROOT\\$RECYCLE.BIN\\$IAB12CD.txt", L"ROOT\\$RECYCLE.BIN\\letter.txt", L"ROOT\\deleted.txt",
                L"ROOT\\olddir\\a.txt"}},
              {L"docs|nested|olddir|deeper", {}},
+         }},
+        {"ext_images.sh",
+         "ext4-disk.vhdx",
+         {
+             // A hard link is listed where the parser links it.
+             {L"leaf|hard", {L"ROOT\\docs\\nested\\deeper\\leaf.txt", L"ROOT\\dirB\\hard-two"}},
+             // Root-level items are tested whatever they are: symbolic
+             // links, and dirA, a folder without entries of its own.
+             {L"^link-", {L"ROOT\\link-slow", L"ROOT\\link-fast"}},
+             {L"docs|nested|deeper|dir|many", {L"ROOT\\dirA"}},
+             {L"name-60\\.", {L"ROOT\\many\\entry-with-a-longer-name-60.txt"}},
          }},
     };
     for (const auto& volume : volumes) {
