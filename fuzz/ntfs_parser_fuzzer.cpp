@@ -1,6 +1,8 @@
 // The NTFS parser over a volume image held in memory: the standard parse
 // (with the fallback scan when the boot sector is not NTFS) and the deep
-// scan, then every entry's size text, details and saved data.
+// scan, then every entry's size text, details and saved data, and the
+// name search's walk below each root-level folder.
+#include "filesystems/dispatch/name_search.h"
 #include "filesystems/dispatch/ntfs_volume_parser.h"
 #include "filesystems/ntfs/ntfs.h"
 #include "platform/win32/message_box.h"
@@ -26,13 +28,28 @@ const std::string& outputFolder()
     return folder;
 }
 
+class CountingSink : public NameSearchSink {
+public:
+    void Hit(LPARAM /*data*/, const CString& path) override { characters += static_cast<std::size_t>(path.GetLength()); }
+    std::size_t characters = 0;
+};
+
 void parseAndSave(const std::uint8_t* data, std::size_t size, ScanMode mode)
 {
     MemoryDiskReader reader(data, size);
     ntfs parser;
     parser.reader = &reader;
     parser.volume.sizeText = CString(std::to_wstring(size >> 20).c_str());
-    NtfsVolumeParser(parser).Parse(mode);
+    NtfsVolumeParser adaptor(parser);
+    adaptor.Parse(mode);
+
+    // Every name below each root-level folder, along the records' links.
+    NamePattern anyName;
+    anyName.Compile(L".");
+    CountingSink sink;
+    for (const INT64 index : parser.RootLevelEntries())
+        SearchFolderNames(adaptor, reinterpret_cast<LPARAM>(&parser.entries[static_cast<std::size_t>(index)]), L"ROOT",
+                          anyName, sink);
 
     // Walk the tree as the results page would and save what it shows.
     std::vector<INT64> pending = parser.RootLevelEntries();

@@ -78,6 +78,9 @@ public:
     std::atomic<BYTE> busy{0};
     // 1 while the parse (or a search) worker runs.
     std::atomic<int> threadRunning{0};
+    // Set when the page waits for its worker to end: a search then ends
+    // at once instead of going on with the next root-level folder.
+    std::atomic<BYTE> closing{0};
 
 protected:
     BOOL OnInitDialog() override;

@@ -79,6 +79,7 @@ void VolumeScanDlg::joinWorker()
         return;
     if (currentParser != nullptr)
         currentParser->Frame().stopRequested = 1;
+    closing = 1;
     wakeWorker();
     // On the user-interface thread the wait keeps serving what the worker
     // sends, its boxes included.

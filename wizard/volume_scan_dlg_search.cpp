@@ -51,6 +51,7 @@ public:
     }
 
     void Hit(LPARAM data, const CString& path) override { m_page.addSearchRow(data, path, m_hits); }
+    bool Abandoned() override { return m_page.closing.load() != 0; }
 
 private:
     static int lowBits(INT64 value) { return static_cast<int>(static_cast<UINT32>(value)); }
@@ -70,6 +71,7 @@ void VolumeScanDlg::OnSearch()
     // A worker that cleared threadRunning before its last box has nothing
     // left to do but end.
     joinWorker();
+    closing = 0;
     // A Stop that no walk honoured (pressed after the parse's loops, or
     // between two folders of a search) must not cut this search short.
     if (currentParser != nullptr)

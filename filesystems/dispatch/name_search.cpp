@@ -84,7 +84,7 @@ INT64 SearchFolderNames(VolumeParser& parser, LPARAM folder, const CString& path
             continue;
         }
         const ChildItem& child = level.children[level.next++];
-        if (parser.Frame().stopRequested.load() != 0)
+        if (parser.Frame().stopRequested.load() != 0 || sink.Abandoned())
             break;
         sink.Position(visited);
         const SaveRole role = parser.SaveRoleOf(child.data);
@@ -159,7 +159,8 @@ bool SearchTreeNames(CCheckTreeCtrl& tree, VolumeParser& parser, const NameTest&
     if (root == nullptr)
         return true;
     const CString base = tree.GetItemText(root) + L"\\";
-    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr && !sink.Abandoned();
+         child = tree.GetNextSiblingItem(child)) {
         if (tree.GetChildItem(child) != nullptr) {
             searchRootLevelFolder(tree, parser, child, base + tree.GetItemText(child), test, sink);
             continue;

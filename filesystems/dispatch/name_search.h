@@ -80,6 +80,9 @@ public:
     virtual void FolderWalked(INT64 /*files*/) {}
     // Before every entry of a walk: the number of files tested so far.
     virtual void Position(INT64 /*visited*/) {}
+    // Tested with the stop flag: true ends the whole search at once (its
+    // page is closing).
+    virtual bool Abandoned() { return false; }
     // A file whose name matched, with its path in the tree.
     virtual void Hit(LPARAM data, const CString& path) = 0;
 };
@@ -88,12 +91,13 @@ public:
 // child items is searched as a folder (when its record is one), one
 // without is tested by its record's own name. The parser's stop flag ends
 // the walk of the folder being searched, and is cleared after each
-// root-level folder. False when a root-level name could not be tested.
+// root-level folder; an abandoned search ends at once. False when a
+// root-level name could not be tested.
 bool SearchTreeNames(CCheckTreeCtrl& tree, VolumeParser& parser, const NameTest& test, NameSearchSink& sink);
 
 // Tests the name of every file below `folder` (a record the folder save
 // takes for a folder) in the depth-first order of the parser's links,
-// until the parser's stop flag is set; `path` is the folder's own path in
+// until the parser's stop flag is set or the search is abandoned; `path` is the folder's own path in
 // the tree. Returns the number of files tested.
 INT64 SearchFolderNames(VolumeParser& parser, LPARAM folder, const CString& path, const NameTest& test,
                         NameSearchSink& sink);

@@ -1,8 +1,11 @@
 // The name search's walk over records the test lays out, through each
 // file system's row: the pattern's grammar and case, the paths each file
 // system builds from untrimmed names, links that lead back up, Stop, and
-// a name that cannot be tested.
+// a name that cannot be tested; and the search of a whole results tree,
+// root level first.
 #include "stand_in_parser.h"
+
+#include "bench/parse_host.h"
 
 #include "filesystems/dispatch/name_search.h"
 #include "platform/win32/text_encoding.h"
@@ -27,8 +30,16 @@ public:
     std::vector<Found> hits;
     std::vector<INT64> positions;
     std::function<void()> afterHit = [] {};
+    // What the search of a tree told around each root-level folder.
+    std::vector<std::string> folders;
+    bool abandoned = false;
 
+    void FolderBegins() override { folders.push_back("begins"); }
+    void FolderCounted(INT64 files) override { folders.push_back("counted " + std::to_string(files)); }
+    void FolderWalked(INT64 files) override { folders.push_back("walked " + std::to_string(files)); }
+    void FolderEnds() override { folders.push_back("ends"); }
     void Position(INT64 visited) override { positions.push_back(visited); }
+    bool Abandoned() override { return abandoned; }
     void Hit(LPARAM data, const CString& path) override
     {
         hits.push_back({data, path.str()});
@@ -226,6 +237,79 @@ TEST(NameSearchWalk, ANameThatCannotBeTestedEndsItsFolderOnlyOnNtfs)
             hits.push_back(hit.data);
         EXPECT_EQ(hits, c.hits);
     }
+}
+
+// The root level as the results page holds it: folder A (a.jpg, and
+// Inner holding b.jpg), a folder without entries named pics.jpg, the file
+// top.jpg, folder B (c.jpg).
+class TreeSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_parser.records[1] = folderRecord(L"A", {2, 3});
+        m_parser.records[2] = fileRecord(L"a.jpg");
+        m_parser.records[3] = folderRecord(L"Inner", {4});
+        m_parser.records[4] = fileRecord(L"b.jpg");
+        m_parser.records[5] = folderRecord(L"pics.jpg", {});
+        m_parser.records[6] = fileRecord(L"top.jpg");
+        m_parser.records[7] = folderRecord(L"B", {8});
+        m_parser.records[8] = fileRecord(L"c.jpg");
+        m_parser.rootLevel = {1, 5, 6, 7};
+        m_host.Wire(m_parser, nullptr, VolumeInfo());
+        ASSERT_EQ(m_host.Parse(m_parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+    }
+
+    StandInParser m_parser{ParserKind::Fat32};
+    parse_tool::ParseHost m_host{nullptr};
+};
+
+TEST_F(TreeSearch, FoldersAreWalkedAndOtherRootLevelItemsTestedByName)
+{
+    CollectingSink sink;
+    EXPECT_TRUE(SearchTreeNames(m_host.Tree(), m_parser, compiled(L"jpg"), sink));
+    EXPECT_EQ(sink.hits, (std::vector<Found>{{2, L"ROOT\\A\\a.jpg"},
+                                             {4, L"ROOT\\A\\Inner\\b.jpg"},
+                                             {5, L"ROOT\\pics.jpg"},
+                                             {6, L"ROOT\\top.jpg"},
+                                             {8, L"ROOT\\B\\c.jpg"}}));
+    EXPECT_EQ(sink.folders, (std::vector<std::string>{"begins", "counted 2", "walked 2", "ends", "begins", "counted 1",
+                                                      "walked 1", "ends"}));
+}
+
+// Stop ends the walk of folder A only; the root-level items after it are
+// searched as always.
+TEST_F(TreeSearch, StopEndsTheFolderBeingWalked)
+{
+    CollectingSink sink;
+    sink.afterHit = [this, &sink] {
+        if (m_parser.Frame().stopRequested.load() == 0 && sink.hits.size() == 1)
+            m_parser.Frame().stopRequested = 1;
+    };
+    EXPECT_TRUE(SearchTreeNames(m_host.Tree(), m_parser, compiled(L"jpg"), sink));
+    std::vector<LPARAM> hits;
+    for (const auto& hit : sink.hits)
+        hits.push_back(hit.data);
+    EXPECT_EQ(hits, (std::vector<LPARAM>{2, 5, 6, 8}));
+    EXPECT_EQ(m_parser.Frame().stopRequested.load(), 0);
+}
+
+// A search its page abandons ends at once; a root-level name that cannot
+// be tested ends the search and says so.
+TEST_F(TreeSearch, AnAbandonedSearchOrAnUntestableRootLevelNameEndsIt)
+{
+    CollectingSink abandoned;
+    abandoned.afterHit = [&abandoned] { abandoned.abandoned = true; };
+    EXPECT_TRUE(SearchTreeNames(m_host.Tree(), m_parser, compiled(L"jpg"), abandoned));
+    EXPECT_EQ(abandoned.hits.size(), 1u);
+
+    const FunctionTest failsOnTop([](const std::wstring& name) {
+        if (name == L"top.jpg")
+            return NameMatch::Failed;
+        return NameMatch::Yes;
+    });
+    CollectingSink failed;
+    EXPECT_FALSE(SearchTreeNames(m_host.Tree(), m_parser, failsOnTop, failed));
+    EXPECT_EQ(failed.hits.back().data, 5) << "nothing after top.jpg";
 }
 
 } // namespace
