@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -28,6 +29,7 @@ public:
 };
 
 constexpr char kNamePrefix[] = "win32-named-mutex:";
+constexpr char kNamespacedPrefix[] = "win32-named-mutex@";
 
 } // namespace
 
@@ -43,7 +45,13 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* /*security*/, BOOL /*initialOwner*/, LP
         SetLastError(ERROR_SUCCESS);
         return RegisterKernelObject(new NamedMutexObject(-1));
     }
-    const std::string key = std::string(kNamePrefix) + WideToUtf8(name);
+    // A namespace's names cannot be those of another namespace nor of the
+    // shared one: a different prefix, and a zero byte (which no namespace
+    // holds) ends the namespace.
+    const char* space = std::getenv(kObjectNamespaceVariable);
+    std::string key = space == nullptr ? std::string(kNamePrefix)
+                                       : std::string(kNamespacedPrefix) + space + std::string(1, '\0');
+    key += WideToUtf8(name);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     // Abstract names start with a zero byte and are not zero-terminated.

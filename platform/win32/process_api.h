@@ -17,4 +17,12 @@ struct SECURITY_ATTRIBUTES;
 // one — holds the name, a handle is still returned and GetLastError() gives
 // ERROR_ALREADY_EXISTS. Waiting on or releasing the mutex is not supported:
 // the programs only use it to detect a second instance.
+//
+// Names are machine-wide, as the platform's "Global\" names are, within
+// the object namespace that the environment variable named below gives
+// (none: the one every program shares). Tests run the programs in a
+// namespace of their own, so a program running on the machine beside them
+// does not meet theirs.
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES* security, BOOL initialOwner, LPCWSTR name);
+
+constexpr const char* kObjectNamespaceVariable = "RECOVERY_OBJECT_NAMESPACE";

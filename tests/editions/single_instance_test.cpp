@@ -1,8 +1,10 @@
 // The single-instance lock between real program processes: a second start
 // of either edition shows the message and ends, the first runs on; a first
-// program that was killed leaves no lock behind. Everything runs in one test so that no
-// other start of the program meets it; a Calvether started by hand while
-// the test runs would.
+// program that was killed leaves no lock behind. The programs run in an
+// object namespace of this test's own, so a program running on the machine
+// beside it (stood for by one in another namespace) does not meet them.
+#include "platform/win32/process_api.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +27,20 @@ constexpr auto kTimeout = std::chrono::seconds(30);
 // A program started with its standard error read by the test.
 class Program {
 public:
-    explicit Program(const std::string& path)
+    // Runs in the object namespace `space`.
+    Program(const std::string& path, const std::string& space)
     {
+        std::vector<std::string> variables;
+        const std::string prefix = std::string(kObjectNamespaceVariable) + "=";
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            if (std::string(*variable).rfind(prefix, 0) != 0)
+                variables.emplace_back(*variable);
+        variables.push_back(prefix + space);
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
             return;
@@ -36,7 +51,7 @@ public:
         // Headless: the program needs no display and reports its pages.
         char headless[] = "--headless";
         char* argv[] = {const_cast<char*>(path.c_str()), headless, nullptr};
-        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ) != 0)
+        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environment.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeEnds[1]);
@@ -115,13 +130,22 @@ private:
 const std::string kPageShown = "[headless] dialog 142 shown";
 const std::string kSecondInstance = "Quillmoor: Another instance of application is already running";
 
+// This test's namespace, and one for a program beside it.
+const std::string kSpace = "single-instance-test-" + std::to_string(::getpid());
+const std::string kBesideSpace = kSpace + "-beside";
+
 TEST(SingleInstance, ASecondStartEndsWithTheMessageAndAKilledFirstLeavesNoLock)
 {
-    Program first(kProgram);
+    // A program already running on the machine, in another namespace.
+    Program beside(kProgram, kBesideSpace);
+    ASSERT_TRUE(beside.Started());
+    ASSERT_TRUE(beside.WaitForOutput(kPageShown)) << beside.Output();
+
+    Program first(kProgram, kSpace);
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(first.WaitForOutput(kPageShown)) << first.Output();
 
-    Program second(kProgram);
+    Program second(kProgram, kSpace);
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.WaitForExit(), 0);
     EXPECT_NE(second.Output().find(kSecondInstance), std::string::npos) << second.Output();
@@ -129,26 +153,27 @@ TEST(SingleInstance, ASecondStartEndsWithTheMessageAndAKilledFirstLeavesNoLock)
     EXPECT_TRUE(first.Running()) << "the first program is not affected";
 
     first.Kill();
-    Program third(kProgram);
+    Program third(kProgram, kSpace);
     ASSERT_TRUE(third.Started());
     EXPECT_TRUE(third.WaitForOutput(kPageShown)) << third.Output();
     EXPECT_EQ(third.Output().find(kSecondInstance), std::string::npos);
 
     // The lock is the same for both editions, whichever started first.
-    Program brunsolt(kOtherEdition);
+    Program brunsolt(kOtherEdition, kSpace);
     ASSERT_TRUE(brunsolt.Started());
     EXPECT_EQ(brunsolt.WaitForExit(), 0);
     EXPECT_NE(brunsolt.Output().find(kSecondInstance), std::string::npos) << brunsolt.Output();
     third.Kill();
 
-    Program brunsoltFirst(kOtherEdition);
+    Program brunsoltFirst(kOtherEdition, kSpace);
     ASSERT_TRUE(brunsoltFirst.Started());
     ASSERT_TRUE(brunsoltFirst.WaitForOutput(kPageShown)) << brunsoltFirst.Output();
-    Program calvether(kProgram);
+    Program calvether(kProgram, kSpace);
     ASSERT_TRUE(calvether.Started());
     EXPECT_EQ(calvether.WaitForExit(), 0);
     EXPECT_NE(calvether.Output().find(kSecondInstance), std::string::npos) << calvether.Output();
     EXPECT_TRUE(brunsoltFirst.Running());
+    EXPECT_TRUE(beside.Running()) << "the program beside was not affected";
 }
 
 } // namespace

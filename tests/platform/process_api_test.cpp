@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,42 @@ TEST(NamedLock, ASecondCreationSeesTheNameHeldUntilTheFirstHandleCloses)
     HANDLE third = CreateMutexW(nullptr, FALSE, name.c_str());
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     CloseHandle(third);
+}
+
+// Each object namespace holds its own names, apart from the shared one.
+TEST(NamedLock, ANamespaceKeepsItsNamesApart)
+{
+    const std::wstring name = lockName() + L"-spaces";
+    const std::string space = "named-lock-test-" + std::to_string(::getpid());
+    auto createIn = [&](const char* within) {
+        if (within != nullptr)
+            ::setenv(kObjectNamespaceVariable, within, 1);
+        else
+            ::unsetenv(kObjectNamespaceVariable);
+        HANDLE handle = CreateMutexW(nullptr, FALSE, name.c_str());
+        const DWORD error = GetLastError();
+        ::unsetenv(kObjectNamespaceVariable);
+        return std::make_pair(handle, error);
+    };
+    const auto held = createIn(space.c_str());
+    EXPECT_EQ(held.second, ERROR_SUCCESS);
+    const std::string other = space + "-other";
+    const struct {
+        const char* within;
+        DWORD expected;
+    } cases[] = {
+        {space.c_str(), ERROR_ALREADY_EXISTS},
+        {other.c_str(), ERROR_SUCCESS},
+        {nullptr, ERROR_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.within != nullptr ? c.within : "shared");
+        const auto again = createIn(c.within);
+        EXPECT_NE(again.first, nullptr);
+        EXPECT_EQ(again.second, c.expected);
+        CloseHandle(again.first);
+    }
+    CloseHandle(held.first);
 }
 
 TEST(NamedLock, AProcessThatDiesWithoutCleaningUpReleasesTheName)
