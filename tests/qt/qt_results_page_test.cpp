@@ -46,15 +46,18 @@ class ModePage : public WizardPage, public RecoveryModeChoice {
 public:
     ModePage() : WizardPage(kModePage) {}
     HWND results = nullptr;
+    VolumeScanDlg* resultsPage = nullptr;
 
 protected:
     void OnNext()
     {
         VolumeScanDlg* next = NewVolumeScanPage();
-        if (ShowNextPage(*next, res::kResultsPage))
+        if (ShowNextPage(*next, res::kResultsPage)) {
             results = next->m_hWnd;
-        else
+            resultsPage = next;
+        } else {
             delete next;
+        }
     }
     DECLARE_MESSAGE_MAP()
 };
@@ -117,6 +120,7 @@ TEST(QtResultsPage, ShowsTheParsedTree)
     page.volume.sizeText = L"32   MB";
     page.volume.startSector = 2048;
     page.scanMode = kScanModeStandard;
+    QPoint movedTo;
     Scenario scenario;
     scenario.StepResumedBy([&](std::function<void()> resume) {
         QTest::mouseClick(ControlWidget(page.m_hWnd, kModeNext), Qt::LeftButton);
@@ -129,8 +133,15 @@ TEST(QtResultsPage, ShowsTheParsedTree)
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     scenario.StepResumedBy([&](std::function<void()> resume) {
-        // The worker's last steps follow the box.
-        resumeWhen([&] { return !IsWindowVisible(GetDlgItem(page.results, res::results_page::kProgress)); }, resume);
+        // The worker's last steps follow the box; the page takes clicks on
+        // the tree and Back only once the worker says it is done, which is
+        // after it hid its progress bar.
+        resumeWhen(
+            [&] {
+                return page.resultsPage->threadRunning.load() == 0 && page.resultsPage->busy.load() == 0 &&
+                       !IsWindowVisible(GetDlgItem(page.results, res::results_page::kProgress));
+            },
+            resume);
     });
     scenario.Step([&] {
         ASSERT_NE(page.results, nullptr);
@@ -138,6 +149,7 @@ TEST(QtResultsPage, ShowsTheParsedTree)
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_FALSE(Backend().WidgetOf(page.m_hWnd)->isVisible());
+        EXPECT_EQ(window->pos(), Backend().WidgetOf(page.m_hWnd)->pos()) << "the page stands where the one before stood";
         EXPECT_EQ(window->windowTitle(), QString::fromWCharArray(kProductCaption));
         const ui::DialogTemplate pageTemplate = res::ResultsPageTemplate(res::kCalvetherTemplates);
         const std::vector<HWND> controls = ui::ChildWindows(page.results);
@@ -178,11 +190,16 @@ TEST(QtResultsPage, ShowsTheParsedTree)
     scenario.Step([&] {
         EXPECT_EQ(SendMessageW(GetDlgItem(page.results, res::results_page::kFileList), LVM_GETITEMCOUNT, 0, 0), 3);
         SaveScreenshot(Backend().WidgetOf(page.results), "results_page");
+        // The user moved the page; Back shows the page before in its place.
+        QWidget* window = Backend().WidgetOf(page.results);
+        window->move(window->pos() + QPoint(37, 23));
+        movedTo = window->pos();
         QTest::mouseClick(ControlWidget(page.results, res::results_page::kBack), Qt::LeftButton);
     });
     scenario.Step([&] {
         EXPECT_FALSE(IsWindow(page.results));
         EXPECT_TRUE(Backend().WidgetOf(page.m_hWnd)->isVisible());
+        EXPECT_EQ(Backend().WidgetOf(page.m_hWnd)->pos(), movedTo);
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
