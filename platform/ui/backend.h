@@ -24,6 +24,10 @@ namespace ui {
 // or for a folder.
 std::wstring GenericShellIconName(const std::wstring& fileName, bool folder);
 
+// The width of a line of text counted in the dialog font's average
+// character width: what runs without a display measure.
+int GenericTextWidth(const std::wstring& text);
+
 enum class WindowChange {
     Text,       // the window's text
     Shown,      // WS_VISIBLE changed
@@ -65,6 +69,12 @@ public:
     {
         return GenericShellIconName(fileName, folder);
     }
+
+    // The width in pixels of one line of `text` in `font` (nullptr: the
+    // backend's default font), bold or not, as the backend draws it: the
+    // model lays out labels with it, so a label keeps its natural width and
+    // a click lands on the text drawn.
+    virtual int TextWidth(HFONT /*font*/, bool /*bold*/, const std::wstring& text) { return GenericTextWidth(text); }
 
     // The user-interface thread has nothing to do: block until Wake, input
     // for the model, or the deadline (the next timer).

@@ -1,5 +1,6 @@
 #include "font.h"
 
+#include "backend.h"
 #include "gdi.h"
 
 #include <map>
@@ -89,6 +90,13 @@ HFONT DialogFont(const std::wstring& face, int points)
     std::lock_guard<std::mutex> guard(t.lock);
     t.dialogFonts[{face, points}] = font;
     return font;
+}
+
+int GenericTextWidth(const std::wstring& text)
+{
+    // An 8-point dialog font's characters average 6 pixels.
+    constexpr int kAverageCharWidth = 6;
+    return static_cast<int>(text.size()) * kAverageCharWidth;
 }
 
 } // namespace ui

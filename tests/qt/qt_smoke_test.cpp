@@ -12,6 +12,7 @@
 #include "imaging/edition_identity.h"
 #include "imaging/read_write_interface.h"
 #include "platform/framework/cdialog.h"
+#include "platform/backend/qt/modal_requests.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/list_view.h"
@@ -35,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -258,6 +260,11 @@ TEST_F(QtPages, BrowseOpensTheFileDialogAndTheImageIsShownThenNextShowsTheScanMo
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         ASSERT_EQ(dialog->nameFilters().size(), 1);
         EXPECT_TRUE(dialog->nameFilters().first().endsWith(QStringLiteral("(*vhdx)"))) << dialog->nameFilters().first().toStdString();
+        // The list of types shows the filter once, as its description.
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), 1);
+        EXPECT_EQ(types->itemText(0), QStringLiteral(".VHDX Files (*.vhdx)"));
         EXPECT_FALSE(IsWindowEnabled(page.m_hWnd));
         dialog->selectFile(image);
         // Accepting checks the file, as the dialog's Open button does.
@@ -289,6 +296,23 @@ TEST_F(QtPages, BrowseOpensTheFileDialogAndTheImageIsShownThenNextShowsTheScanMo
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+// A box is wide enough for the desktop to show its whole caption, also
+// when its text is short.
+TEST_F(QtPages, AMessageBoxIsAsWideAsItsCaptionNeeds)
+{
+    const std::wstring caption = L"Calvether, a caption much wider than the text of its box";
+    Scenario scenario;
+    scenario.Step([&] {
+        QMessageBox* box = ShownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_GE(box->width(), qtui::CaptionWidth(QString::fromStdWString(caption), box->style()));
+        EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(QString::fromStdWString(caption)));
+        SaveScreenshot(box, "message_box_caption");
+        click(box->button(QMessageBox::Ok));
+    });
+    EXPECT_EQ(scenario.Run([&] { return MessageBoxW(nullptr, L"work done", caption.c_str(), MB_ICONINFORMATION); }), IDOK);
 }
 
 TEST_F(QtPages, HelpMenuOpensTheAboutBoxWhichEnterDoesNotCloseButOkDoes)

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QScrollBar>
@@ -316,6 +317,28 @@ TEST_F(QtTreeAndList, TheTreeIsDrawnFromTheModel)
         const QRgb ink = view->palette().color(QPalette::Text).rgb();
         EXPECT_EQ(shot.pixel(button.center()), ink);
         EXPECT_EQ(shot.pixel(button.center() + QPoint(0, -2)), ink) << "the plus of a collapsed folder";
+
+        // Labels keep their natural width: the model measures them with
+        // the font the widget draws them in, so none is squeezed, and the
+        // text reaches the label's end, where the model's hit test ends.
+        const QFontMetrics metrics(view->font());
+        for (const std::vector<std::wstring>& path : {std::vector<std::wstring>{L"ROOT"},
+                                                      {L"ROOT", L"notes.txt"},
+                                                      {L"ROOT", L"deleted.doc"},
+                                                      {L"ROOT", std::wstring(kLongName)}}) {
+            SCOPED_TRACE(QString::fromStdWString(path.back()).toStdString());
+            const QString text = QString::fromStdWString(path.back());
+            const QRect label = area(rowOf(tree, itemAt(tree, path)).label);
+            EXPECT_EQ(label.width(), metrics.horizontalAdvance(text) + 6);
+            int inkRight = -1;
+            const QRect seen = label.intersected(shot.rect());
+            for (int x = seen.left(); x <= seen.right(); ++x)
+                for (int y = seen.top(); y <= seen.bottom(); ++y)
+                    if (shot.pixel(x, y) != background)
+                        inkRight = x;
+            EXPECT_GE(inkRight, std::min(label.right(), seen.right()) - 3 - metrics.averageCharWidth())
+                << "the text is drawn at its width";
+        }
 
         // A long label is narrowed into the rectangle the model hit-tests.
         const ui::TreeRow longRow = rowOf(tree, itemAt(tree, {L"ROOT", kLongName}));

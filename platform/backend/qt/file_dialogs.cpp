@@ -55,8 +55,12 @@ bool RunFileDialog(const FileDialogRequest& request, QWidget* owner, std::wstrin
     if (!request.open && (request.flags & OFN_OVERWRITEPROMPT) == 0)
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = nameFilters(request);
-    if (!filters.isEmpty())
+    if (!filters.isEmpty()) {
+        // The list shows each filter's description alone, as the platform
+        // does: the patterns Qt needs in parentheses are not shown twice.
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
         dialog->setNameFilters(filters);
+    }
     if (!request.defaultExtension.empty())
         dialog->setDefaultSuffix(ToQString(request.defaultExtension));
     if (!request.initialName.empty())

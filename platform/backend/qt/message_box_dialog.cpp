@@ -11,10 +11,17 @@
 #include "platform/ui/ui_thread.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
+#include <QSpacerItem>
+#include <QStyle>
+
+#include <algorithm>
 
 #include <map>
 #include <vector>
@@ -67,7 +74,30 @@ public:
     }
 };
 
+// The desktop draws the caption in the box's title bar, beside the
+// window's icon and buttons, in a bold title font; Qt sizes a box by its
+// text and buttons, so a short text would cut a longer caption. The box
+// is made at least as wide as the caption needs.
+void fitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    grid->addItem(new QSpacerItem(CaptionWidth(box.windowTitle(), box.style()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
+
+int CaptionWidth(const QString& caption, const QStyle* style)
+{
+    QFont title = QApplication::font("QMdiSubWindowTitleBar");
+    title.setBold(true);
+    // Room for the window's icon and three buttons, one title bar's height each.
+    const int bar = std::max(24, style->pixelMetric(QStyle::PM_TitleBarHeight));
+    return QFontMetrics(title).horizontalAdvance(caption) + 4 * bar;
+}
 
 int RunMessageBox(const MessageBoxRequest& request, QWidget* owner)
 {
@@ -76,6 +106,7 @@ int RunMessageBox(const MessageBoxRequest& request, QWidget* owner)
     box->setTextFormat(Qt::PlainText);
     box->setText(ToQString(request.text));
     box->setIcon(iconOf(request.type));
+    fitCaption(*box);
 
     const std::vector<ButtonChoice> choices = buttonsOf(request.type);
     std::map<QAbstractButton*, int> answers;

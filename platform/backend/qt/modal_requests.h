@@ -9,12 +9,17 @@
 
 #include <string>
 
+class QString;
+class QStyle;
 class QWidget;
 
 namespace qtui {
 
 // The button the user pressed (IDOK, IDYES, ...); 0 when unanswered.
 int RunMessageBox(const MessageBoxRequest& request, QWidget* owner);
+// The width a message box keeps at least, so that the desktop's title bar
+// shows its whole caption.
+int CaptionWidth(const QString& caption, const QStyle* style);
 bool RunFileDialog(const FileDialogRequest& request, QWidget* owner, std::wstring& path);
 bool RunFolderDialog(const FolderDialogRequest& request, QWidget* owner, std::wstring& path);
 // The chosen command; 0 when the menu was dismissed. It opens below

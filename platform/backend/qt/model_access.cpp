@@ -53,10 +53,11 @@ QString ControlText(HWND window, UINT message)
     return QString::fromWCharArray(buffer.data());
 }
 
-QFont WindowFont(HWND window)
+QFont WindowFont(HWND window) { return FontOf(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0))); }
+
+QFont FontOf(HFONT font)
 {
     ui::FontDescription description;
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
     if (font == nullptr || !ui::GetFontDescription(font, description))
         return QFont();
     QFont result;

@@ -25,6 +25,8 @@ QRect WindowRectangle(HWND window);
 QString ControlText(HWND window, UINT message);
 // The window's font (WM_GETFONT) as a Qt font; the default font for none.
 QFont WindowFont(HWND window);
+// The Qt font that draws a font of the model (nullptr: the default font).
+QFont FontOf(HFONT font);
 // A picture of the resources; a null pixmap for an unknown identifier.
 QPixmap ResourcePicture(int imageId);
 

@@ -12,6 +12,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -47,6 +49,10 @@ struct QtBackend::State : ViewHost {
     std::vector<HWND> changedOrder;
     std::unordered_map<HWND, unsigned> changed;
 
+    // The place a destroyed page left, for its owner.
+    QPointer<QWidget> vacatedOwner;
+    QPoint vacatedPlace;
+
     std::deque<std::function<void()>> idleSteps;
     std::function<bool(const std::wstring&)> addressOpener;
 
@@ -66,6 +72,20 @@ struct QtBackend::State : ViewHost {
         bits |= changes;
     }
 
+    void NoteVacatedPlace(QWidget* owner, const QPoint& place) override
+    {
+        vacatedOwner = owner;
+        vacatedPlace = place;
+    }
+
+    std::optional<QPoint> TakeVacatedPlace(QWidget* owner) override
+    {
+        if (owner == nullptr || vacatedOwner.data() != owner)
+            return std::nullopt;
+        vacatedOwner = nullptr;
+        return vacatedPlace;
+    }
+
     void Flush()
     {
         // Reading the model changes nothing in it, but a view may still ask
@@ -81,6 +101,9 @@ struct QtBackend::State : ViewHost {
                     it->second->Sync(bits[window]);
             }
         }
+        // A place left is taken in the bring-up-to-date that follows, or
+        // not at all.
+        vacatedOwner = nullptr;
     }
 
     // The widget a modal request belongs to: the owner's top-level window.
@@ -167,6 +190,14 @@ bool QtBackend::OpenAddress(const std::wstring& address)
 std::wstring QtBackend::ShellIconName(const std::wstring& fileName, bool folder)
 {
     return ThemeIconName(fileName, folder);
+}
+
+int QtBackend::TextWidth(HFONT font, bool bold, const std::wstring& text)
+{
+    QFont drawn = FontOf(font);
+    if (bold)
+        drawn.setBold(true);
+    return QFontMetrics(drawn).horizontalAdvance(QString::fromStdWString(text));
 }
 
 void QtBackend::WaitForInput(ui::Deadline deadline)

@@ -47,6 +47,8 @@ public:
     bool OpenAddress(const std::wstring& address) override;
     // The desktop's icon theme: the icon of the name's MIME type.
     std::wstring ShellIconName(const std::wstring& fileName, bool folder) override;
+    // Measured with the font the widgets draw the text in.
+    int TextWidth(HFONT font, bool bold, const std::wstring& text) override;
     void WaitForInput(ui::Deadline deadline) override;
     void Wake() override;
 

@@ -106,6 +106,16 @@ TopLevelView::TopLevelView(ViewHost& host, HWND window) : WindowView(host, windo
     SetWidget(widget);
 }
 
+TopLevelView::~TopLevelView()
+{
+    // An owner still hidden as its page goes (Back) is shown again in the
+    // page's place; a dialog over a shown owner leaves no place to take.
+    QWidget* widget = Widget();
+    if (widget != nullptr && widget->isVisible() && widget->parentWidget() != nullptr &&
+        !widget->parentWidget()->isVisible())
+        Host().NoteVacatedPlace(widget->parentWidget(), widget->pos());
+}
+
 void TopLevelView::SyncStyle(DWORD style)
 {
     QWidget* widget = Widget();
@@ -147,9 +157,19 @@ void TopLevelView::SyncShown(bool shown)
         widget->hide();
         return;
     }
-    if (!m_placed) {
+    QWidget* owner = widget->parentWidget();
+    const HWND ownerWindow = WindowView::WindowOfWidget(owner);
+    if (const std::optional<QPoint> vacated = Host().TakeVacatedPlace(widget)) {
         m_placed = true;
-        QWidget* owner = widget->parentWidget();
+        widget->move(*vacated);
+    } else if (owner != nullptr && ownerWindow != nullptr && !IsWindowVisible(ownerWindow) &&
+               owner->testAttribute(Qt::WA_WState_Created)) {
+        // Shown as its owner hides (the owner has stood somewhere): it
+        // takes the owner's place.
+        m_placed = true;
+        widget->move(owner->pos());
+    } else if (!m_placed) {
+        m_placed = true;
         QRect area;
         if (owner != nullptr && owner->isVisible())
             area = owner->frameGeometry();

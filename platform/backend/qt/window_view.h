@@ -8,8 +8,11 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/ui_types.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace qtui {
 
@@ -24,6 +27,12 @@ public:
     virtual QWidget* WidgetOf(HWND window) const = 0;
     // The window is read again at the next bring-up-to-date.
     virtual void MarkChanged(HWND window, unsigned changes) = 0;
+
+    // Where a shown top-level window stood when it went (a page that Back
+    // destroys), kept for the window it was owned by, which then takes its
+    // place; asking takes it.
+    virtual void NoteVacatedPlace(QWidget* owner, const QPoint& place) = 0;
+    virtual std::optional<QPoint> TakeVacatedPlace(QWidget* owner) = 0;
 };
 
 class WindowView {

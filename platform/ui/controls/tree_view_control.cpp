@@ -6,6 +6,7 @@
 #include "control_support.h"
 
 #include "platform/ui/tree_view.h"
+#include "platform/ui/ui_thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +22,6 @@ constexpr int kSerialShift = 40;
 constexpr std::uint64_t kLocalMask = (std::uint64_t{1} << kSerialShift) - 1;
 constexpr int kDefaultItemHeight = 18;
 constexpr int kDefaultIndent = 19;
-// Labels are measured in the dialog font's average character width.
-constexpr int kCharWidth = 6;
 constexpr int kLabelPadding = 6;
 
 using Id = std::uint64_t;  // a tree's local item number; 0 is none
@@ -275,6 +274,16 @@ int iconWidth(HIMAGELIST list)
     return list != nullptr && ImageList_GetIconSize(list, &width, &height) ? width : 0;
 }
 
+// A label is as wide as the backend draws its text: in the tree's font,
+// bold when the item is.
+LONG labelWidth(HWND window, const Node& n)
+{
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    const bool bold = (n.state & TVIS_BOLD) != 0;
+    Backend* backend = CurrentBackend();
+    return backend != nullptr ? backend->TextWidth(font, bold, n.text) : GenericTextWidth(n.text);
+}
+
 // The geometry of the row of item `id` shown at screen row `row` (from
 // the top of the client area).
 TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
@@ -309,7 +318,7 @@ TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
         r.icon = RECT{x, top, x + width, bottom};
         x += width;
     }
-    r.label = RECT{x, top, x + static_cast<LONG>(n.text.size()) * kCharWidth + kLabelPadding, bottom};
+    r.label = RECT{x, top, x + labelWidth(window, n) + kLabelPadding, bottom};
     return r;
 }
 
