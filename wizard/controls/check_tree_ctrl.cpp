@@ -116,6 +116,9 @@ void CCheckTreeCtrl::CreateCheckBoxImages()
     });
 }
 
+// The layer's system colours never change, so no colour-change message
+// comes to reload them; and it has no erase step: the backend fills the
+// whole client area with the background colour set here before the rows.
 void CCheckTreeCtrl::SetDefaultColors()
 {
     TreeColors.background = customBackground != CLR_NONE ? customBackground : GetSysColor(COLOR_WINDOW);
@@ -474,6 +477,8 @@ LRESULT CCheckTreeCtrl::NotifyParent(UINT message, HTREEITEM item, LPARAM lParam
 {
     if (m_hWnd == nullptr || !::IsWindow(m_hWnd))
         return 0;
+    // The parent of a child tree, the owner of a tree without a parent: the
+    // layer's GetParent answers either.
     const HWND parent = ::GetParent(m_hWnd);
     if (parent == nullptr)
         return 0;
@@ -701,6 +706,8 @@ LRESULT CCheckTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CTreeCtrl::WindowProc(message, wParam, lParam);
 }
 
+// The layer's tooltip control asks for its texts in wide characters only:
+// there is no ANSI request to answer.
 BOOL CCheckTreeCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const auto* header = reinterpret_cast<NMHDR*>(lParam);
