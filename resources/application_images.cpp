@@ -17,6 +17,9 @@ void RegisterApplicationImages()
     ui::RegisterImage(static_cast<int>(kSaveImage), DrawSaveImage);
     ui::RegisterImage(static_cast<int>(kPauseImage), DrawPauseImage);
     ui::RegisterImage(static_cast<int>(kResumeImage), DrawResumeImage);
+    ui::RegisterImage(static_cast<int>(kOkImage), DrawOkImage);
+    ui::RegisterImage(static_cast<int>(kCancelImage), DrawCancelImage);
+    ui::RegisterImage(static_cast<int>(kSettingImage), DrawSettingImage);
     ui::RegisterImage(static_cast<int>(kMakerImage), DrawMakerImage);
 }
 

@@ -18,6 +18,9 @@ ui::ImagePixels DrawSearchImage();
 ui::ImagePixels DrawSaveImage();
 ui::ImagePixels DrawPauseImage();
 ui::ImagePixels DrawResumeImage();
+ui::ImagePixels DrawOkImage();
+ui::ImagePixels DrawCancelImage();
+ui::ImagePixels DrawSettingImage();
 ui::ImagePixels DrawMakerImage();
 
 // Registers every picture above under its identifier (resource_ids.h).

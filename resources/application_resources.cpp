@@ -4,6 +4,7 @@
 #include "application_images.h"
 #include "header_check_bitmap.h"
 #include "help_menu_template.h"
+#include "raw_recovery_page_template.h"
 #include "volume_list_page_template.h"
 
 #include "platform/ui/dialog_template.h"
@@ -14,6 +15,7 @@ void RegisterApplicationResources()
 {
     ui::RegisterDialogTemplate(AboutBoxTemplate());
     ui::RegisterDialogTemplate(VolumeListPageTemplate());
+    ui::RegisterDialogTemplate(SignatureEditorTemplate());
     ui::RegisterMenuTemplate(HelpMenuTemplate());
     RegisterHeaderCheckBitmaps();
     RegisterApplicationImages();

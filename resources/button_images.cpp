@@ -1,6 +1,6 @@
 // The image buttons' pictures: round 16-pixel badges with an arrow, a
 // question mark, a stop square, a funnel, a plus, a magnifier, a disk, two
-// pause bars or a play triangle.
+// pause bars, a play triangle, a tick, a cross or three sliders.
 #include "application_images.h"
 #include "pixel_canvas.h"
 
@@ -93,6 +93,32 @@ ui::ImagePixels DrawResumeImage()
 {
     PixelCanvas canvas = badge({46, 139, 87});
     canvas.FillPolygon({{6, 4.5}, {11.5, 8}, {6, 11.5}}, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawOkImage()
+{
+    PixelCanvas canvas = badge({46, 139, 87});
+    canvas.StrokePolyline({{4.5, 8.5}, {7, 11}, {11.5, 5}}, 2, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawCancelImage()
+{
+    PixelCanvas canvas = badge({192, 57, 43});
+    canvas.StrokeLine({5, 5}, {11, 11}, 2, kWhite);
+    canvas.StrokeLine({11, 5}, {5, 11}, 2, kWhite);
+    return canvas.Pixels();
+}
+
+ui::ImagePixels DrawSettingImage()
+{
+    PixelCanvas canvas = badge({38, 104, 178});
+    for (const double y : {5.0, 8.0, 11.0})
+        canvas.StrokeLine({4, y}, {12, y}, 1.2, kWhite);
+    canvas.FillCircle({6, 5}, 1.5, kWhite);
+    canvas.FillCircle({10, 8}, 1.5, kWhite);
+    canvas.FillCircle({7, 11}, 1.5, kWhite);
     return canvas.Pixels();
 }
 

@@ -1,6 +1,7 @@
 #include "edition_templates.h"
 
 #include "image_page_template.h"
+#include "raw_recovery_page_template.h"
 #include "recovery_mode_page_template.h"
 #include "results_page_template.h"
 #include "scan_mode_page_template.h"
@@ -17,6 +18,7 @@ const EditionTemplates kCalvetherTemplates{
     L"Select Recovery Mode",
     L"Chose Any Recovery Mode And Click Next.....",
     results_page::kCalvetherButtons,
+    L"Load Default Items ",
 };
 
 const EditionTemplates kBrunsoltTemplates{
@@ -29,6 +31,7 @@ const EditionTemplates kBrunsoltTemplates{
     L"Select Recovery Mode:",
     nullptr,
     results_page::kBrunsoltButtons,
+    L"Load Default Items",
 };
 
 void RegisterEditionTemplates(const EditionTemplates& edition)
@@ -37,6 +40,7 @@ void RegisterEditionTemplates(const EditionTemplates& edition)
     ui::RegisterDialogTemplate(ScanModePageTemplate(edition));
     ui::RegisterDialogTemplate(RecoveryModePageTemplate(edition));
     ui::RegisterDialogTemplate(ResultsPageTemplate(edition));
+    ui::RegisterDialogTemplate(RawRecoveryPageTemplate(edition));
 }
 
 } // namespace res

@@ -22,6 +22,8 @@ struct EditionTemplates {
     const wchar_t* recoveryModeInstruction;
     // Results page: the Save, Stop, Pause and Resume buttons shown.
     results_page::WorkButtons resultsButtons;
+    // Raw-recovery page: the default settings' check box.
+    const wchar_t* rawLoadDefaultItemsText;
 };
 
 extern const EditionTemplates kCalvetherTemplates;

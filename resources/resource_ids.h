@@ -14,6 +14,7 @@ constexpr int kRecoveryModePage = 136;
 constexpr int kResultsPage = 139;
 constexpr int kRawRecoveryPage = 151;
 constexpr int kAdvancedOptionsPage = 153;
+constexpr int kSignatureEditor = 155;
 
 // Controls every page has.
 constexpr int kExitButton = 1;   // hidden; the page's exit action
@@ -156,6 +157,57 @@ constexpr WorkButtons kCalvetherButtons{1327, 1331, 1333, 1332};
 constexpr WorkButtons kBrunsoltButtons{1269, 1059, 1060, 1061};
 } // namespace results_page
 
+// Raw-recovery page.
+namespace raw_recovery_page {
+constexpr int kOutputFolder = 1240;
+constexpr int kProgress = 1027;
+constexpr int kTree = 1251;
+constexpr int kFileList = 1281;
+constexpr int kLoadDefaultItems = 1255;
+constexpr int kSettingsPath = 1304;
+constexpr int kBack = 1229;
+constexpr int kBrowseSettings = 1237;
+constexpr int kSetting = 1282;
+constexpr int kPause = 1060;
+constexpr int kResume = 1250;
+constexpr int kStop = 1248;
+constexpr int kStatus = 1033;
+constexpr int kParse = 1238;
+constexpr int kBrowseOutputFolder = 1239;
+} // namespace raw_recovery_page
+
+// Signature editor.
+namespace signature_editor {
+constexpr int kExtension = 1292;
+constexpr int kStartSignature = 1293;
+constexpr int kEndSignature = 1294;
+constexpr int kSizeFieldOffset = 1295;
+constexpr int kSizeFieldBytes = 1296;
+constexpr int kHeaderSize = 1297;
+constexpr int kSkipSize = 1298;
+constexpr int kApproxSize = 1299;
+constexpr int kCategory = 1300;
+constexpr int kFilePath = 1303;
+constexpr int kSizeIncludesHeader = 1255;
+constexpr int kStartSignatureOffset = 1325;
+constexpr int kChooseFile = 1229;
+constexpr int kSave = 1269;
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+// The question-mark buttons beside the fields.
+constexpr int kExtensionHelp = 1306;
+constexpr int kStartSignatureHelp = 1307;
+constexpr int kEndSignatureHelp = 1308;
+constexpr int kSizeFieldOffsetHelp = 1309;
+constexpr int kSizeFieldBytesHelp = 1310;
+constexpr int kSizeIncludesHeaderHelp = 1311;
+constexpr int kHeaderSizeHelp = 1312;
+constexpr int kSkipSizeHelp = 1313;
+constexpr int kApproxSizeHelp = 1314;
+constexpr int kCategoryHelp = 1315;
+constexpr int kStartSignatureOffsetHelp = 1324;
+} // namespace signature_editor
+
 // About box.
 namespace about_box {
 constexpr int kOk = 1;
@@ -179,6 +231,9 @@ constexpr UINT kSearchImage = 308;
 constexpr UINT kSaveImage = 309;
 constexpr UINT kPauseImage = 310;
 constexpr UINT kResumeImage = 311;
+constexpr UINT kOkImage = 312;
+constexpr UINT kCancelImage = 313;
+constexpr UINT kSettingImage = 314;
 
 // The header check box of the file list: 16 x 16 images, magenta
 // transparent; 0 empty, 1 an unchecked box, 2 a box with a green tick.

@@ -5,6 +5,7 @@
 #include "parce_mode_ntfs_dlg.h"
 #include "vhd_input_dialog.h"
 
+#include "carving/raw_recovery_dialog.h"
 #include "imaging/app_shared_state.h"
 #include "imaging/read_write_interface.h"
 #include "platform/win32/crt_numbers.h"
@@ -461,7 +462,13 @@ ParceModeNtfsDlg* PopulateDriveDlg::NewRecoveryModePage()
     return g_pParceModeNtfsDlg;
 }
 
-CDialog* PopulateDriveDlg::NewRawRecoveryPage() { return nullptr; }
+CDialog* PopulateDriveDlg::NewRawRecoveryPage()
+{
+    RawRecoveryDialog* page = NewRawRecoveryDialog();
+    page->prevPageId = res::kVolumeListPage;
+    g_pRawRecoveryDialog = page;
+    return page;
+}
 
 void PopulateDriveDlg::OnAddCustomVolume()
 {

@@ -72,8 +72,7 @@ protected:
     // The recovery-mode page (dialog 136) for Next.
     virtual ParceModeNtfsDlg* NewRecoveryModePage();
     // The raw-recovery page (dialog 151) for Next on "RAW", its prevPageId
-    // set. It is not part of the program yet; until it is, Next on "RAW"
-    // stays on this page.
+    // set; none keeps Next on this page.
     virtual CDialog* NewRawRecoveryPage();
 
     // The status line, also the scans' status text.

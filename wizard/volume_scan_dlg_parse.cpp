@@ -2,6 +2,7 @@
 // the placeholders for lazy expansion, the recycle-bin names and the
 // completion; Stop, Pause and Resume while it, or a name search, runs.
 #include "volume_scan_dlg.h"
+#include "worker_wake.h"
 
 #include "filesystems/dispatch/recycle_bin_names.h"
 #include "filesystems/dispatch/tree_expansion.h"
@@ -48,34 +49,17 @@ void VolumeScanDlg::RestoreRecycleBinNames()
     ::RestoreRecycleBinNames(tree, *currentParser, folderIconIndex, recycleNames);
 }
 
-namespace {
-
-bool threadAlive(CWinThread* thread)
-{
-    DWORD code = 0;
-    return thread != nullptr && GetExitCodeThread(thread->m_hThread, &code) && code == STILL_ACTIVE;
-}
-
-} // namespace
-
-bool VolumeScanDlg::workerAlive() const { return threadAlive(lastWorker()); }
+bool VolumeScanDlg::workerAlive() const { return WorkerAlive(lastWorker()); }
 
 void VolumeScanDlg::wakeWorker()
 {
-    for (CWinThread* thread : {parseThread, searchThread}) {
-        if (thread == nullptr)
-            continue;
-        // ResumeThread answers the count before it: more than 1 means it
-        // is still held.
-        for (DWORD previous = thread->ResumeThread(); previous != static_cast<DWORD>(-1) && previous > 1;
-             previous = thread->ResumeThread()) {
-        }
-    }
+    for (CWinThread* thread : {parseThread, searchThread})
+        WakeWorker(thread);
 }
 
 void VolumeScanDlg::joinWorker()
 {
-    if (!threadAlive(parseThread) && !threadAlive(searchThread))
+    if (!WorkerAlive(parseThread) && !WorkerAlive(searchThread))
         return;
     if (currentParser != nullptr)
         currentParser->Frame().stopRequested = 1;
@@ -84,7 +68,7 @@ void VolumeScanDlg::joinWorker()
     // On the user-interface thread the wait keeps serving what the worker
     // sends, its boxes included.
     for (CWinThread* thread : {parseThread, searchThread}) {
-        if (threadAlive(thread))
+        if (WorkerAlive(thread))
             WaitForSingleObject(thread->m_hThread, INFINITE);
     }
 }

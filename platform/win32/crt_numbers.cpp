@@ -1,5 +1,6 @@
 #include "crt_numbers.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <limits>
 
@@ -24,4 +25,10 @@ INT64 _wtoi64(const wchar_t* text)
     if (negative)
         return value;
     return value == kMin ? std::numeric_limits<INT64>::max() : -value;
+}
+
+int _wtoi(const wchar_t* text)
+{
+    const INT64 value = _wtoi64(text);
+    return static_cast<int>(std::clamp<INT64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }

@@ -8,3 +8,6 @@
 // follows is ignored. Text without digits gives 0; a value beyond the
 // 64-bit range gives the largest or smallest 64-bit value.
 INT64 _wtoi64(const wchar_t* text);
+// The same for a 32-bit value: beyond its range, the largest or smallest
+// 32-bit value.
+int _wtoi(const wchar_t* text);

@@ -3,7 +3,10 @@
 #include "last_error.h"
 #include "text_encoding.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cwchar>
+#include <string>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -81,4 +84,27 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* /*security*/, BOOL /*initialOwner*/, LP
     HANDLE handle = RegisterKernelObject(new NamedMutexObject(fd));
     SetLastError(ERROR_SUCCESS);
     return handle;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size)
+{
+    if (module != nullptr || path == nullptr || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    char target[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target - 1);
+    if (length <= 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    const std::wstring wide = Utf8ToWide(std::string_view(target, static_cast<std::size_t>(length)));
+    const std::size_t copied = std::min<std::size_t>(wide.size(), size - 1);
+    std::wmemcpy(path, wide.data(), copied);
+    path[copied] = L'\0';
+    if (copied < wide.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    return static_cast<DWORD>(copied);
 }

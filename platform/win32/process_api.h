@@ -6,6 +6,12 @@
 
 struct SECURITY_ATTRIBUTES;
 
+// The path of the running program (the module must be null, the program's
+// own): at most size - 1 characters and a terminator; the characters
+// copied, or 0 when the path is not known. A path cut to the buffer
+// answers size and ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size);
+
 // Ends the process at once with the given code: no destructor of a global
 // and no clean-up registered with atexit runs, as on the platform.
 [[noreturn]] void ExitProcess(UINT exitCode);

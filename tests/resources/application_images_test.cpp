@@ -7,6 +7,7 @@
 #include "resources/capital_letters.h"
 #include "resources/edition_templates.h"
 #include "resources/image_page_template.h"
+#include "resources/raw_recovery_page_template.h"
 #include "resources/recovery_mode_page_template.h"
 #include "resources/resource_ids.h"
 #include "resources/scan_mode_page_template.h"
@@ -33,7 +34,9 @@ TEST(ApplicationImages, EveryPictureOfATemplateIsAsLargeAsItsControl)
          {res::ImagePageTemplate(res::kCalvetherTemplates), res::ImagePageTemplate(res::kBrunsoltTemplates),
           res::ScanModePageTemplate(res::kCalvetherTemplates), res::ScanModePageTemplate(res::kBrunsoltTemplates),
           res::VolumeListPageTemplate(), res::RecoveryModePageTemplate(res::kCalvetherTemplates),
-          res::RecoveryModePageTemplate(res::kBrunsoltTemplates), res::AboutBoxTemplate()}) {
+          res::RecoveryModePageTemplate(res::kBrunsoltTemplates), res::AboutBoxTemplate(),
+          res::RawRecoveryPageTemplate(res::kCalvetherTemplates), res::RawRecoveryPageTemplate(res::kBrunsoltTemplates),
+          res::SignatureEditorTemplate()}) {
         for (const ui::ControlTemplate& control : dialog.controls) {
             if (control.image == 0)
                 continue;
@@ -48,7 +51,7 @@ TEST(ApplicationImages, EveryPictureOfATemplateIsAsLargeAsItsControl)
         }
     }
     // The banner of each page and the maker's picture of the About box.
-    EXPECT_EQ(pictures, 8);
+    EXPECT_EQ(pictures, 10);
 }
 
 TEST(ApplicationImages, TheBannerCoversItsWholeArea)

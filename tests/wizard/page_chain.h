@@ -35,7 +35,7 @@ struct Chain {
     // otherwise the program's Next, which has no results page yet.
     bool resultsPageStandIn = true;
     // The volume list page's Next on "RAW" opens a stand-in of the
-    // raw-recovery page; otherwise the program's Next, which has none yet.
+    // raw-recovery page; otherwise it opens none and stays.
     bool rawPageStandIn = false;
     int rawPagesAsked = 0;
     std::vector<Handed> handed;

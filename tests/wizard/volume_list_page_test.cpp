@@ -238,7 +238,7 @@ TEST_F(VolumeListPage, RawGoesToTheRawRecoveryPageOnlyWithCustomSettings)
         EXPECT_EQ(volumeGoingOn(run).fileSystem, CString(L"FAT16"));
         EXPECT_EQ(run.chain.rawPagesAsked, 0);
 
-        // With them: the raw-recovery page, which the program has not yet.
+        // With them: the raw-recovery page; with none to open, Next stays.
         driver.Press(vl::kCustomSettings);
         driver.Press(vl::kNext);
         EXPECT_EQ(run.chain.rawPagesAsked, 1);
