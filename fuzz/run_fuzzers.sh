@@ -13,6 +13,7 @@ bash "$root/tests/fixtures/ntfs_images.sh" "$fixtures"
 bash "$root/tests/fixtures/exfat_images.sh" "$fixtures"
 bash "$root/tests/fixtures/ext_images.sh" "$fixtures"
 bash "$root/tests/fixtures/fat_images.sh" "$fixtures"
+bash "$root/tests/fixtures/carving_volumes.sh" "$fixtures"
 
 corpus_root=$build/corpus
 # seed NAME FILE BYTES: the first BYTES of a fixture image as a seed
@@ -56,6 +57,19 @@ path=$(printf 'C:\\Users\\ann\\letter.txt' | iconv -f UTF-8 -t UTF-16LE | od -An
   printf "$(sed 's/../\\x&/g' <<<"$path")"; head -c 474 /dev/zero; } >"$corpus_root/recycle_info_fuzzer/version1.seed"
 { printf '\x02\0\0\0\0\0\0\0\x09\0\0\0\0\0\0\0\0\x80\x3e\xd5\xde\xb1\xd8\x01\x18\0\0\0'
   printf "$(sed 's/../\\x&/g' <<<"$path")"; printf '\0\0'; } >"$corpus_root/recycle_info_fuzzer/version2.seed"
+# The default settings file, and a user's file of its first four records
+# (the fourth holds a size field); the carving scan's four choice bytes (a
+# 16 KiB window, two sectors claimed unstored, no failing reads, a volume
+# of whole sectors) before each fixture volume holding deleted files.
+mkdir -p "$corpus_root/settings_file_fuzzer" "$corpus_root/carving_scan_fuzzer"
+cmake --build "$build" --target carving_default_settings >/dev/null
+settings=$build/carving/FileSetting.txt
+cp "$settings" "$corpus_root/settings_file_fuzzer/default.seed"
+head -c $((4 * 173)) "$settings" >"$corpus_root/settings_file_fuzzer/four-records.seed"
+for volume in carving-fat32 carving-ext4; do
+  { printf '\x1f\x02\x00\x00'; head -c $((4 << 20)) "$fixtures/$volume.raw"; } \
+    >"$corpus_root/carving_scan_fuzzer/$volume.seed"
+done
 
 status=0
 for target in "$build"/fuzz/*_fuzzer; do
