@@ -317,6 +317,35 @@ INSTANTIATE_TEST_SUITE_P(
                         ExtFault::BlockOutside, "0+2@100 5+3@hole "}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Extents and nodes past 2^32 blocks keep the high 16 bits of their
+// block numbers.
+TEST(ExtExtentTree, BlockNumbersPastThirtyTwoBits)
+{
+    // A volume of 2^40 blocks whose node block holds one leaf.
+    class Huge : public ExtBlockSource {
+    public:
+        UINT32 BlockBytes() const override { return kBlock; }
+        UINT64 BlockCount() const override { return UINT64{1} << 40; }
+        bool ReadBlocks(UINT64 block, UINT64, BYTE* out) override
+        {
+            read = block;
+            std::vector<std::uint8_t> leaf(kBlock);
+            header(leaf, 1, 84, 0);
+            leafEntry(leaf, 0, 0, 3, (UINT64{7} << 32) + 9);
+            std::memcpy(out, leaf.data(), kBlock);
+            return true;
+        }
+        UINT64 read = 0;
+    } blocks;
+    std::vector<std::uint8_t> root(60);
+    header(root, 1, 4, 1);
+    indexEntry(root, 0, 0, (UINT64{5} << 32) + 1);
+    const ExtFileMap map = MapExtentTree(ByteView(root.data(), 60), blocks, 3);
+    EXPECT_FALSE(map.damaged);
+    EXPECT_EQ(blocks.read, (UINT64{5} << 32) + 1);
+    EXPECT_EQ(runsText(map.runs), "0+3@" + std::to_string((UINT64{7} << 32) + 9) + " ");
+}
+
 TEST(ExtExtentTree, OverlappingExtentsKeepTheFirstClaim)
 {
     MemoryBlocks blocks(kBlock, 300);
