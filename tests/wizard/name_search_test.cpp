@@ -1,5 +1,5 @@
 // The results page's name search on the NTFS disk of the results tests
-// and on exFAT and ext4 disks, driven as the user drives it: hits in
+// and on exFAT, ext4 and FAT disks, driven as the user drives it: hits in
 // folders never expanded, deleted entries and root-level entries with
 // their paths and details, an invalid and an empty pattern, a search
 // after a search, and, with the worker held inside a read of the image,
@@ -131,7 +131,7 @@ protected:
 
 // Each search on one page, in turn: every one starts from an empty list
 // and counts its hits from 1. Every wired file system is searched through
-// the same code; here NTFS, exFAT and ext4.
+// the same code; here NTFS, exFAT, ext4, FAT16 and FAT32.
 TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
 {
     struct Case {
@@ -141,10 +141,12 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
     const struct {
         const char* fixtureScript;
         const char* image;
+        std::size_t volume;
         std::vector<Case> cases;
     } volumes[] = {
         {"ntfs_wizard_disk.sh",
          "ntfs-wizard.vhdx",
+         0,
          {
              // Below folders never expanded; a deleted entry; "|" and case.
              {L"DEEP|gone", {L"ROOT\\docs\\nested\\deep.txt", L"ROOT\\docs\\gone.txt"}},
@@ -161,6 +163,7 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
          }},
         {"exfat_images.sh",
          "exfat-disk.vhdx",
+         0,
          {
              {L"leaf|^n\\.txt$", {L"ROOT\\docs\\nested\\deeper\\deepest\\leaf.txt", L"ROOT\\docs\\nested\\n.txt"}},
              // The bin's entry under its restored name; deleted entries at
@@ -172,6 +175,7 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
          }},
         {"ext_images.sh",
          "ext4-disk.vhdx",
+         0,
          {
              // A hard link is listed where the parser links it.
              {L"leaf|hard", {L"ROOT\\docs\\nested\\deeper\\leaf.txt", L"ROOT\\dirB\\hard-two"}},
@@ -181,11 +185,32 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
              {L"docs|nested|deeper|dir|many", {L"ROOT\\dirA"}},
              {L"name-60\\.", {L"ROOT\\many\\entry-with-a-longer-name-60.txt"}},
          }},
+        // Short names keep their blanks: a folder's in the path before its
+        // file's name.
+        {"fat_images.sh",
+         "fat-disk.vhdx",
+         0,
+         {
+             {L"leaf|^n\\.txt$",
+              {L"ROOT\\Docs\\NESTED\\DEEPER\\DEEPEST    \\LEAF.TXT", L"ROOT\\Docs\\NESTED     \\N.TXT"}},
+             // Number 3 is deleted.
+             {L"number [34] ",
+              {L"ROOT\\Many Names\\long name number 3 of a folder that spans clusters.txt",
+               L"ROOT\\Many Names\\long name number 4 of a folder that spans clusters.txt"}},
+         }},
+        {"fat_images.sh",
+         "fat-disk.vhdx",
+         1,
+         {
+             {L"letter|K2Q", {L"ROOT\\$RECYCLEBIN\\$IK2Q7ZP.TXT", L"ROOT\\$RECYCLEBIN\\letter.txt"}},
+             {L"deepest|nested|many|docs", {}},
+         }},
     };
     for (const auto& volume : volumes) {
-        SCOPED_TRACE(volume.image);
+        SCOPED_TRACE(std::string(volume.image) + " volume " + std::to_string(volume.volume));
         ASSERT_FALSE(fixtures::Ensure(volume.fixtureScript).empty());
         results_road::Install(CalvetherEdition());
+        TheChoice().volume = volume.volume;
         RoadRun run;
         auto& driver = run.driver;
         parseImage(run, volume.image);
@@ -205,7 +230,8 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
         }
         EXPECT_EQ(AppState().g_searchPattern, CString(volume.cases.back().pattern));
         // The search read the records, not the tree: docs was never filled.
-        EXPECT_EQ(driver.TreeChildren(kTree, item(run, {L"docs"})).size(), 1u);
+        const bool fat = std::string(volume.image) == "fat-disk.vhdx";
+        EXPECT_EQ(driver.TreeChildren(kTree, item(run, {fat ? L"Docs" : L"docs"})).size(), 1u);
     }
 }
 
