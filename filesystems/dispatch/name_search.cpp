@@ -5,6 +5,8 @@
 #include "filesystems/common/bounded_walk.h"
 #include "wizard/controls/check_tree_ctrl.h"
 
+#include <algorithm>
+
 namespace {
 
 // One folder being walked: the first `count` of `children` are its
@@ -42,8 +44,16 @@ CString trimmedRight(const CString& text)
 
 bool NamePattern::Compile(const CString& text)
 {
+    const std::wstring& pattern = text.str();
+    m_isLiteral = pattern.find_first_of(L"^$\\.*+?()[]{}|") == std::wstring::npos;
+    if (m_isLiteral) {
+        m_literal.resize(pattern.size());
+        std::transform(pattern.begin(), pattern.end(), m_literal.begin(),
+                       [this](wchar_t c) { return m_traits.translate_nocase(c); });
+        return true;
+    }
     try {
-        m_expression.assign(text.str(), std::regex_constants::ECMAScript | std::regex_constants::icase);
+        m_expression.assign(pattern, std::regex_constants::ECMAScript | std::regex_constants::icase);
         return true;
     } catch (const std::exception&) {
         // A pattern such as *.jpg, whose repetition has nothing to repeat.
@@ -53,6 +63,13 @@ bool NamePattern::Compile(const CString& text)
 
 NameMatch NamePattern::Test(const CString& name) const
 {
+    if (m_isLiteral) {
+        const std::wstring& text = name.str();
+        const auto same = [this](wchar_t c, wchar_t folded) { return m_traits.translate_nocase(c) == folded; };
+        return std::search(text.begin(), text.end(), m_literal.begin(), m_literal.end(), same) != text.end()
+                   ? NameMatch::Yes
+                   : NameMatch::No;
+    }
     try {
         return std::regex_search(name.str(), m_expression) ? NameMatch::Yes : NameMatch::No;
     } catch (const std::exception&) {

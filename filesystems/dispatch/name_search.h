@@ -65,6 +65,12 @@ public:
 
 private:
     std::basic_regex<wchar_t, CaseBlindTraits> m_expression;
+    // A pattern without any of the expression's special characters, its
+    // letters folded: it matches where they occur in the folded name, found
+    // without the matcher, which allocates for every name it tests.
+    CaseBlindTraits m_traits;
+    std::wstring m_literal;
+    bool m_isLiteral = false;
 };
 
 // What the search shows while it runs, and where its hits go.

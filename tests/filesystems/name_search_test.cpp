@@ -98,6 +98,14 @@ TEST(NamePattern, IsAnEcmaScriptExpressionMatchedAnywhereWithoutCase)
         {L"\\.txt$", L"a.txt.gz", NameMatch::No},
         {L"d{2}", L"add", NameMatch::Yes},
         {L"[0-9]+\\.dat", L"x12.DAT", NameMatch::Yes},
+        // Patterns of plain characters.
+        {L"Report", L"OLD rePORT.txt", NameMatch::Yes},
+        {L"file099", L"file0990.bin", NameMatch::Yes},
+        {L"file099", L"file09.bin", NameMatch::No},
+        {L"aab", L"aaab", NameMatch::Yes},
+        {L"a-b, c", L"x A-B, C", NameMatch::Yes},
+        {L"caf\u00e9", L"CAF\u00e9.txt", NameMatch::Yes},
+        {L"", L"any.txt", NameMatch::Yes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.pattern) + " on " + WideToUtf8(c.name));

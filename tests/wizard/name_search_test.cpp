@@ -106,6 +106,20 @@ protected:
         ui::PostInput([=] { SendMessageW(shown, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); });
     }
 
+    // A double click on a tree item, as the tree reports it even while it
+    // is disabled.
+    static void doubleClick(RoadRun& run, HTREEITEM target)
+    {
+        const HWND shown = run.driver.ShownWindow();
+        ui::PostInput([=] {
+            const HWND tree = ::GetDlgItem(shown, kTree);
+            SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(target));
+            NMHDR header{tree, static_cast<UINT_PTR>(kTree), static_cast<UINT>(NM_DBLCLK)};
+            SendMessageW(shown, WM_NOTIFY, kTree, reinterpret_cast<LPARAM>(&header));
+        });
+        run.driver.WaitUntilIdle();
+    }
+
     static void expectWorkControlsShown(RoadRun& run, const EditionProfile& edition, bool shown)
     {
         const auto& buttons = edition.templates->resultsButtons;
@@ -336,7 +350,8 @@ TEST_F(NameSearch, StopEndsTheCurrentFolderAndTheRestWaitsMeanwhile)
         expectWorkControlsShown(run, *edition, true);
         EXPECT_EQ(driver.ProgressRange(kProgress), (std::pair<int, int>{0, 4})) << "the files below docs";
 
-        // Search, Back and Save wait; a click on a label does nothing.
+        // Search, Back and Save wait; a click on a label or a double
+        // click does nothing.
         for (int id : {static_cast<int>(kSearchButton), static_cast<int>(kBack), buttons.save}) {
             command(run, id);
             EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, kPleaseWait) << id;
@@ -346,6 +361,9 @@ TEST_F(NameSearch, StopEndsTheCurrentFolderAndTheRestWaitsMeanwhile)
         ui::PostInput([=] { SendMessageW(shown, WM_TREE_LABELCLICK, 0, reinterpret_cast<LPARAM>(hostile)); });
         driver.WaitUntilIdle();
         EXPECT_EQ(driver.ListRowCount(kFileList), 0);
+        doubleClick(run, hostile);
+        EXPECT_EQ(driver.ListRowCount(kFileList), 0);
+        EXPECT_EQ(driver.TreeChildren(kTree, hostile).size(), 1u) << "only its placeholder";
 
         driver.Press(buttons.stop);
         EXPECT_EQ(driver.Text(kStatus), L"stop button pressed.Please wait for the process to be stopped.");
@@ -358,6 +376,10 @@ TEST_F(NameSearch, StopEndsTheCurrentFolderAndTheRestWaitsMeanwhile)
         EXPECT_EQ(treeBackground(run), window);
         EXPECT_TRUE(driver.IsEnabled(kSearchButton));
         EXPECT_TRUE(driver.IsEnabled(buttons.save));
+
+        // Once the search has ended, the same double click fills hostile.
+        doubleClick(run, hostile);
+        EXPECT_GT(driver.TreeChildren(kTree, hostile).size(), 1u);
 
         // The next search walks docs whole.
         search(run, kHeldPattern);
