@@ -388,6 +388,31 @@ TEST_F(NameSearch, StopEndsTheCurrentFolderAndTheRestWaitsMeanwhile)
     }
 }
 
+// Two clicks handled one after the other, before the first search's
+// worker has run at all: the second finds the search running.
+TEST_F(NameSearch, ASecondClickAtOnceStartsNoSecondSearch)
+{
+    GateOpener opener;
+    results_road::Install(Gated(CalvetherEdition()));
+    RoadRun run;
+    auto& driver = run.driver;
+    parse(run, CalvetherEdition());
+    TheGate().hold(0);
+    driver.Type(kSearchEdit, kHeldPattern);
+    const HWND shown = driver.ShownWindow();
+    ui::PostInput([=] {
+        for (int click = 0; click < 2; ++click)
+            SendMessageW(shown, WM_COMMAND, MAKEWPARAM(kSearchButton, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, kPleaseWait);
+    ASSERT_TRUE(TheGate().reached(1));
+    TheGate().open();
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, kFinished);
+    driver.WaitForWorkers();
+    EXPECT_FALSE(driver.HasOpenRequest());
+    EXPECT_EQ(hitPaths(run).size(), 4u);
+}
+
 TEST_F(NameSearch, PauseAndResumeHoldTheSearch)
 {
     GateOpener opener;
