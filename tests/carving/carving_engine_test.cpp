@@ -244,6 +244,28 @@ TEST(CarvingEngine, AShortReadLeavesZerosNotTheLastWindowsBytes)
     EXPECT_EQ(found, (std::vector<Found>{{0, 3 * kMiB / 4, 1000}}));
 }
 
+TEST(CarvingEngine, AFailedReadOfTheLastSectorEndsNothing)
+{
+    // The reader fails the window that holds the volume's last sector: the
+    // scan still tests what the window holds and ends as it would.
+    std::vector<std::uint8_t> disk(2 * kMiB, 0);
+    for (const UINT64 at : {10 * kSector, kMiB + 10 * kSector, 2 * kMiB - kSector})
+        std::memcpy(disk.data() + at, kJpegStart.data(), kJpegStart.size());
+    MemoryDiskReader reader(disk);
+    reader.failStart = 2 * kMiB - kSector;
+    reader.failEnd = 2 * kMiB;
+    myJpg engine;
+    engine.AddSettingsRecord(RecordOf(Type{kJpegStart, kJpegEnd, 1000}, 0));
+    engine.reader = &reader;
+    engine.diskBytes = static_cast<INT64>(disk.size());
+    EXPECT_TRUE(engine.RunRawScan());
+    std::vector<UINT64> starts;
+    for (const FoundFile& file : engine.foundFiles)
+        starts.push_back(file.start);
+    EXPECT_EQ(starts, (std::vector<UINT64>{2 * kMiB - kSector, kMiB + 10 * kSector, 10 * kSector}));
+    EXPECT_EQ(reader.reads, 2);
+}
+
 TEST(CarvingEngine, ScanCoversOnlyWholeSectorsOfTheVolume)
 {
     // 1 MiB and 100 bytes: the last, partial sector is not the volume's.

@@ -6,15 +6,12 @@
 
 #include "support/fixtures.h"
 
-#include "editions/calvether/calvether_edition.h"
 #include "imaging/app_shared_state.h"
-#include "imaging/file_read_seek_vhdx.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/window_system.h"
 #include "platform/win32/text_encoding.h"
-#include "resources/application_resources.h"
 #include "resources/product_info.h"
 #include "resources/resource_ids.h"
 #include "resources/results_page_template.h"
@@ -25,17 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
 using qt_test::Backend;
 using qt_test::ControlWidget;
+using qt_test::ResumeWhen;
 using qt_test::SaveScreenshot;
 using qt_test::Scenario;
-using qt_test::ShownWindow;
 
 constexpr int kModePage = 136;
 constexpr int kModeNext = 1053;
@@ -66,53 +61,14 @@ BEGIN_MESSAGE_MAP(ModePage, WizardPage)
     ON_BN_CLICKED(kModeNext, &ModePage::OnNext)
 END_MESSAGE_MAP()
 
-void registerModePage()
-{
-    using K = ui::ControlKind;
-    ui::DialogTemplate t;
-    t.id = kModePage;
-    t.caption = L"Recovery mode";
-    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
-    t.cx = 513;
-    t.cy = 300;
-    t.fontFace = L"MS Shell Dlg";
-    t.controls = {
-        {K::PushButton, kModeNext, L"Next", {396, 274, 50, 16}},
-        {K::MenuButton, res::kHelpButton, L"Help", {452, 274, 50, 16}},
-    };
-    ui::RegisterDialogTemplate(t);
-}
-
-// Calls `resume` once `ready` answers true, asking every 20 ms on the
-// user-interface thread.
-void resumeWhen(std::function<bool()> ready, std::function<void()> resume)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), resume = std::move(resume)] {
-        if (!ready())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        resume();
-    });
-    timer->start(20);
-}
-
 TEST(QtResultsPage, ShowsTheParsedTree)
 {
     const std::string fixtures = fixtures::Ensure("ntfs_wizard_disk.sh");
     ASSERT_FALSE(fixtures.empty());
-    Backend();
-    InstallEdition(CalvetherEdition());
-    res::RegisterApplicationResources();
-    RegisterCheckTreeMessages();
-    if (g_hThemeDll == nullptr)
-        LoadThemeLibrary();
-    registerModePage();
+    qt_test::SetUpCalvetherPages();
+    qt_test::RegisterPageBefore(kModePage, L"Recovery mode", kModeNext);
     AppState().g_rootItemText = L"ROOT";
-    auto* reader = new FileReadSeekVHDX;
-    ASSERT_TRUE(reader->Open(CString(Utf8ToWide(fixtures + "/ntfs-wizard.vhdx"))));
-    AppState().g_imageReader = reader;
+    ASSERT_TRUE(qt_test::UseVhdxImage(fixtures + "/ntfs-wizard.vhdx"));
 
     ModePage page;
     page.volume.fileSystem = L"NTFS";
@@ -122,21 +78,13 @@ TEST(QtResultsPage, ShowsTheParsedTree)
     page.scanMode = kScanModeStandard;
     QPoint movedTo;
     Scenario scenario;
-    scenario.StepResumedBy([&](std::function<void()> resume) {
-        QTest::mouseClick(ControlWidget(page.m_hWnd, kModeNext), Qt::LeftButton);
-        resumeWhen([] { return ShownWindow<QMessageBox>() != nullptr; }, resume);
-    });
-    scenario.Step([&] {
-        QMessageBox* box = ShownWindow<QMessageBox>();
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), QStringLiteral("Scanning process completed."));
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
+    scenario.StepAnsweredByBox([&] { QTest::mouseClick(ControlWidget(page.m_hWnd, kModeNext), Qt::LeftButton); },
+                               L"Scanning process completed.");
     scenario.StepResumedBy([&](std::function<void()> resume) {
         // The worker's last steps follow the box; the page takes clicks on
         // the tree and Back only once the worker says it is done, which is
         // after it hid its progress bar.
-        resumeWhen(
+        ResumeWhen(
             [&] {
                 return page.resultsPage->threadRunning.load() == 0 && page.resultsPage->busy.load() == 0 &&
                        !IsWindowVisible(GetDlgItem(page.results, res::results_page::kProgress));
@@ -203,8 +151,7 @@ TEST(QtResultsPage, ShowsTheParsedTree)
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
-    delete AppState().g_imageReader;
-    AppState().g_imageReader = nullptr;
+    qt_test::ForgetImage();
 }
 
 } // namespace

@@ -1,5 +1,14 @@
 #include "qt_scenario.h"
 
+#include "editions/calvether/calvether_edition.h"
+#include "imaging/app_shared_state.h"
+#include "imaging/file_read_seek_vhdx.h"
+#include "platform/win32/text_encoding.h"
+#include "resources/application_resources.h"
+#include "resources/resource_ids.h"
+#include "wizard/app_globals.h"
+
+#include "platform/ui/dialog_template.h"
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/window_system.h"
 
@@ -8,6 +17,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -83,11 +95,80 @@ std::string SaveScreenshot(QWidget* widget, const std::string& name)
     return path.toStdString();
 }
 
+void SetUpCalvetherPages()
+{
+    Backend();
+    InstallEdition(CalvetherEdition());
+    res::RegisterApplicationResources();
+    RegisterCheckTreeMessages();
+    if (g_hThemeDll == nullptr)
+        LoadThemeLibrary();
+}
+
+bool UseVhdxImage(const std::string& path)
+{
+    auto reader = std::make_unique<FileReadSeekVHDX>();
+    if (!reader->Open(CString(Utf8ToWide(path))))
+        return false;
+    AppState().g_imageReader = reader.release();
+    return true;
+}
+
+void ForgetImage()
+{
+    delete AppState().g_imageReader;
+    AppState().g_imageReader = nullptr;
+}
+
+void ResumeWhen(std::function<bool()> ready, std::function<void()> resume)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), resume = std::move(resume)] {
+        if (!ready())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        resume();
+    });
+    timer->start(20);
+}
+
+void RegisterPageBefore(int templateId, const wchar_t* caption, int nextId)
+{
+    using K = ui::ControlKind;
+    ui::DialogTemplate t;
+    t.id = templateId;
+    t.caption = caption;
+    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+    t.cx = 513;
+    t.cy = 300;
+    t.fontFace = L"MS Shell Dlg";
+    t.controls = {
+        {K::PushButton, nextId, L"Next", {396, 274, 50, 16}},
+        {K::MenuButton, res::kHelpButton, L"Help", {452, 274, 50, 16}},
+    };
+    ui::RegisterDialogTemplate(t);
+}
+
 void Scenario::Step(std::function<void()> step) { m_steps.push_back({std::move(step), nullptr}); }
 
 void Scenario::StepResumedBy(std::function<void(std::function<void()>)> step)
 {
     m_steps.push_back({nullptr, std::move(step)});
+}
+
+void Scenario::StepAnsweredByBox(std::function<void()> step, const std::wstring& text)
+{
+    StepResumedBy([step = std::move(step)](std::function<void()> resume) {
+        step();
+        ResumeWhen([] { return ShownWindow<QMessageBox>() != nullptr; }, std::move(resume));
+    });
+    Step([text] {
+        QMessageBox* box = ShownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::fromStdWString(text));
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
 }
 
 void Scenario::queueNext()

@@ -31,6 +31,19 @@ T* ShownWindow();
 // Saves what `widget` shows as screenshots/<name>.png in the build folder
 // and returns the file's path.
 std::string SaveScreenshot(QWidget* widget, const std::string& name);
+// Readies the wizard's pages in Calvether on the backend: the edition, the
+// program's resources, the check-box tree's messages and the theme library.
+void SetUpCalvetherPages();
+// Opens the VHDX image at `path` as the program's image reader; false when
+// it cannot be opened. ForgetImage deletes it.
+bool UseVhdxImage(const std::string& path);
+void ForgetImage();
+// Calls `resume` once `ready` answers true, asking every 20 ms on the
+// user-interface thread.
+void ResumeWhen(std::function<bool()> ready, std::function<void()> resume);
+// Registers the template of a stand-in for the page before the one a test
+// shows: the size of the wizard's pages, a Next button `nextId` and Help.
+void RegisterPageBefore(int templateId, const wchar_t* caption, int nextId);
 
 class Scenario {
 public:
@@ -39,6 +52,9 @@ public:
     // A step that is done when it calls `resume` (from any thread): for
     // what the model does later, a timer, a worker.
     void StepResumedBy(std::function<void(std::function<void()> resume)> step);
+    // A step that leads to a message box, and a step once the box shows:
+    // its text is `text`, and its OK is clicked.
+    void StepAnsweredByBox(std::function<void()> step, const std::wstring& text);
 
     // Runs `userInterface` with the steps and returns its result. When the
     // steps have not all run within `limit`, the test fails and the
