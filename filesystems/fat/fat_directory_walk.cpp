@@ -10,11 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace {
-
-constexpr const wchar_t* kDummyEntryName = L"DUMMY ENTRY";
-
-FatEntry FromSlot(const ByteView& slot)
+FatEntry FatEntryFromSlot(const ByteView& slot)
 {
     using namespace fat_slot;
     FatEntry entry;
@@ -30,8 +26,6 @@ FatEntry FromSlot(const ByteView& slot)
     entry.size = slot.le32(kSize);
     return entry;
 }
-
-} // namespace
 
 // One directory being walked. Sub-directories are walked where their slot
 // stands (depth first), so each directory waits on the stack with its
@@ -137,7 +131,7 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
             continue;
         }
 
-        FatEntry entry = FromSlot(slot);
+        FatEntry entry = FatEntryFromSlot(slot);
         const bool longName = frame.namePending;
         if (longName) {
             entry.name = frame.pendingName;
@@ -196,7 +190,7 @@ std::vector<FatEntry> FatParser::WalkRootDirectory()
     // The root's own clusters are never walked again as a sub-directory.
     m_visitedClusters.insert(m_rootClusters.begin(), m_rootClusters.end());
 
-    FatEntry dummy = FromSlot(ByteView(rootDirBuffer.data(), fat_slot::kBytes));
+    FatEntry dummy = FatEntryFromSlot(ByteView(rootDirBuffer.data(), fat_slot::kBytes));
     dummy.name = kDummyEntryName;
     entries.push_back(dummy);
 

@@ -34,6 +34,7 @@ bool FatParser::InitVolume(readWriteInterface* imageReader)
 
 bool FatParser::ReadBootSector()
 {
+    bootSectorValid = false;
     bootSector.fill(0);
     boot = FatBootSector();
     boot.fault = FatFault::TotalSectors;
@@ -46,6 +47,7 @@ bool FatParser::ReadBootSector()
     if (!boot.Valid())
         return false;
     sectorsPerCluster = boot.sectorsPerCluster;
+    bootSectorValid = true;
     AttachVolume();
     return true;
 }

@@ -75,12 +75,72 @@ public:
     // as a folder.
     bool TopLevelFolder(BYTE attr) const;
 
+    // The advanced parse, for a volume whose boot sector or tree can no
+    // longer be trusted (fat_advanced_parse.cpp). Calling order: the
+    // candidate search (InitVolume, volumeBytes, ReadBootSector,
+    // FindFatCandidates); then, with the user's candidate and cluster
+    // size, ParseAdvanced, which runs UseAdvancedGeometry, ReadFatAt,
+    // ScanDirectoryEntries, BuildFromScannedEntries, LinkEntries and
+    // FillTree.
+
+    // Names of the two synthetic records of an advanced parse: the root
+    // (record 0, never shown) and the folder of the entries that no
+    // directory walked reaches (record 1).
+    static constexpr const wchar_t* kDummyEntryName = L"DUMMY ENTRY";
+    static constexpr const wchar_t* kOrphanEntryName = L"ORPHAN ENTRY";
+
+    // Byte offsets of the sectors where an allocation table of this width
+    // begins, in volume order, appended to fatCandidates (which grows over
+    // calls) until it holds `maximum`; Stop ends it after the chunk.
+    std::vector<INT64> FindFatCandidates(INT64 maximum);
+    std::vector<INT64> fatCandidates;
+
+    // The steps of the parse thread: the advanced parse from the chosen
+    // candidate offset and sectors per cluster.
+    void ParseAdvanced(INT64 candidate, BYTE chosenSectorsPerCluster);
+
+    // The user's geometry in place of the boot sector's: 512-byte sectors,
+    // the chosen sectors per cluster, the volume's size from volumeBytes.
+    void UseAdvancedGeometry(BYTE chosenSectorsPerCluster);
+    // The allocation table at the candidate (moved forward to a sector
+    // boundary). FAT16 takes the root directory to follow two tables and
+    // 2048 bytes per table; FAT32 keeps the boot sector's data start when
+    // the boot sector was valid, else finds it in the scan.
+    void ReadFatAt(INT64 offset);
+    // The volume read cluster by cluster (in large pieces) for slots that
+    // look like directory entries; their offsets go to scannedSlots.
+    void ScanDirectoryEntries();
+    // Records from the scanned slots: every directory found is walked,
+    // and an entry no walk reached is a child of the root when it lies
+    // within the root's first cluster, else of "ORPHAN ENTRY".
+    std::vector<FatEntry> BuildFromScannedEntries();
+
+    std::vector<UINT64> scannedSlots;
+    // Raised by each advanced parse; while non-zero the user's geometry
+    // stands in for the boot sector's (saves included).
+    UINT32 advancedRuns = 0;
+    // The boot sector was accepted by the last ReadBootSector.
+    bool bootSectorValid = false;
+    // Where the root directory is taken to begin, and the end of its first
+    // cluster: entries beyond it that no walk reached are orphans.
+    UINT64 rootStart = 0;
+    UINT64 rootEnd = 0;
+
 protected:
     explicit FatParser(FatWidth width);
     void AttachTable();
 
 private:
     struct DirectoryFrame;
+    struct ScannedWalk;
+    // One cluster of a directory met by the advanced rebuild; true when a
+    // new directory was refused (its first slot is no "." slot).
+    bool WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 parent, bool continuation, unsigned depth);
+    // A directory record's own chain after its first cluster, at most
+    // `budget` further clusters; returns how many were walked.
+    unsigned FollowScannedChain(ScannedWalk& walk, UINT32 firstCluster, UINT32 parent, unsigned budget,
+                                unsigned depth);
+    void RecordScanned(ScannedWalk& walk, FatEntry entry, UINT64 offset);
     void AttachVolume();
     bool DriveFormatted() const;
     // The directory's bytes from its first cluster, or empty when the
@@ -102,6 +162,10 @@ private:
     std::unordered_set<UINT32> m_visitedClusters;
     std::vector<UINT32> m_rootClusters;
 };
+
+// A record with the fields of a short slot: attribute, times, first
+// cluster and size (no name, no links).
+FatEntry FatEntryFromSlot(const ByteView& slot);
 
 // FileDetails of a FAT16 or FAT32 entry: creation, last access (a date
 // only, with a trailing blank) and last modification as the volume

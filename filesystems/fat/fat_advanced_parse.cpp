@@ -1,0 +1,440 @@
+// The advanced parse: allocation-table candidates, the user's geometry,
+// the whole-volume scan for directory slots, and the rebuild of records
+// from the slots found.
+#include "fat_directory_slot.h"
+#include "fat_names.h"
+#include "fat_parser.h"
+#include "fat_scanned_slot.h"
+
+#include "filesystems/common/bounded_walk.h"
+#include "filesystems/common/status_throttle.h"
+#include "imaging/app_shared_state.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+constexpr UINT64 kSector = 512;
+// The candidate search reads this much at a time.
+constexpr std::size_t kCandidateChunk = std::size_t{10} << 20;
+// The scan reads whole clusters, this much at a time.
+constexpr std::size_t kScanChunk = std::size_t{4} << 20;
+// The rebuild reads the four sectors from a slot's sector on: a long
+// name's parts stand before its short slot within them.
+constexpr std::size_t kRebuildBytes = 2048;
+// A slot is one of 32 bytes of the volume; a volume of 1 GiB of nothing
+// but plausible slots stops adding them here (256 MiB of offsets).
+constexpr std::size_t kMostScannedSlots = std::size_t{1} << 25;
+// Directories nest no deeper than a path of 260 characters allows; deeper
+// ones are recorded but not walked.
+constexpr unsigned kDeepestWalk = 130;
+// How many clusters of a directory's chain beyond its first the rebuild
+// follows for a directory slot it met (shared among directory slots that
+// follow one another), and a walk for a sub-directory it met.
+constexpr unsigned kRebuildBudget16 = 1;
+constexpr unsigned kRebuildBudget32 = 19;
+constexpr unsigned kWalkBudget16 = 2;
+constexpr unsigned kWalkBudget32 = 20;
+
+// The long name a run of parts left for the next slot.
+struct PendingName {
+    bool pending = false;
+    bool deleted = false;
+    CString name;
+};
+
+// The run of parts from `pos` on within `area` (which lies at volume
+// offset `areaOffset`), as many as a long name has, becomes the pending
+// name; the parts after the first are consumed with it. Returns the
+// position after the last part taken.
+std::size_t TakeLongName(const ByteView& area, std::size_t pos, UINT64 areaOffset,
+                         std::unordered_set<UINT64>& consumed, PendingName& pending)
+{
+    using namespace fat_slot;
+    LongNameParts parts;
+    pending.deleted = area.u8(pos) == kDeleted;
+    std::size_t at = pos;
+    while (area.has(at, kBytes) && area.u8(at + kAttributes) == kLongNamePart &&
+           parts.Count() < FatParser::kMaxLongNameParts) {
+        parts.Add(area.sub(at, kBytes));
+        if (at != pos)
+            consumed.insert(areaOffset + at);
+        at += kBytes;
+    }
+    pending.name = parts.Join();
+    pending.pending = true;
+    return at;
+}
+
+} // namespace
+
+// What one rebuild keeps between its slots and its walks.
+struct FatParser::ScannedWalk {
+    // The volume offsets of the slots made into records (or parts of a
+    // long name): a slot becomes a record once, and a directory met again
+    // records nothing new.
+    std::unordered_set<UINT64> consumed;
+};
+
+std::vector<INT64> FatParser::FindFatCandidates(INT64 maximum)
+{
+    m_volume.Attach(reader, volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0);
+    const UINT64 end = m_volume.End();
+    const bool fat32 = Width() == FatWidth::Fat32;
+    ReportProgressRange(1000);
+    std::vector<BYTE> chunk;
+    const auto full = [&] { return static_cast<INT64>(fatCandidates.size()) >= maximum; };
+    for (UINT64 pos = 0; pos < end && !full(); pos += kCandidateChunk) {
+        ReportProgressPosition(pos * 1000 / end);
+        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(kCandidateChunk, end - pos));
+        chunk.resize(length);
+        m_volume.Read(pos, chunk.data(), length);
+        if (fat32) {
+            CString text;
+            text.Format(L"Parsing Disk Currently at position %f of the disk of size %f", static_cast<double>(pos),
+                        static_cast<double>(end));
+            SetStatusText(text);
+        }
+        const ByteView bytes(chunk.data(), length);
+        for (std::size_t at = 0; at + 8 <= length && !full(); at += kSector) {
+            if (!IsFatCandidate(bytes.sub(at, 8), Width()))
+                continue;
+            fatCandidates.push_back(static_cast<INT64>(pos + at));
+            CString text;
+            text.Format(L"found fat entry  %d ", static_cast<int>(fatCandidates.size()));
+            SetStatusText(text);
+        }
+        if (StopRequested()) {
+            // FAT32 leaves the request for the page to see.
+            if (!fat32)
+                stopRequested = 0;
+            break;
+        }
+    }
+    ReportProgressPosition(1000);
+    return fatCandidates;
+}
+
+void FatParser::UseAdvancedGeometry(BYTE chosenSectorsPerCluster)
+{
+    ++advancedRuns;
+    const UINT64 bootDataOffset = bootSectorValid ? boot.dataOffset : 0;
+    m_volume.Attach(reader, volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0);
+    const UINT64 end = m_volume.End();
+    FatBootSector user;
+    user.bytesPerSector = static_cast<UINT16>(kSector);
+    user.sectorsPerCluster = chosenSectorsPerCluster;
+    user.clusterBytes = static_cast<UINT32>(kSector * chosenSectorsPerCluster);
+    // Clusters below end / cluster size exist; the first two are the
+    // table's own entries.
+    const UINT64 clusters = user.clusterBytes == 0 ? 0 : end / user.clusterBytes;
+    user.clusterCount = static_cast<UINT32>(std::min<UINT64>(clusters > 2 ? clusters - 2 : 0, 0x0FFFFFF5));
+    user.volumeBytes = end;
+    user.dataOffset = bootDataOffset;
+    user.totalSectors = static_cast<UINT32>(std::min<UINT64>(end / kSector, 0xFFFFFFFF));
+    if (user.clusterBytes == 0)
+        user.fault = FatFault::SectorsPerCluster;
+    boot = user;
+    sectorsPerCluster = chosenSectorsPerCluster;
+    m_tableAttached = false;
+    AttachVolume();
+}
+
+void FatParser::ReadFatAt(INT64 offset)
+{
+    if (!boot.Valid())
+        return;
+    UINT64 at = offset < 0 ? 0 : static_cast<UINT64>(offset);
+    at = (at + kSector - 1) / kSector * kSector;
+    const UINT64 clusters = UINT64{boot.clusterCount} + 2;
+    const bool fat16 = Width() == FatWidth::Fat16;
+    const UINT64 tableBytes = clusters * (fat16 ? 2 : 4);
+    boot.fatOffset = at;
+    boot.fatBytes = tableBytes;
+    if (fat16) {
+        // Two tables, each rounded up to the next whole sector (a whole
+        // sector more when it ends on one) and followed by 2048 bytes: the
+        // fixed root directory of 512 entries comes after them, whatever
+        // the candidate's own place.
+        const UINT64 rounded = tableBytes + kSector - tableBytes % kSector;
+        boot.rootEntries = 512;
+        boot.rootDirOffset = 2 * (rounded + 2048);
+        boot.rootDirBytes = UINT64{boot.rootEntries} * fat_boot::kRootEntryBytes;
+        boot.dataOffset = boot.rootDirOffset + boot.rootDirBytes;
+        rootStart = boot.rootDirOffset;
+    } else {
+        rootStart = boot.dataOffset;
+    }
+    const AllocationTableFormat format = fat16 ? AllocationTableFormat::Fat16() : AllocationTableFormat::Fat32();
+    m_table = AllocationTable(m_volume, at, tableBytes, boot.clusterCount, format);
+    m_tableAttached = true;
+}
+
+void FatParser::ScanDirectoryEntries()
+{
+    const bool fat32 = Width() == FatWidth::Fat32;
+    if (fat32)
+        stopRequested = 0;
+    if (!boot.Valid() || boot.clusterBytes == 0)
+        return;
+    const UINT64 end = m_volume.End();
+    const UINT64 clusters = UINT64{boot.clusterCount} + 2;
+    const std::size_t unit = boot.clusterBytes;
+    const std::size_t chunkBytes = std::max(unit, kScanChunk / unit * unit);
+    const UINT64 progressUnits = fat32 ? 1000 : 100000;
+    ReportProgressRange(progressUnits);
+    StatusThrottle throttle;
+    bool dataStartFound = false;
+    int found = 0;
+    std::vector<BYTE> chunk;
+    for (UINT64 pos = 0; pos < end; pos += chunkBytes) {
+        if (StopRequested()) {
+            if (!fat32)
+                stopRequested = 0;
+            break;
+        }
+        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(chunkBytes, end - pos));
+        chunk.resize(length);
+        m_volume.Read(pos, chunk.data(), length);
+        const ByteView bytes(chunk.data(), length);
+        for (std::size_t at = 0; at + fat_slot::kBytes <= length; at += fat_slot::kBytes) {
+            const ByteView slot = bytes.sub(at, fat_slot::kBytes);
+            if (fat32 && !dataStartFound && IsDataStartSlot(slot)) {
+                // The root directory begins with its volume label (or the
+                // recycle bin): without a boot sector, cluster 2 is there.
+                dataStartFound = true;
+                if (!bootSectorValid)
+                    rootStart = boot.dataOffset = pos + at;
+            }
+            const ScannedSlotKind kind = ClassifyScannedSlot(slot, Width(), clusters);
+            if (kind == ScannedSlotKind::None || scannedSlots.size() >= kMostScannedSlots)
+                continue;
+            scannedSlots.push_back(pos + at);
+            ++found;
+        }
+        if (throttle.Due() || pos + chunkBytes >= end) {
+            CString text;
+            if (fat32)
+                text.Format(L"found file or directory =  %d ", found);
+            else
+                text.Format(L"currently at sector %lld of %lld", static_cast<long long>(pos / kSector),
+                            static_cast<long long>(end / kSector));
+            SetStatusText(text);
+            ReportProgressPosition(pos * progressUnits / end);
+        }
+    }
+}
+
+namespace {
+
+void NameScanned(FatEntry& entry, const ByteView& slot, bool directory, bool trimEnd, PendingName& pending)
+{
+    if (pending.pending) {
+        entry.name = pending.name;
+        entry.deleted = pending.deleted ? 1 : 0;
+        pending.pending = false;
+        return;
+    }
+    const CString shortName = DecodeShortName(slot);
+    entry.name = directory ? shortName : MakeShortNameText(shortName, trimEnd);
+    entry.deleted = slot.u8(fat_slot::kName) == fat_slot::kDeleted ? 1 : 0;
+}
+
+} // namespace
+
+void FatParser::RecordScanned(ScannedWalk& /*walk*/, FatEntry entry, UINT64 offset)
+{
+    // Records are numbered in 32 bits.
+    if (entries.size() >= 0xFFFFFFFFu)
+        return;
+    // An entry no walk reached that lies beyond the root's first cluster
+    // belongs to a directory that is gone.
+    if (entry.parent == 0 && offset > rootEnd && entry.name != kDummyEntryName)
+        entry.parent = 1;
+    entry.self = static_cast<UINT32>(entries.size());
+    entries.push_back(std::move(entry));
+}
+
+bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 parent, bool continuation,
+                                     unsigned depth)
+{
+    using namespace fat_slot;
+    const bool fat32 = Width() == FatWidth::Fat32;
+    if (!m_table.ValidCluster(cluster))
+        return false;
+    const UINT64 offset = boot.ClusterOffset(cluster);
+    if (offset >= m_volume.End() || m_volume.End() - offset < boot.clusterBytes)
+        return false;
+    std::vector<BYTE> bytes(boot.clusterBytes);
+    m_volume.Read(offset, bytes.data(), bytes.size());
+    const ByteView area(bytes.data(), bytes.size());
+    // A directory begins with its "." slot.
+    if (!continuation && area.u8(kName) != kDot)
+        return true;
+    PendingName pending;
+    for (std::size_t pos = 0; area.has(pos, kBytes);) {
+        const ByteView slot = area.sub(pos, kBytes);
+        const BYTE first = slot.u8(kName);
+        const BYTE attr = slot.u8(kAttributes);
+        if (fat32 && first == kEmpty)
+            break;
+        // A slot met before ends the cluster: what follows was met with it.
+        if (first != kEmpty && first != kDot && !walk.consumed.insert(offset + pos).second)
+            break;
+        if (attr == 0xCD)
+            break;
+        if (first == kDot) {
+            const bool pair = fat32 ? IsFatDirectoryAttribute(attr) : attr == 0x10 || attr == 0x11 || attr == 0x13;
+            pos += pair ? 2 * kBytes : kBytes;
+            continue;
+        }
+        if (first == kEmpty) {
+            pending.pending = false;
+            pos += kBytes;
+            continue;
+        }
+        if (attr == kLongNamePart) {
+            pos = TakeLongName(area, pos, offset, walk.consumed, pending);
+            continue;
+        }
+        FatEntry entry = FatEntryFromSlot(slot);
+        const bool directory = IsFatDirectoryAttribute(attr);
+        NameScanned(entry, slot, directory, fat32, pending);
+        entry.parent = parent;
+        const std::size_t before = entries.size();
+        RecordScanned(walk, std::move(entry), offset + pos);
+        pos += kBytes;
+        if (!directory || entries.size() == before || depth >= kDeepestWalk)
+            continue;
+        const FatEntry& recorded = entries.back();
+        const UINT32 self = recorded.self;
+        const UINT32 firstCluster = recorded.FirstCluster();
+        const bool refused = WalkScannedDirectory(walk, firstCluster, self, false, depth + 1);
+        if (!(fat32 && refused))
+            FollowScannedChain(walk, firstCluster, self, fat32 ? kWalkBudget32 : kWalkBudget16, depth + 1);
+    }
+    return false;
+}
+
+unsigned FatParser::FollowScannedChain(ScannedWalk& walk, UINT32 firstCluster, UINT32 parent, unsigned budget,
+                                       unsigned depth)
+{
+    // With the drive formatted the table holds no old chain.
+    if (budget == 0 || AppState().g_driveFormatted == 1)
+        return 0;
+    BoundedWalk chain(UINT64{budget} + 1);
+    chain.Visit(firstCluster);
+    UINT32 cluster = firstCluster;
+    unsigned walked = 0;
+    while (walked < budget && m_table.ValidCluster(cluster)) {
+        const AllocationTable::Step step = m_table.Next(cluster);
+        if (step.link != ChainLink::Next || !chain.Visit(step.value))
+            break;
+        cluster = step.value;
+        ++walked;
+        if (WalkScannedDirectory(walk, cluster, parent, true, depth) && Width() == FatWidth::Fat32)
+            break;
+    }
+    return walked;
+}
+
+std::vector<FatEntry> FatParser::BuildFromScannedEntries()
+{
+    using namespace fat_slot;
+    entries.clear();
+    const bool fat32 = Width() == FatWidth::Fat32;
+    if (!boot.Valid() || !m_tableAttached)
+        return entries;
+    ScannedWalk walk;
+    PendingName pending;
+    ReadAheadWindow window(64 * 1024);
+    const unsigned fullBudget = fat32 ? kRebuildBudget32 : kRebuildBudget16;
+    unsigned budget = fullBudget;
+    const UINT64 end = m_volume.End();
+    for (const UINT64 at : scannedSlots) {
+        if (!walk.consumed.insert(at).second)
+            continue;
+        const UINT64 sector = at / kSector * kSector;
+        if (sector >= end)
+            continue;
+        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(kRebuildBytes, end - sector));
+        const BYTE* bytes = window.Get(m_volume, sector, length);
+        const std::size_t pos = static_cast<std::size_t>(at - sector);
+        if (bytes == nullptr || pos + kBytes > length)
+            continue;
+        const ByteView area(bytes, length);
+        const ByteView slot = area.sub(pos, kBytes);
+        if (entries.empty()) {
+            if (rootStart == 0) {
+                rootStart = at >= kBytes ? at - kBytes : 0;
+                if (fat32)
+                    boot.dataOffset = rootStart;
+            }
+            rootEnd = rootStart + boot.clusterBytes;
+            FatEntry dummy;
+            dummy.attr = kLongNamePart;
+            dummy.name = kDummyEntryName;
+            entries.push_back(dummy);
+            FatEntry orphans;
+            orphans.attr = 0x10;
+            orphans.name = kOrphanEntryName;
+            orphans.self = 1;
+            entries.push_back(orphans);
+        }
+        const BYTE first = slot.u8(kName);
+        const BYTE attr = slot.u8(kAttributes);
+        if (first == kDot)
+            continue;
+        if (IsFatDirectoryAttribute(attr)) {
+            FatEntry entry = FatEntryFromSlot(slot);
+            NameScanned(entry, slot, true, fat32, pending);
+            const std::size_t before = entries.size();
+            RecordScanned(walk, std::move(entry), at);
+            pending.pending = false;
+            if (entries.size() == before)
+                continue;
+            const UINT32 self = entries.back().self;
+            const UINT32 firstCluster = entries.back().FirstCluster();
+            const bool refused = WalkScannedDirectory(walk, firstCluster, self, false, 1);
+            // The budget is spent by the directories that follow one
+            // another and restored by the next slot of any other kind.
+            if (!(fat32 && refused))
+                budget -= FollowScannedChain(walk, firstCluster, self, budget, 1);
+            continue;
+        }
+        budget = fullBudget;
+        if (attr == kLongNamePart) {
+            TakeLongName(area, pos, sector, walk.consumed, pending);
+            continue;
+        }
+        FatEntry entry = FatEntryFromSlot(slot);
+        NameScanned(entry, slot, false, fat32, pending);
+        if (first != kEmpty)
+            RecordScanned(walk, std::move(entry), at);
+    }
+    return entries;
+}
+
+void FatParser::ParseAdvanced(INT64 candidate, BYTE chosenSectorsPerCluster)
+{
+    stopRequested = 0;
+    InitVolume(reader);
+    volumeBytes = VolumeSizeFromText(volume.sizeText);
+    // Whether the boot sector still holds tells FAT32 where its data
+    // starts.
+    ReadBootSector();
+    entries.clear();
+    resultEntries.clear();
+    if (chosenSectorsPerCluster == 0)
+        return;
+    UseAdvancedGeometry(chosenSectorsPerCluster);
+    ReadFatAt(candidate);
+    ScanDirectoryEntries();
+    SetStatusText(L"Maintaining directory Structure in AdvanceScanning");
+    resultEntries = BuildFromScannedEntries();
+    SetStatusText(Width() == FatWidth::Fat16 ? L"Maintaining Tree Structure for Tree Control"
+                                             : L"Maintaining TreeStructure for Tree Control");
+    LinkEntries();
+    FillTree();
+}

@@ -1,0 +1,148 @@
+#include "fat_scanned_slot.h"
+
+#include "fat_directory_slot.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr BYTE kDeletedByte = fat_slot::kDeleted;
+
+bool InRange(BYTE value, BYTE low, BYTE high) { return value >= low && value <= high; }
+
+bool Digit(BYTE b) { return InRange(b, 0x30, 0x39); }
+
+// Upper-case letters and "[" (up to 0x5B); FAT32 takes 0x5F on from "_" on
+// with the lower-case letters, FAT16 only the lower-case letters.
+bool Letter(BYTE b, FatWidth width)
+{
+    return InRange(b, 0x41, 0x5B) || InRange(b, width == FatWidth::Fat32 ? 0x5F : 0x61, 0x7A);
+}
+
+// The second name byte of a short slot.
+bool SecondNameByte(BYTE b, FatWidth width, bool file)
+{
+    if (Letter(b, width) || Digit(b) || b == 0x20 || b == 0x7E || b == 0x2E || b == kDeletedByte)
+        return true;
+    // FAT32 refuses ")" in a file's name.
+    return b == 0x29 && !(file && width == FatWidth::Fat32);
+}
+
+bool ValidDate(UINT16 date)
+{
+    const unsigned day = date & 0x1F;
+    const unsigned month = date >> 5 & 0x0F;
+    return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+}
+
+bool ValidTime(UINT16 time) { return (time >> 11) < 24 && (time >> 5 & 0x3F) < 60 && (time & 0x1F) < 30; }
+
+bool DatesAndTimes(const ByteView& slot)
+{
+    using namespace fat_slot;
+    return ValidDate(slot.le16(kCreateDate)) && ValidDate(slot.le16(kAccessDate)) &&
+           ValidDate(slot.le16(kWriteDate)) && ValidTime(slot.le16(kCreateTime)) && ValidTime(slot.le16(kWriteTime));
+}
+
+// FAT32: every time field set, the creation tenths included.
+bool TimesSet(const ByteView& slot)
+{
+    using namespace fat_slot;
+    return slot.le16(kAccessDate) != 0 && slot.le16(kCreateDate) != 0 && slot.le16(kCreateTime) != 0 &&
+           slot.le16(kWriteTime) != 0 && slot.u8(kCreateTenths) != 0 && slot.le16(kWriteDate) != 0;
+}
+
+UINT32 FirstCluster(const ByteView& slot)
+{
+    return UINT32{slot.le16(fat_slot::kClusterHigh)} << 16 | slot.le16(fat_slot::kClusterLow);
+}
+
+ScannedSlotKind LongNamePart(const ByteView& slot, FatWidth width)
+{
+    const BYTE first = slot.u8(0);
+    const BYTE second = slot.u8(1);
+    bool nameByte = Digit(second) || second == 0x20 || second == 0x29 || second == 0x2E || second == 0x7E ||
+                    second == kDeletedByte;
+    if (width == FatWidth::Fat16)
+        nameByte = nameByte || InRange(second, 0x41, 0x5B) || InRange(second, 0x61, 0x7A) ||
+                   (second == 0x5F && first != kDeletedByte);
+    else
+        nameByte = nameByte || Letter(second, width) || second == 0x2C;
+    // The part's type and its cluster field are always 0.
+    if (!nameByte || slot.u8(12) != 0 || slot.u8(26) != 0)
+        return ScannedSlotKind::None;
+    return ScannedSlotKind::LongNamePart;
+}
+
+} // namespace
+
+bool IsFatCandidate(const ByteView& sector, FatWidth width)
+{
+    if (!sector.has(0, 8))
+        return false;
+    if (width == FatWidth::Fat16)
+        return sector.le32(0) == 0xFFFFFFF8;
+    const UINT32 entry1 = sector.le32(4);
+    return sector.le32(0) == 0x0FFFFFF8 && (entry1 == 0xFFFFFFFF || entry1 == 0x0FFFFFFF);
+}
+
+ScannedSlotKind ClassifyScannedSlot(const ByteView& slot, FatWidth width, UINT64 clusterCount)
+{
+    using namespace fat_slot;
+    if (!slot.has(0, kBytes))
+        return ScannedSlotKind::None;
+    const BYTE first = slot.u8(kName);
+    const BYTE second = slot.u8(1);
+    const BYTE attr = slot.u8(kAttributes);
+    const bool fat32 = width == FatWidth::Fat32;
+    const UINT32 cluster = FirstCluster(slot);
+    const bool clusterInVolume = cluster < clusterCount;
+
+    if (attr == kLongNamePart)
+        return LongNamePart(slot, width);
+    if (IsFatDirectoryAttribute(attr) && attr != 0x13) {
+        if (!SecondNameByte(second, width, false) || !DatesAndTimes(slot))
+            return ScannedSlotKind::None;
+        if (fat32 && (cluster == 0 || !clusterInVolume || !TimesSet(slot)))
+            return ScannedSlotKind::None;
+        if (first == kDeletedByte)
+            return ScannedSlotKind::DeletedDirectory;
+        const bool firstByte = Letter(first, width) || Digit(first) || first == 0x7E || first == 0x24;
+        if (!firstByte || slot.le32(kSize) != 0 || cluster == 0 || !clusterInVolume)
+            return ScannedSlotKind::None;
+        return ScannedSlotKind::LiveDirectory;
+    }
+    if (attr == 0x20 || (attr == 0x26 && !fat32)) {
+        const bool firstByte = Letter(first, width) || Digit(first) || first == kDeletedByte || first == 0x7E;
+        const BYTE kind = slot.u8(12);
+        if (!firstByte || !SecondNameByte(second, width, true) || (kind != 0 && kind != 0x18) || !clusterInVolume ||
+            !DatesAndTimes(slot))
+            return ScannedSlotKind::None;
+        if (fat32 && (cluster == 0 || slot.le32(kSize) == 0 || !TimesSet(slot)))
+            return ScannedSlotKind::None;
+        return ScannedSlotKind::File;
+    }
+    return ScannedSlotKind::None;
+}
+
+bool IsDataStartSlot(const ByteView& slot)
+{
+    using namespace fat_slot;
+    if (!slot.has(0, kBytes))
+        return false;
+    const BYTE attr = slot.u8(kAttributes);
+    const bool label = attr == kVolumeLabel;
+    const bool recycleBin = ((IsFatDirectoryAttribute(attr) && attr != 0x13) || attr == 0x20) &&
+                            std::memcmp(slot.data() + 1, "RECYCLE", 7) == 0;
+    if (!label && !recycleBin)
+        return false;
+    const BYTE first = slot.u8(0);
+    const BYTE second = slot.u8(1);
+    const bool firstByte = InRange(first, 0x41, 0x5A) || InRange(first, 0x61, 0x7A) || Digit(first) ||
+                           first == kDeletedByte || first == 0x7E || first == 0x24;
+    const bool secondByte = InRange(second, 0x41, 0x5A) || InRange(second, 0x61, 0x7A) || Digit(second) ||
+                            second == 0x20 || second == 0x7E || second == 0x2E || second == 0x29 ||
+                            second == kDeletedByte;
+    const BYTE kind = slot.u8(12);
+    return firstByte && secondByte && (kind == 0 || kind == 0x18) && slot.u8(kSize) == 0;
+}

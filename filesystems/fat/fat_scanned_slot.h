@@ -1,0 +1,27 @@
+// What the advanced parse looks for on a volume whose boot sector or tree
+// can no longer be trusted: the first sector of an allocation table, and
+// 32-byte slots that look like directory entries wherever they lie.
+#pragma once
+
+#include "fat_boot_sector.h"
+
+#include "imaging/byte_view.h"
+#include "platform/win32/win_types.h"
+
+// Entries 0 and 1 of a FAT whose media byte is 0xF8: F8 FF FF FF on FAT16;
+// F8 FF FF 0F FF FF FF FF on FAT32, or F8 FF FF 0F FF FF FF 0F as mkfs.fat
+// writes it. `sector` holds at least 8 bytes.
+bool IsFatCandidate(const ByteView& sector, FatWidth width);
+
+enum class ScannedSlotKind { None, LongNamePart, DeletedDirectory, LiveDirectory, File };
+
+// The kind of a slot met by the whole-volume scan, or None when it fails
+// that kind's tests. `clusterCount` is the number of clusters the chosen
+// geometry gives the volume: a first cluster must lie below it. FAT32's
+// tests are the stricter ones (a file needs a first cluster and a size,
+// and every time field must be set).
+ScannedSlotKind ClassifyScannedSlot(const ByteView& slot, FatWidth width, UINT64 clusterCount);
+
+// FAT32: a volume label, or a recycle-bin folder, that marks where the
+// root directory (and so cluster 2) begins when the boot sector is gone.
+bool IsDataStartSlot(const ByteView& slot);

@@ -1,0 +1,268 @@
+// The advanced parse of FAT16 and FAT32: the allocation-table candidates,
+// the slot tests of the whole-volume scan, and volumes formatted over again
+// by mkfs.fat, whose old files the advanced parse recovers byte for byte
+// (sleuthkit on the volume before the format is the oracle).
+#include "fat_test_volume.h"
+#include "sleuthkit_oracle.h"
+#include "support/fixtures.h"
+
+#include "filesystems/fat/fat_scanned_slot.h"
+#include "imaging/app_shared_state.h"
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace fat_test;
+
+// A short slot with plausible fields: 2021-03-04 05:06:08 everywhere,
+// creation tenths 1, first cluster 5, size 100.
+struct Slot {
+    std::array<BYTE, 32> b{};
+    Slot(const char* name, BYTE attr)
+    {
+        std::memset(b.data(), ' ', 11);
+        std::memcpy(b.data(), name, std::min<std::size_t>(11, std::strlen(name)));
+        b[11] = attr;
+        b[13] = 1;
+        const UINT16 date = static_cast<UINT16>(41 << 9 | 3 << 5 | 4);
+        const UINT16 time = static_cast<UINT16>(5 << 11 | 6 << 5 | 4);
+        for (std::size_t at : {16u, 18u, 24u})
+            put16(at, date);
+        for (std::size_t at : {14u, 22u})
+            put16(at, time);
+        put16(26, 5);
+        put16(28, 100);
+    }
+    Slot& put16(std::size_t at, UINT16 value)
+    {
+        b[at] = static_cast<BYTE>(value);
+        b[at + 1] = static_cast<BYTE>(value >> 8);
+        return *this;
+    }
+    Slot& set(std::size_t at, BYTE value)
+    {
+        b[at] = value;
+        return *this;
+    }
+    ByteView view() const { return ByteView(b.data(), b.size()); }
+};
+
+TEST(FatCandidateTest, SignaturesOfEachWidth)
+{
+    struct Case {
+        std::array<BYTE, 8> bytes;
+        FatWidth width;
+        bool candidate;
+    };
+    const Case cases[] = {
+        {{0xF8, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, FatWidth::Fat16, true},
+        {{0xF0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, FatWidth::Fat16, false},
+        {{0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF}, FatWidth::Fat32, true},
+        // Entry 1 as mkfs.fat writes it.
+        {{0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F}, FatWidth::Fat32, true},
+        {{0xF8, 0xFF, 0xFF, 0x0F, 0xF8, 0xFF, 0xFF, 0x0F}, FatWidth::Fat32, false},
+        {{0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, FatWidth::Fat32, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsFatCandidate(ByteView(c.bytes.data(), c.bytes.size()), c.width), c.candidate)
+            << static_cast<int>(c.bytes[4]) << (c.width == FatWidth::Fat16 ? " FAT16" : " FAT32");
+}
+
+TEST(FatCandidateTest, SearchFindsTablesInOrderUpToTheMaximum)
+{
+    // A FAT16 table at 0x800 and its copy 12 MiB further (in the second
+    // chunk of the search), a FAT32-looking sector between them.
+    std::vector<std::uint8_t> volume(16u << 20, 0);
+    const std::size_t copy = 0x800 + (12u << 20);
+    for (std::size_t at : {std::size_t{0x800}, copy}) {
+        const BYTE start[] = {0xF8, 0xFF, 0xFF, 0xFF};
+        std::memcpy(&volume[at], start, 4);
+    }
+    const BYTE fat32[] = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F};
+    std::memcpy(&volume[0x10000], fat32, 8);
+    // Not at a sector start.
+    std::memcpy(&volume[0x20010], fat32, 8);
+
+    for (const INT64 maximum : {INT64{3}, INT64{1}}) {
+        MemoryDiskReader reader(volume);
+        reader.Open(CString(L""));
+        Fat16Class parser;
+        parser.InitVolume(&reader);
+        parser.volumeBytes = static_cast<INT64>(volume.size());
+        const std::vector<INT64> found = parser.FindFatCandidates(maximum);
+        if (maximum == 1)
+            EXPECT_EQ(found, (std::vector<INT64>{0x800}));
+        else
+            EXPECT_EQ(found, (std::vector<INT64>{0x800, static_cast<INT64>(copy)}));
+    }
+    MemoryDiskReader reader(volume);
+    reader.Open(CString(L""));
+    Fat32Class parser;
+    parser.InitVolume(&reader);
+    parser.volumeBytes = static_cast<INT64>(volume.size());
+    EXPECT_EQ(parser.FindFatCandidates(3), (std::vector<INT64>{0x10000}));
+}
+
+TEST(FatScannedSlotTest, KindsAndRefusals)
+{
+    using K = ScannedSlotKind;
+    constexpr UINT64 kClusters = 1000;
+    struct Case {
+        const char* what;
+        Slot slot;
+        K fat16;
+        K fat32;
+    };
+    const Case cases[] = {
+        {"file", Slot("REPORT  DOC", 0x20), K::File, K::File},
+        {"deleted file", Slot("\xE5" "EPORT  DOC", 0x20), K::File, K::File},
+        {"read-only file", Slot("REPORT  DOC", 0x21), K::None, K::None},
+        {"0x26 file", Slot("REPORT  DOC", 0x26), K::File, K::None},
+        {"live directory", Slot("DOCS", 0x10).put16(28, 0), K::LiveDirectory, K::LiveDirectory},
+        {"live directory with a size", Slot("DOCS", 0x10), K::None, K::None},
+        {"directory 0x13", Slot("DOCS", 0x13).put16(28, 0), K::None, K::None},
+        {"volume label", Slot("LABEL", 0x08).put16(28, 0), K::None, K::None},
+        // FAT16 does not test a deleted directory's cluster.
+        {"deleted directory without a cluster", Slot("\xE5OCS", 0x10).put16(26, 0), K::DeletedDirectory, K::None},
+        {"file beyond the clusters", Slot("REPORT  DOC", 0x20).put16(26, 1000), K::None, K::None},
+        {"file of cluster 0", Slot("REPORT  DOC", 0x20).put16(26, 0), K::File, K::None},
+        {"empty file", Slot("REPORT  DOC", 0x20).put16(28, 0), K::File, K::None},
+        {"creation tenths 0", Slot("REPORT  DOC", 0x20).set(13, 0), K::File, K::None},
+        {"month 13", Slot("REPORT  DOC", 0x20).put16(24, static_cast<UINT16>(41 << 9 | 13 << 5 | 4)), K::None,
+         K::None},
+        {"hour 24", Slot("REPORT  DOC", 0x20).put16(22, static_cast<UINT16>(24 << 11)), K::None, K::None},
+        {"lower-case name flags", Slot("REPORT  DOC", 0x20).set(12, 0x18), K::File, K::File},
+        {"other name flags", Slot("REPORT  DOC", 0x20).set(12, 0x08), K::None, K::None},
+        {"dot slot", Slot(".", 0x10).put16(28, 0), K::None, K::None},
+        {"long-name part", Slot("\x41r\0e\0p\0o\0r\0", 0x0F).set(12, 0).set(26, 0).set(27, 0), K::LongNamePart,
+         K::LongNamePart},
+        {"long-name part with a cluster", Slot("\x41r\0e\0p\0o\0r\0", 0x0F).set(12, 0), K::None, K::None},
+        // "_" after a deleted part's mark: FAT16 refuses it, FAT32 takes it.
+        {"deleted part of _", Slot("\xE5_\0e\0p\0o\0r\0", 0x0F).set(12, 0).set(26, 0), K::None, K::LongNamePart},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClassifyScannedSlot(c.slot.view(), FatWidth::Fat16, kClusters), c.fat16) << "FAT16 " << c.what;
+        EXPECT_EQ(ClassifyScannedSlot(c.slot.view(), FatWidth::Fat32, kClusters), c.fat32) << "FAT32 " << c.what;
+    }
+}
+
+TEST(FatScannedSlotTest, DataStartSlots)
+{
+    EXPECT_TRUE(IsDataStartSlot(Slot("FAT32VOL", 0x08).put16(28, 0).view()));
+    EXPECT_TRUE(IsDataStartSlot(Slot("$RECYCLEBIN", 0x16).put16(28, 0).view()));
+    EXPECT_FALSE(IsDataStartSlot(Slot("$RECYCLEBIN", 0x13).put16(28, 0).view()));
+    EXPECT_FALSE(IsDataStartSlot(Slot("DOCS", 0x10).put16(28, 0).view()));
+    // A label whose byte 28 is set.
+    EXPECT_FALSE(IsDataStartSlot(Slot("FAT32VOL", 0x08).view()));
+}
+
+struct FormattedCase {
+    const char* formatted;
+    const char* original;
+    FatWidth width;
+    BYTE sectorsPerCluster;
+    // The table mkfs.fat wrote: reserved sectors × 512.
+    INT64 firstTable;
+};
+
+const FormattedCase kFormatted[] = {
+    {"fat16-formatted.raw", "fat16-formatted-original.raw", FatWidth::Fat16, 2, 10 * 512},
+    {"fat32-formatted.raw", "fat32-formatted-original.raw", FatWidth::Fat32, 1, 32 * 512},
+};
+
+std::string formattedName(const ::testing::TestParamInfo<FormattedCase>& info)
+{
+    return info.param.width == FatWidth::Fat16 ? "Fat16" : "Fat32";
+}
+
+std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+class FatFormattedVolumeTest : public ::testing::TestWithParam<FormattedCase> {
+protected:
+    void SetUp() override { ASSERT_FALSE(fixtures::Ensure("fat_images.sh").empty()); }
+    void TearDown() override { AppState().g_driveFormatted = 0; }
+    std::string original() const { return fixtures::Path(GetParam().original); }
+};
+
+TEST_P(FatFormattedVolumeTest, StandardParseSeesNoneOfTheOldFiles)
+{
+    FixtureVolume standard(GetParam().formatted, GetParam().width);
+    ASSERT_TRUE(standard.accepted);
+    for (const FatEntry& entry : standard.parser->entries)
+        EXPECT_TRUE(entry.attr == 0x08 || entry.self == 0) << WideToUtf8(entry.name.str());
+}
+
+TEST_P(FatFormattedVolumeTest, AdvancedParseRecoversTheOldFiles)
+{
+    const FormattedCase& c = GetParam();
+    MappedFile file(fixtures::Path(c.formatted));
+    MemoryDiskReader reader(file.data(), file.size());
+    reader.Open(CString(L""));
+    std::unique_ptr<FatParser> parser = MakeParser(c.width);
+    parser->reader = &reader;
+    parser->volume.sizeText = L"64";
+    parser->InitVolume(&reader);
+    parser->volumeBytes = INT64{64} << 20;
+    ASSERT_TRUE(parser->ReadBootSector());
+    const std::vector<INT64> candidates = parser->FindFatCandidates(3);
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_EQ(candidates[0], c.firstTable);
+    parser->ParseAdvanced(candidates[0], c.sectorsPerCluster);
+
+    // Our records by their path as sleuthkit would print it, below the
+    // root or below "ORPHAN ENTRY".
+    std::map<std::string, std::vector<UINT32>> byLeaf;
+    std::map<std::string, std::vector<std::string>> pathsOf;
+    ASSERT_GE(parser->entries.size(), 2u);
+    EXPECT_EQ(parser->entries[0].name, CString(FatParser::kDummyEntryName));
+    EXPECT_EQ(parser->entries[1].name, CString(FatParser::kOrphanEntryName));
+    for (const FatEntry& entry : parser->entries) {
+        if (entry.self < 2 || entry.attr != 0x20)
+            continue;
+        const std::string path = ComparablePath(*parser, entry);
+        byLeaf[leafOf(path)].push_back(entry.self);
+        pathsOf[leafOf(path)].push_back(path);
+    }
+    // A folder met both by the scan and by the walk of its parent is one
+    // record, with its place in the tree.
+    ASSERT_EQ(pathsOf["leaf.txt"].size(), 1u);
+    EXPECT_NE(pathsOf["leaf.txt"][0].find("nested/deeper/deepest/leaf.txt"), std::string::npos)
+        << pathsOf["leaf.txt"][0];
+
+    // The files live on the volume before the format, named once there and
+    // once here, saved byte for byte (their clusters follow one another).
+    std::map<std::string, int> originalNames;
+    const std::vector<sleuthkit::FlsLine> lines = sleuthkit::Fls(original());
+    for (const sleuthkit::FlsLine& line : lines)
+        ++originalNames[leafOf(Lower(line.path))];
+    AppState().g_driveFormatted = 1;
+    fixtures::TempDir out("fat-advanced");
+    std::set<std::string> compared;
+    for (const sleuthkit::FlsLine& line : lines) {
+        const std::string leaf = leafOf(Lower(line.path));
+        if (line.metaType != 'r' || line.deleted || originalNames[leaf] != 1 || byLeaf[leaf].size() != 1 ||
+            leaf == "frag.bin")
+            continue;
+        const FatEntry& entry = parser->entries[byLeaf[leaf][0]];
+        const std::string target = out / ("file" + std::to_string(compared.size()));
+        EXPECT_TRUE(parser->SaveFile(CString(Utf8ToWide(target)), entry)) << line.path;
+        EXPECT_EQ(fixtures::ReadFileBytes(target), sleuthkit::Icat(original(), line.inode, "")) << line.path;
+        compared.insert(leaf);
+    }
+    for (const char* expected : {"report.bin", "n.txt", "leaf.txt"})
+        EXPECT_EQ(compared.count(expected), 1u) << expected;
+    // Most of "Many Names" too: a long name whose parts lie in two clusters
+    // of the folder is cut where its cluster ends, as the chain is gone.
+    EXPECT_GE(compared.size(), 25u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formatted, FatFormattedVolumeTest, ::testing::ValuesIn(kFormatted), formattedName);
+
+} // namespace
