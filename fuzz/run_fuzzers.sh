@@ -47,6 +47,16 @@ for inode in 12 13 14 15; do
   { dd if="$fixtures/ext-tiny.raw" bs=1 skip=$((42 * 1024 + (inode - 1) * 256 + 0x28)) count=60 status=none
     cat "$fixtures/ext-tiny.raw"; } >"$corpus_root/ext_file_map_fuzzer/inode-$inode.seed"
 done
+# The advanced parses: a byte choosing the file system and cluster size
+# (FAT16 with 2 sectors per cluster, FAT32 with 1, exFAT with 512-byte
+# clusters) and a formatted byte before the volume.
+advanced_seed() {
+  mkdir -p "$corpus_root/advanced_parse_fuzzer"
+  { printf "$1"; head -c "$3" "$2"; } >"$corpus_root/advanced_parse_fuzzer/$(basename "$2").seed"
+}
+advanced_seed '\x04\x00' "$fixtures/fat16-seed.raw" $((1 << 20))
+advanced_seed '\x01\x00' "$fixtures/fat32-seed.raw" $((2 << 20))
+advanced_seed '\x02\x01' "$fixtures/exfat-tiny-volume.raw" $((512 << 10))
 seed fat_parser_fuzzer "$fixtures/fat16-seed.raw" $((1 << 20))
 seed fat_parser_fuzzer "$fixtures/fat32-seed.raw" $((2 << 20))
 # A "$I" file of each version: version, size and time, then the path (a

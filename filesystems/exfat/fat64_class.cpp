@@ -151,6 +151,16 @@ std::vector<BYTE> Fat64Class::ReadDirectory(const ClusterChain& clusters)
     return stream;
 }
 
+ExFatEntry Fat64Class::RootRecordFrom(const ExFatEntry& firstSet)
+{
+    ExFatEntry root = firstSet;
+    root.streamType = root.generalFlags = root.nameLength = 0;
+    root.validDataLength = root.dataLength = 0;
+    root.firstCluster = 0;
+    root.name = kRootRecordName;
+    return root;
+}
+
 bool Fat64Class::ReadRootCluster()
 {
     m_rootDirectory.clear();
@@ -200,12 +210,7 @@ void Fat64Class::WalkRootDirectory()
         level.slot = DecodeEntrySet(directory, fileSlot, record);
         if (entries.empty()) {
             // The root record takes the file entry of the first set found.
-            ExFatEntry root = record;
-            root.streamType = root.generalFlags = root.nameLength = 0;
-            root.validDataLength = root.dataLength = 0;
-            root.firstCluster = 0;
-            root.name = kRootRecordName;
-            entries.push_back(root);
+            entries.push_back(RootRecordFrom(record));
         }
         record.parent = level.parent;
         record.self = static_cast<UINT32>(entries.size());

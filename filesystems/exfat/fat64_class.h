@@ -83,6 +83,47 @@ public:
     // The root record, which the tree never shows.
     static constexpr UINT32 kRootRecord = 0;
     static constexpr const wchar_t* kRootRecordName = L"DUMMY ENTRY";
+    // The root record made from the first set a walk decodes: its
+    // file-entry fields, no data, the root's name.
+    static ExFatEntry RootRecordFrom(const ExFatEntry& firstSet);
+
+    // The advanced parse, for a volume whose boot sector or tree can no
+    // longer be trusted (fat64_advanced_parse.cpp). Stage 1 (the
+    // candidate search): InitVolume, ReadBootSector, FindFatCandidates,
+    // FindHeapCandidates, OfferedHeapCandidates. Stage 2 (ParseAdvanced):
+    // SetClusterGeometry, ScanDirectoryEntries, then with a heap start and
+    // a FAT offset BuildFromScannedEntries, LinkEntries and FillTree.
+
+    static constexpr UINT32 kOrphanRecord = 1;
+    static constexpr const wchar_t* kOrphanRecordName = L"ORPHAN ENTRY";
+
+    // Sector starts holding FAT entries 0 and 1 (F8 FF FF FF FF FF FF FF),
+    // appended until the list holds `maxCount`; Stop ends the search after
+    // the chunk and stays set.
+    std::vector<UINT64> FindFatCandidates(INT64 maxCount);
+    // Sector starts of eight bytes 0xFF, up to maxCount + 1 of them.
+    std::vector<UINT64> FindHeapCandidates(INT64 maxCount);
+    // The heap candidates the page offers: with a valid boot sector its
+    // heap offset stands first (in place of the first found, or alone when
+    // none was found).
+    std::vector<UINT64> OfferedHeapCandidates(bool bootSectorRead) const;
+    std::vector<UINT64> fatCandidates;
+    std::vector<UINT64> heapCandidates;
+
+    // The parse thread's steps of an advanced parse.
+    void ParseAdvanced(UINT64 fatStart, UINT64 heapStart, BYTE clusterShiftChosen);
+    // 512-byte sectors and 2^shift of them per cluster.
+    void SetClusterGeometry(BYTE shift);
+    // Every cluster of the volume searched for well-formed entry sets; their
+    // positions go to foundSets, the last volume label's to labelPosition.
+    void ScanDirectoryEntries();
+    // Records from the sets found, the directories among them walked
+    // through the chosen table and heap: a set no walk reached is a child
+    // of the root within one cluster of the label, else of "ORPHAN ENTRY".
+    void BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFatStart);
+    std::vector<UINT64> foundSets;
+    UINT64 labelPosition = 0;
+    UINT32 advancedRuns = 0;
 
     // Clusters of the heap are numbered from 2.
     UINT64 ClusterOffset(UINT64 cluster) const { return heapOffset + (cluster - 2) * bytesPerCluster; }
@@ -98,6 +139,11 @@ public:
     std::vector<MappedRun> DataRuns(const ExFatEntry& entry, bool& whole);
 
 private:
+    struct AdvancedWalk;
+    // The sets of one directory (its first cluster and, when it follows
+    // its chain, the clusters after it), recorded under `parent`.
+    void WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& directory, UINT32 parent, unsigned depth);
+    void RecordScanned(ExFatEntry entry, UINT64 position, UINT64 rootEnd);
     void AttachVolume();
     // "Is Drive Formated..?": the allocation table is taken as rebuilt.
     bool DriveFormatted() const;

@@ -1,0 +1,363 @@
+// The advanced parse: candidate searches for the allocation table and the
+// cluster heap, the scan of every cluster for entry sets, and the rebuild
+// of records from the sets found.
+#include "fat64_class.h"
+
+#include "directory_slot.h"
+#include "entry_set.h"
+#include "scanned_entry_set.h"
+
+#include "filesystems/common/status_throttle.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+constexpr UINT64 kSector = 512;
+constexpr std::size_t kCandidateChunk = std::size_t{10} << 20;
+constexpr std::size_t kScanChunk = std::size_t{4} << 20;
+// A set takes at most a file entry, a stream extension and 17 name
+// entries: the scan reads this much past each chunk so that a set across
+// the chunk's end is seen whole.
+constexpr std::size_t kSetTail = (2 + exfat_slot::kMostNameEntries) * exfat_slot::kBytes;
+constexpr std::size_t kRebuildBytes = 2048;
+// A cluster is at most 32 MiB.
+constexpr BYTE kLargestClusterShift = 16;
+// Deeper directories are recorded but not walked.
+constexpr unsigned kDeepestWalk = 256;
+// The format's largest directory.
+constexpr UINT64 kLargestDirectoryBytes = 256u << 20;
+constexpr BYTE kVolumeLabel = 0x83;
+
+// The attribute values whose sets the rebuild walks as directories
+// (0x14 and 0x16 are taken as files here).
+bool AdvancedWalkSet(UINT16 attributes)
+{
+    switch (attributes) {
+    case 0x10: case 0x11: case 0x12: case 0x13: case 0x15: case 0x30: return true;
+    default: return false;
+    }
+}
+
+bool ZeroBytes(const ByteView& slot, std::size_t from, std::size_t to)
+{
+    for (std::size_t at = from; at < to; ++at) {
+        if (slot.u8(at) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsExFatTableCandidate(const ByteView& sector)
+{
+    return sector.has(0, 8) && sector.le32(0) == 0xFFFFFFF8 && sector.le32(4) == 0xFFFFFFFF;
+}
+
+bool IsHeapCandidate(const ByteView& sector)
+{
+    return sector.has(0, 8) && sector.le64(0) == ~UINT64{0};
+}
+
+bool IsScannedVolumeLabel(const ByteView& slot)
+{
+    return slot.has(0, exfat_slot::kBytes) && slot.u8(0) == kVolumeLabel && ZeroBytes(slot, 24, 32);
+}
+
+std::size_t ScannedEntrySetEnd(const ByteView& area, std::size_t slot)
+{
+    using namespace exfat_slot;
+    const std::size_t slots = area.size() / kBytes;
+    if (slot + 2 >= slots + 1)
+        return 0;
+    const ByteView file = area.sub(slot * kBytes, kBytes);
+    if (!IsFileEntry(file.u8(kType)))
+        return 0;
+    const BYTE attributes = file.u8(kAttributes);
+    const bool known = attributes == 0x20 || AdvancedWalkSet(attributes);
+    if (!known || file.le16(6) != 0 || !ZeroBytes(file, 25, 32))
+        return 0;
+    if (slot + 1 >= slots)
+        return 0;
+    const ByteView stream = area.sub((slot + 1) * kBytes, kBytes);
+    const BYTE flags = stream.u8(kGeneralFlags);
+    if (!IsStream(stream.u8(kType)) || stream.u8(2) != 0 || stream.le16(6) != 0 || stream.le32(16) != 0 ||
+        (flags != 1 && flags != 3))
+        return 0;
+    const std::size_t length = stream.u8(kNameLength);
+    if (length == 0)
+        return 0;
+    const std::size_t names = (length + kCharactersPerName - 1) / kCharactersPerName;
+    if (slot + 2 + names > slots)
+        return 0;
+    for (std::size_t n = 0; n < names; ++n) {
+        const ByteView name = area.sub((slot + 2 + n) * kBytes, kBytes);
+        if (!IsName(name.u8(kType)) || name.u8(1) > 3)
+            return 0;
+    }
+    return slot + 2 + names;
+}
+
+std::vector<UINT64> Fat64Class::FindFatCandidates(INT64 maxCount)
+{
+    AttachVolume();
+    const UINT64 end = m_volume.End();
+    ReportProgressRange(1000);
+    std::vector<BYTE> chunk;
+    const auto full = [&] { return static_cast<INT64>(fatCandidates.size()) >= maxCount; };
+    for (UINT64 pos = 0; pos < end && !full(); pos += kCandidateChunk) {
+        ReportProgressPosition(pos * 1000 / end);
+        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(kCandidateChunk, end - pos));
+        chunk.resize(length);
+        m_volume.Read(pos, chunk.data(), length);
+        const ByteView bytes(chunk.data(), length);
+        for (std::size_t at = 0; at + 8 <= length && !full(); at += kSector) {
+            if (!IsExFatTableCandidate(bytes.sub(at, 8)))
+                continue;
+            fatCandidates.push_back(pos + at);
+            CString text;
+            text.Format(L"found fat entry  %d ", static_cast<int>(fatCandidates.size()));
+            SetStatusText(text);
+        }
+        if (StopRequested())
+            break;
+    }
+    return fatCandidates;
+}
+
+std::vector<UINT64> Fat64Class::FindHeapCandidates(INT64 maxCount)
+{
+    stopRequested = 0;
+    AttachVolume();
+    const UINT64 end = m_volume.End();
+    std::vector<BYTE> chunk;
+    const auto full = [&] { return static_cast<INT64>(heapCandidates.size()) > maxCount; };
+    for (UINT64 pos = 0; pos < end && !full() && !StopRequested(); pos += kCandidateChunk) {
+        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(kCandidateChunk, end - pos));
+        chunk.resize(length);
+        m_volume.Read(pos, chunk.data(), length);
+        const ByteView bytes(chunk.data(), length);
+        for (std::size_t at = 0; at + 8 <= length && !full() && !StopRequested(); at += kSector) {
+            if (IsHeapCandidate(bytes.sub(at, 8)))
+                heapCandidates.push_back(pos + at);
+        }
+    }
+    return heapCandidates;
+}
+
+std::vector<UINT64> Fat64Class::OfferedHeapCandidates(bool bootSectorRead) const
+{
+    std::vector<UINT64> offered = heapCandidates;
+    // Without a candidate of its own the rebuild would never run.
+    if (bootSectorRead) {
+        if (offered.empty())
+            offered.push_back(heapOffset);
+        else
+            offered.front() = heapOffset;
+    }
+    return offered;
+}
+
+void Fat64Class::SetClusterGeometry(BYTE shift)
+{
+    ++advancedRuns;
+    bytesPerSector = kSector;
+    sectorsPerCluster = UINT64{1} << std::min(shift, kLargestClusterShift);
+    bytesPerCluster = bytesPerSector * sectorsPerCluster;
+}
+
+void Fat64Class::ScanDirectoryEntries()
+{
+    using namespace exfat_slot;
+    AttachVolume();
+    const UINT64 end = m_volume.End();
+    if (bytesPerCluster == 0)
+        return;
+    const std::size_t unit = static_cast<std::size_t>(bytesPerCluster);
+    const std::size_t chunkBytes = std::max(unit, kScanChunk / unit * unit);
+    ReportProgressRange(1000);
+    StatusThrottle throttle;
+    int found = 0;
+    std::vector<BYTE> chunk;
+    // The first slot not yet looked at: a set found across a chunk's end
+    // moves it into the next chunk.
+    UINT64 resume = 0;
+    for (UINT64 pos = 0; pos < end; pos += chunkBytes) {
+        if (StopRequested())
+            break;
+        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(chunkBytes + kSetTail, end - pos));
+        const std::size_t own = std::min(length, chunkBytes);
+        chunk.resize(length);
+        m_volume.Read(pos, chunk.data(), length);
+        const ByteView area(chunk.data(), length);
+        for (std::size_t slot = static_cast<std::size_t>((std::max(resume, pos) - pos) / kBytes);
+             (slot + 1) * kBytes <= own; ++slot) {
+            const ByteView entry = area.sub(slot * kBytes, kBytes);
+            if (IsScannedVolumeLabel(entry)) {
+                labelPosition = pos + slot * kBytes;
+                continue;
+            }
+            const std::size_t after = ScannedEntrySetEnd(area, slot);
+            if (after == 0)
+                continue;
+            foundSets.push_back(pos + slot * kBytes);
+            ++found;
+            if (throttle.Due()) {
+                CString text;
+                text.Format(L"found Entry %d ", found);
+                SetStatusText(text);
+            }
+            slot = after - 1;
+        }
+        resume = std::max(resume, pos + own);
+        // A set that ran into the tail: the next chunk starts after it.
+        if (!foundSets.empty() && foundSets.back() >= pos) {
+            const std::size_t last = static_cast<std::size_t>((foundSets.back() - pos) / kBytes);
+            resume = std::max<UINT64>(resume, pos + ScannedEntrySetEnd(area, last) * kBytes);
+        }
+        ReportProgressPosition(pos * 1000 / end);
+    }
+    CString text;
+    text.Format(L"found Entry %d ", found);
+    SetStatusText(text);
+}
+
+// What one rebuild keeps between its sets and its walks.
+struct Fat64Class::AdvancedWalk {
+    // Positions of the sets already made into records.
+    std::unordered_set<UINT64> sets;
+    UINT64 rootEnd = 0;
+};
+
+void Fat64Class::RecordScanned(ExFatEntry entry, UINT64 position, UINT64 rootEnd)
+{
+    if (entries.size() >= 0xFFFFFFFFu)
+        return;
+    if (entry.parent == kRootRecord && position > rootEnd)
+        entry.parent = kOrphanRecord;
+    entry.self = static_cast<UINT32>(entries.size());
+    entries.push_back(std::move(entry));
+}
+
+void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& directory, UINT32 parent,
+                                      unsigned depth)
+{
+    using namespace exfat_slot;
+    if (!m_table.ValidCluster(directory.firstCluster))
+        return;
+    // The first cluster, and when the directory follows its chain as many
+    // more as its length covers.
+    UINT64 limit = 1;
+    if (directory.generalFlags == kFlagsFatChain)
+        limit = std::clamp<UINT64>(directory.validDataLength / bytesPerCluster + 1, 1,
+                                   std::max<UINT64>(1, kLargestDirectoryBytes / bytesPerCluster));
+    const ClusterChain chain = limit == 1 ? ClusterChain{{{directory.firstCluster, 1}}, 1, ChainEnd::LengthBound}
+                                          : ReadChain(m_table, directory.firstCluster, limit);
+    // A cluster walked before (this directory met again, or a loop) is not
+    // walked again.
+    const std::vector<BYTE> stream = ReadDirectory(chain);
+    std::vector<UINT64> clusterStarts;
+    for (const ClusterRun& run : chain.runs) {
+        for (UINT32 i = 0; i < run.count && clusterStarts.size() * bytesPerCluster < stream.size(); ++i)
+            clusterStarts.push_back(ClusterOffset(UINT64{run.first} + i));
+    }
+    const ByteView area(stream.data(), stream.size());
+    const std::size_t slots = stream.size() / kBytes;
+    const std::size_t slotsPerCluster = static_cast<std::size_t>(bytesPerCluster / kBytes);
+    for (std::size_t slot = 0; slot < slots;) {
+        if (!IsFileEntry(area.u8(slot * kBytes))) {
+            ++slot;
+            continue;
+        }
+        const std::size_t cluster = slot / slotsPerCluster;
+        const UINT64 position = clusterStarts[cluster] + (slot % slotsPerCluster) * kBytes;
+        ExFatEntry record;
+        const std::size_t after = DecodeEntrySet(area, slot, record);
+        record.parent = parent;
+        const bool metBefore = !walk.sets.insert(position).second;
+        const std::size_t before = entries.size();
+        RecordScanned(record, position, walk.rootEnd);
+        slot = after;
+        // A set met before is recorded again, but what follows it in this
+        // cluster was met with it: the walk goes on at the next cluster.
+        if (metBefore) {
+            slot = std::max(slot, (cluster + 1) * slotsPerCluster);
+            continue;
+        }
+        if (entries.size() != before && AdvancedWalkSet(record.attributes) && depth < kDeepestWalk)
+            WalkScannedDirectory(walk, entries.back(), entries.back().self, depth + 1);
+    }
+}
+
+void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFatStart)
+{
+    using namespace exfat_slot;
+    entries.clear();
+    AttachVolume();
+    const UINT64 end = m_volume.End();
+    if (bytesPerCluster == 0 || chosenHeapStart >= end)
+        return;
+    // Every position from here on uses the chosen heap and table.
+    heapOffset = chosenHeapStart;
+    fatOffset = chosenFatStart;
+    clusterCount = static_cast<UINT32>(std::min<UINT64>((end - heapOffset) / bytesPerCluster, 0xFFFFFFF5));
+    m_table = AllocationTable(m_volume, fatOffset, (UINT64{clusterCount} + 2) * 4, clusterCount,
+                              AllocationTableFormat::ExFat());
+    m_walkedClusters = BoundedWalk(UINT64{clusterCount} + 1);
+    AdvancedWalk walk;
+    ReadAheadWindow window(64 * 1024);
+    for (const UINT64 position : foundSets) {
+        if (!walk.sets.insert(position).second)
+            continue;
+        if (entries.empty())
+            walk.rootEnd = (labelPosition != 0 ? labelPosition : position) + bytesPerCluster;
+        const UINT64 sector = position / kSector * kSector;
+        if (sector >= end)
+            continue;
+        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(kRebuildBytes, end - sector));
+        const BYTE* bytes = window.Get(m_volume, sector, length);
+        const std::size_t slot = static_cast<std::size_t>((position - sector) / kBytes);
+        if (bytes == nullptr || (slot + 1) * kBytes > length)
+            continue;
+        const ByteView area(bytes, length);
+        if (!IsFileEntry(area.u8(slot * kBytes)))
+            continue;
+        ExFatEntry record;
+        DecodeEntrySet(area, slot, record);
+        if (entries.empty()) {
+            // The root record and the folder of the orphans carry the
+            // first set's file-entry fields; the orphans' record is a
+            // folder whatever that set was, so that its children show.
+            ExFatEntry synthetic = RootRecordFrom(record);
+            entries.push_back(synthetic);
+            synthetic.name = kOrphanRecordName;
+            synthetic.attributes = 0x10;
+            synthetic.self = kOrphanRecord;
+            entries.push_back(synthetic);
+        }
+        record.parent = kRootRecord;
+        const std::size_t before = entries.size();
+        RecordScanned(record, position, walk.rootEnd);
+        if (entries.size() != before && AdvancedWalkSet(record.attributes))
+            WalkScannedDirectory(walk, entries.back(), entries.back().self, 1);
+    }
+    foundSets.clear();
+}
+
+void Fat64Class::ParseAdvanced(UINT64 fatStart, UINT64 heapStart, BYTE clusterShiftChosen)
+{
+    stopRequested = 0;
+    InitVolume(reader);
+    volumeBytes = VolumeSizeFromText(volume.sizeText);
+    SetClusterGeometry(clusterShiftChosen);
+    entries.clear();
+    ScanDirectoryEntries();
+    SetStatusText(L"Maintaining TreeStructure for Tree Control");
+    if (heapStart == 0 || fatStart == 0)
+        return;
+    BuildFromScannedEntries(heapStart, fatStart);
+    LinkEntries();
+    FillTree();
+}

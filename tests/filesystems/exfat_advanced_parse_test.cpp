@@ -1,0 +1,197 @@
+// The advanced exFAT parse: the allocation-table and cluster-heap
+// candidates, the entry-set tests of the scan, and a volume formatted over
+// again by mkfs.exfat, whose old files the advanced parse recovers byte for
+// byte (sleuthkit on the volume before the format is the oracle).
+#include "exfat_test_volume.h"
+#include "fat_test_volume.h"
+#include "sleuthkit_oracle.h"
+#include "support/fixtures.h"
+#include "support/memory_disk_reader.h"
+
+#include "filesystems/exfat/fat64_class.h"
+#include "filesystems/exfat/scanned_entry_set.h"
+#include "imaging/app_shared_state.h"
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+// A set as the scan wants it: a file entry of `attributes`, a stream
+// extension whose name is `nameLength` characters long, and `names` name
+// entries.
+std::vector<BYTE> EntrySet(UINT16 attributes, BYTE nameLength, std::size_t names)
+{
+    std::vector<BYTE> set((2 + names) * 32, 0);
+    set[0] = 0x85;
+    set[1] = static_cast<BYTE>(1 + names);
+    set[4] = static_cast<BYTE>(attributes);
+    set[5] = static_cast<BYTE>(attributes >> 8);
+    set[32] = 0xC0;
+    set[33] = 0x01;
+    set[35] = nameLength;
+    set[32 + 20] = 7;
+    for (std::size_t n = 0; n < names; ++n) {
+        set[(2 + n) * 32] = 0xC1;
+        set[(2 + n) * 32 + 2] = 'a';
+    }
+    return set;
+}
+
+std::size_t SetEnd(const std::vector<BYTE>& bytes) { return ScannedEntrySetEnd(ByteView(bytes.data(), bytes.size()), 0); }
+
+TEST(ExFatScannedSetTest, KindsAndRefusals)
+{
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bytes;
+        std::size_t end;
+    };
+    std::vector<Case> cases = {
+        {"file", EntrySet(0x20, 5, 1), 3},
+        {"folder", EntrySet(0x10, 5, 1), 3},
+        {"name of 20 in two entries", EntrySet(0x20, 20, 2), 4},
+        {"name of 20 in one entry", EntrySet(0x20, 20, 1), 0},
+        {"archive and read-only", EntrySet(0x21, 5, 1), 0},
+        {"0x14", EntrySet(0x14, 5, 1), 0},
+        {"empty name", EntrySet(0x20, 0, 1), 0},
+    };
+    Case deleted{"deleted set", EntrySet(0x20, 5, 1), 3};
+    deleted.bytes[0] = 0x05;
+    deleted.bytes[32] = 0x40;
+    deleted.bytes[64] = 0x41;
+    cases.push_back(deleted);
+    Case flags{"general flags 0", EntrySet(0x20, 5, 1), 0};
+    flags.bytes[33] = 0;
+    cases.push_back(flags);
+    Case reserved{"file entry's reserved byte set", EntrySet(0x20, 5, 1), 0};
+    reserved.bytes[30] = 1;
+    cases.push_back(reserved);
+    Case noStream{"no stream extension", EntrySet(0x20, 5, 1), 0};
+    noStream.bytes[32] = 0xC1;
+    cases.push_back(noStream);
+    Case cut{"set cut by the end of what was read", EntrySet(0x20, 5, 1), 0};
+    cut.bytes.resize(64);
+    cases.push_back(cut);
+    for (const Case& c : cases)
+        EXPECT_EQ(SetEnd(c.bytes), c.end) << c.what;
+}
+
+TEST(ExFatCandidateTest, TableAndHeapSignatures)
+{
+    const std::array<BYTE, 8> table{0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::array<BYTE, 8> heap{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::array<BYTE, 8> fat32{0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F};
+    EXPECT_TRUE(IsExFatTableCandidate(ByteView(table.data(), 8)));
+    EXPECT_FALSE(IsExFatTableCandidate(ByteView(heap.data(), 8)));
+    EXPECT_FALSE(IsExFatTableCandidate(ByteView(fat32.data(), 8)));
+    EXPECT_TRUE(IsHeapCandidate(ByteView(heap.data(), 8)));
+    EXPECT_FALSE(IsHeapCandidate(ByteView(table.data(), 8)));
+}
+
+TEST(ExFatCandidateTest, SearchesStopAtTheirMaximum)
+{
+    // A table at 1 MiB of a 25 MiB volume and five heap-looking sectors.
+    std::vector<std::uint8_t> volume(25u << 20, 0);
+    const BYTE table[] = {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::memcpy(&volume[1u << 20], table, 8);
+    std::memcpy(&volume[(21u << 20) + 512], table, 8);
+    for (std::size_t k = 0; k < 5; ++k)
+        std::memset(&volume[(2u << 20) + k * 4096], 0xFF, 8);
+    MemoryDiskReader reader(volume);
+    reader.Open(CString(L""));
+    Fat64Class parser;
+    parser.InitVolume(&reader);
+    parser.volumeBytes = static_cast<INT64>(volume.size());
+    EXPECT_EQ(parser.FindFatCandidates(3), (std::vector<UINT64>{1u << 20, (21u << 20) + 512}));
+    // One more heap candidate than table candidates.
+    const std::vector<UINT64> heaps = parser.FindHeapCandidates(3);
+    ASSERT_EQ(heaps.size(), 4u);
+    EXPECT_EQ(heaps[3], (2u << 20) + 3 * 4096);
+    // Without a boot sector nothing stands in for the first; with one, its
+    // heap offset does, also when the search found none.
+    EXPECT_EQ(parser.OfferedHeapCandidates(false), heaps);
+    parser.heapOffset = 0x8000;
+    EXPECT_EQ(parser.OfferedHeapCandidates(true)[0], 0x8000u);
+    Fat64Class none;
+    none.heapOffset = 0x8000;
+    EXPECT_EQ(none.OfferedHeapCandidates(true), (std::vector<UINT64>{0x8000}));
+}
+
+std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+class ExFatFormattedVolumeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(fixtures::Ensure("exfat_images.sh").empty()); }
+    void TearDown() override { AppState().g_driveFormatted = 0; }
+};
+
+TEST_F(ExFatFormattedVolumeTest, AdvancedParseRecoversTheOldFiles)
+{
+    const std::string original = fixtures::Path("exfat-volume.raw");
+    fat_test::MappedFile file(fixtures::Path("exfat-formatted.raw"));
+    MemoryDiskReader reader(file.data(), file.size());
+    reader.Open(CString(L""));
+
+    {
+        // The standard parse sees only what the format left.
+        exfat_test::ParsedVolume standard(reader, 0, L"64");
+        EXPECT_LE(standard.Parser().entries.size(), 1u);
+    }
+
+    Fat64Class parser;
+    parser.volume.sizeText = L"64";
+    parser.reader = &reader;
+    parser.InitVolume(&reader);
+    parser.volumeBytes = INT64{64} << 20;
+    ASSERT_TRUE(parser.ReadBootSector());
+    const UINT64 bootFat = parser.fatOffset;
+    const BYTE shift = parser.clusterShift;
+    const std::vector<UINT64> tables = parser.FindFatCandidates(3);
+    ASSERT_FALSE(tables.empty());
+    EXPECT_EQ(tables[0], bootFat);
+    parser.FindHeapCandidates(3);
+    const std::vector<UINT64> heaps = parser.OfferedHeapCandidates(true);
+    parser.ParseAdvanced(tables[0], heaps[0], shift);
+
+    ASSERT_GE(parser.entries.size(), 2u);
+    EXPECT_EQ(parser.entries[1].name, CString(Fat64Class::kOrphanRecordName));
+    std::map<std::string, std::vector<UINT32>> byLeaf;
+    for (const ExFatEntry& entry : parser.entries) {
+        if (entry.self >= 2 && entry.attributes == 0x20)
+            byLeaf[fat_test::Lower(WideToUtf8(entry.name.str()))].push_back(entry.self);
+    }
+    // Found in its folder's walk and by the scan, it is one record.
+    EXPECT_EQ(byLeaf["leaf.txt"].size(), 1u);
+
+    std::map<std::string, int> originalNames;
+    const std::vector<sleuthkit::FlsLine> lines = sleuthkit::Fls(original);
+    for (const sleuthkit::FlsLine& line : lines)
+        ++originalNames[leafOf(fat_test::Lower(line.path))];
+    AppState().g_driveFormatted = 1;
+    fixtures::TempDir out("exfat-advanced");
+    std::set<std::string> compared;
+    for (const sleuthkit::FlsLine& line : lines) {
+        const std::string leaf = leafOf(fat_test::Lower(line.path));
+        // Files written a piece at a time in turn are fragmented: their
+        // chains went with the format.
+        if (line.metaType != 'r' || line.deleted || originalNames[leaf] != 1 || byLeaf[leaf].size() != 1 ||
+            leaf.rfind("frag-", 0) == 0)
+            continue;
+        const ExFatEntry& entry = parser.entries[byLeaf[leaf][0]];
+        const std::string target = out / ("file" + std::to_string(compared.size()));
+        EXPECT_TRUE(parser.SaveFile(CString(Utf8ToWide(target)), entry)) << line.path;
+        EXPECT_EQ(fixtures::ReadFileBytes(target), sleuthkit::Icat(original, line.inode, "")) << line.path;
+        compared.insert(leaf);
+    }
+    for (const char* expected : {"report.bin", "n.txt", "leaf.txt"})
+        EXPECT_EQ(compared.count(expected), 1u) << expected;
+    EXPECT_GE(compared.size(), 100u);
+}
+
+} // namespace
