@@ -317,6 +317,57 @@ TEST_P(FatWalkTest, SavesOfBrokenChainsEndAndSayTheyAreNotWhole)
     }
 }
 
+// An image copied only in part: the boot sector claims clusters the image
+// no longer holds. What lies before the cut is listed and saved as it
+// stands; a directory past it adds nothing; a file running past it is
+// saved as far as the image goes and said not to be whole.
+TEST_P(FatWalkTest, AnImageCutShortListsAndSavesWhatItHolds)
+{
+    for (UINT32 c = 10; c < 40; ++c)
+        std::memset(volume.bytes.data() + volume.ClusterOffset(c), static_cast<int>(c), 512);
+    root.Short("BEFORE  BIN", 0x20, 10, 1024);
+    volume.Chain({10, 11});
+    root.Short("ACROSS  BIN", 0x20, 20, 2048);
+    volume.Chain({20, 21, 22, 23});
+    root.Short("DIRPAST", 0x10, 30);
+    volume.Chain({30});
+    SlotWriter past = SlotWriter::Directory(volume, {30});
+    past.Dots(30, 0);
+    past.Short("LOST    TXT", 0x20);
+    // The image ends after cluster 21.
+    volume.bytes.resize(volume.ClusterOffset(22));
+    CraftedParse parse(volume.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    const std::vector<std::wstring> expected = {L"BEFORE.BIN", L"ACROSS.BIN", L"DIRPAST    "};
+    EXPECT_EQ(parse.Paths(), expected);
+
+    fixtures::TempDir out("fat-cut");
+    const struct {
+        UINT32 index;
+        bool whole;
+        std::vector<std::uint8_t> firstBytes;
+    } cases[] = {
+        {1, true, std::vector<std::uint8_t>(512, 10)},
+        {2, false, std::vector<std::uint8_t>(512, 20)},
+    };
+    for (const auto& c : cases) {
+        const FatEntry& entry = parse.parser->entries[c.index];
+        SCOPED_TRACE(WideToUtf8(entry.name.str()));
+        const std::string target = out / std::to_string(c.index);
+        EXPECT_EQ(parse.parser->SaveFile(CString(Utf8ToWide(target)), entry), c.whole);
+        const std::vector<std::uint8_t> saved = fixtures::ReadFileBytes(target);
+        ASSERT_GE(saved.size(), c.firstBytes.size());
+        EXPECT_TRUE(std::equal(c.firstBytes.begin(), c.firstBytes.end(), saved.begin()));
+        if (!c.whole) {
+            // The stored clusters as they stand; nothing past the cut
+            // passes for the file's data.
+            ASSERT_GE(saved.size(), 1024u);
+            EXPECT_TRUE(std::all_of(saved.begin() + 512, saved.begin() + 1024, [](std::uint8_t b) { return b == 21; }));
+            EXPECT_TRUE(std::all_of(saved.begin() + 1024, saved.end(), [](std::uint8_t b) { return b == 0; }));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, FatWalkTest, ::testing::Values(FatWidth::Fat16, FatWidth::Fat32),
                          [](const ::testing::TestParamInfo<FatWidth>& width) {
                              return width.param == FatWidth::Fat16 ? std::string("Fat16") : std::string("Fat32");
