@@ -266,3 +266,126 @@ TEST_P(FatFormattedVolumeTest, AdvancedParseRecoversTheOldFiles)
 INSTANTIATE_TEST_SUITE_P(Formatted, FatFormattedVolumeTest, ::testing::ValuesIn(kFormatted), formattedName);
 
 } // namespace
+
+namespace {
+
+// A FAT16 volume of 4 MiB laid out as the advanced parse takes it with one
+// sector per cluster: the table at 0x200, the root directory at 37888
+// (two tables of 8192 entries, each rounded up a sector and followed by
+// 2048 bytes), cluster 2 at 54272.
+struct AdvancedFat16 {
+    static constexpr std::size_t kBytes = 4u << 20;
+    static constexpr std::size_t kTable = 0x200;
+    static constexpr std::size_t kRoot = 37888;
+    static constexpr std::size_t kData = kRoot + 0x4000;
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kBytes, 0);
+
+    AdvancedFat16()
+    {
+        link(0, 0xFFF8);
+        link(1, 0xFFFF);
+    }
+    void link(UINT32 cluster, UINT16 value)
+    {
+        bytes[kTable + 2 * cluster] = static_cast<std::uint8_t>(value);
+        bytes[kTable + 2 * cluster + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    static std::size_t cluster(UINT32 c) { return kData + (c - 2) * std::size_t{512}; }
+    // Slot `index` of the area at `at`: a plausible short slot.
+    void slot(std::size_t at, std::size_t index, const char* name, BYTE attr, UINT32 firstCluster, UINT32 size)
+    {
+        Slot s(name, attr);
+        s.put16(26, static_cast<UINT16>(firstCluster)).put16(28, static_cast<UINT16>(size)).put16(30, 0);
+        std::memcpy(&bytes[at + index * 32], s.b.data(), 32);
+    }
+    void dots(UINT32 self, UINT32 parent)
+    {
+        slot(cluster(self), 0, ".", 0x10, self, 0);
+        slot(cluster(self), 1, "..", 0x10, parent, 0);
+    }
+};
+
+std::map<std::string, int> namesOf(const FatParser& parser)
+{
+    std::map<std::string, int> names;
+    for (const FatEntry& entry : parser.entries)
+        ++names[WideToUtf8(entry.name.str())];
+    return names;
+}
+
+TEST(FatAdvancedRebuildTest, LoopsAndSelfReferencesEndWithEverySlotOnce)
+{
+    AdvancedFat16 volume;
+    // Cluster 10 holds a folder that names itself and a sub-folder whose
+    // "BACK" names it again; the sub-folder's chain loops on itself.
+    volume.dots(10, 0);
+    volume.slot(AdvancedFat16::cluster(10), 2, "SELF", 0x10, 10, 0);
+    volume.slot(AdvancedFat16::cluster(10), 3, "SUB", 0x10, 11, 0);
+    volume.slot(AdvancedFat16::cluster(10), 4, "A       TXT", 0x20, 20, 5);
+    volume.dots(11, 10);
+    volume.slot(AdvancedFat16::cluster(11), 2, "BACK", 0x10, 10, 0);
+    volume.slot(AdvancedFat16::cluster(11), 3, "B       TXT", 0x20, 21, 5);
+    volume.link(11, 11);
+    // In the root's first cluster: a file and a folder leading to 10.
+    volume.slot(AdvancedFat16::kRoot, 0, "ROOT    TXT", 0x20, 22, 5);
+    volume.slot(AdvancedFat16::kRoot, 1, "TOP", 0x10, 10, 0);
+    // A cluster ended by a slot of attribute 0xCD: what follows is no
+    // entry of it.
+    volume.dots(30, 0);
+    volume.slot(AdvancedFat16::cluster(30), 2, "END", 0xCD, 0, 0);
+    volume.slot(AdvancedFat16::cluster(30), 3, "HIDDEN  TXT", 0x20, 23, 5);
+    volume.slot(AdvancedFat16::kRoot, 2, "ENDS", 0x10, 30, 0);
+
+    MemoryDiskReader reader(volume.bytes);
+    reader.Open(CString(L""));
+    Fat16Class parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = L"4";
+    parser.ParseAdvanced(AdvancedFat16::kTable, 1);
+
+    const std::map<std::string, int> names = namesOf(parser);
+    for (const char* name : {"ROOT.TXT", "TOP        ", "SELF       ", "SUB        ", "A.TXT", "BACK       ",
+                             "B.TXT", "ENDS       "})
+        EXPECT_EQ(names.count(name) ? names.at(name) : 0, 1) << name;
+    // HIDDEN.TXT is met by the scan alone, as an orphan.
+    ASSERT_EQ(names.count("HIDDEN.TXT"), 1u);
+    auto find = [&](const char* name) -> const FatEntry& {
+        for (const FatEntry& entry : parser.entries) {
+            if (WideToUtf8(entry.name.str()) == name)
+                return entry;
+        }
+        return parser.entries[0];
+    };
+    // The root's first cluster holds ROOT.TXT and TOP; TOP's walk reached
+    // cluster 10, SUB below it and B.TXT below SUB.
+    EXPECT_EQ(find("ROOT.TXT").parent, 0u);
+    EXPECT_EQ(find("TOP        ").parent, 0u);
+    EXPECT_EQ(find("A.TXT").parent, find("TOP        ").self);
+    EXPECT_EQ(find("SUB        ").parent, find("TOP        ").self);
+    EXPECT_EQ(find("B.TXT").parent, find("SUB        ").self);
+    EXPECT_EQ(find("HIDDEN.TXT").parent, 1u);
+}
+
+TEST(FatAdvancedRebuildTest, HostileBytesEndWithoutAFault)
+{
+    // Bytes that pass the slot tests everywhere: every slot a live folder
+    // pointing at some cluster of the volume, every table entry a link.
+    AdvancedFat16 volume;
+    for (std::size_t at = AdvancedFat16::kData; at + 32 <= volume.bytes.size(); at += 32) {
+        const UINT32 target = static_cast<UINT32>(2 + (at / 32 * 7919) % 8000);
+        volume.slot(at, 0, at % 512 == 0 ? "." : "LOOP", 0x10, target, 0);
+    }
+    for (UINT32 c = 2; c < 8192; ++c)
+        volume.link(c, static_cast<UINT16>(2 + (c * 31) % 8000));
+    MemoryDiskReader reader(volume.bytes);
+    reader.Open(CString(L""));
+    Fat16Class parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = L"4";
+    parser.ParseAdvanced(AdvancedFat16::kTable, 1);
+    // Each slot is recorded at most once: no more records than slots.
+    EXPECT_LE(parser.entries.size(), 2 + (volume.bytes.size() - AdvancedFat16::kRoot) / 32);
+    EXPECT_GT(parser.entries.size(), 1000u);
+}
+
+} // namespace
