@@ -123,6 +123,71 @@ TEST(ExFatCandidateTest, SearchesStopAtTheirMaximum)
     EXPECT_EQ(none.OfferedHeapCandidates(true), (std::vector<UINT64>{0x8000}));
 }
 
+// A volume of 1 MiB for the rebuild: 512-byte clusters, the table at
+// 0x1000, the heap at 0x10000.
+struct AdvancedExFat {
+    static constexpr std::size_t kTable = 0x1000;
+    static constexpr std::size_t kHeap = 0x10000;
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(1u << 20, 0);
+
+    AdvancedExFat()
+    {
+        const BYTE table[] = {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        std::memcpy(&bytes[kTable], table, 8);
+    }
+    static std::size_t cluster(UINT32 c) { return kHeap + (c - 2) * std::size_t{512}; }
+    // A set named `name` (ASCII) at `at`, its data in `first`, one cluster
+    // long and contiguous.
+    void set(std::size_t at, const std::string& name, UINT16 attributes, UINT32 first)
+    {
+        const std::size_t names = (name.size() + 14) / 15;
+        std::vector<BYTE> bytesOfSet = EntrySet(attributes, static_cast<BYTE>(name.size()), names);
+        bytesOfSet[33] = 0x03;
+        std::memcpy(&bytesOfSet[32 + 20], &first, 4);
+        bytesOfSet[32 + 8] = 0x00;
+        bytesOfSet[32 + 9] = 0x02; // 512 bytes
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            bytesOfSet[(2 + i / 15) * 32 + 2 + (i % 15) * 2] = static_cast<BYTE>(name[i]);
+            bytesOfSet[(2 + i / 15) * 32 + 3 + (i % 15) * 2] = 0;
+        }
+        std::memcpy(&bytes[at], bytesOfSet.data(), bytesOfSet.size());
+    }
+};
+
+TEST(ExFatAdvancedRebuildTest, RootRangeOrphansAndAFolderThatNamesItself)
+{
+    AdvancedExFat volume;
+    // The label opens the root's cluster 2; one file follows it there.
+    volume.bytes[AdvancedExFat::cluster(2)] = 0x83;
+    volume.set(AdvancedExFat::cluster(2) + 32, "root.txt", 0x20, 20);
+    volume.set(AdvancedExFat::cluster(2) + 128, "top", 0x10, 5);
+    // Folder 5 holds a folder naming folder 5 again and a file.
+    volume.set(AdvancedExFat::cluster(5), "self", 0x10, 5);
+    volume.set(AdvancedExFat::cluster(5) + 96, "inner.txt", 0x20, 21);
+    // Reached by no folder.
+    volume.set(AdvancedExFat::cluster(9), "lost.txt", 0x20, 22);
+
+    MemoryDiskReader reader(volume.bytes);
+    reader.Open(CString(L""));
+    Fat64Class parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = L"1";
+    parser.ParseAdvanced(AdvancedExFat::kTable, AdvancedExFat::kHeap, 0);
+
+    std::map<std::string, std::vector<const ExFatEntry*>> byName;
+    for (const ExFatEntry& entry : parser.entries)
+        byName[WideToUtf8(entry.name.str())].push_back(&entry);
+    for (const char* name : {"root.txt", "top", "self", "inner.txt", "lost.txt"})
+        ASSERT_EQ(byName[name].size(), 1u) << name;
+    EXPECT_EQ(byName["root.txt"][0]->parent, Fat64Class::kRootRecord);
+    EXPECT_EQ(byName["top"][0]->parent, Fat64Class::kRootRecord);
+    EXPECT_EQ(byName["self"][0]->parent, byName["top"][0]->self);
+    EXPECT_EQ(byName["inner.txt"][0]->parent, byName["top"][0]->self);
+    EXPECT_EQ(byName["lost.txt"][0]->parent, Fat64Class::kOrphanRecord);
+    // The orphans' folder is a folder even though the first set is a file.
+    EXPECT_TRUE(IsShownFolder(parser.entries[Fat64Class::kOrphanRecord].attributes));
+}
+
 std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 class ExFatFormattedVolumeTest : public ::testing::Test {
