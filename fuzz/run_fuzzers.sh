@@ -81,21 +81,40 @@ for volume in carving-fat32 carving-ext4; do
     >"$corpus_root/carving_scan_fuzzer/$volume.seed"
 done
 
-status=0
-for target in "$build"/fuzz/*_fuzzer; do
+# Targets run side by side, a few at a time: each is one process, and one
+# after another they would make the fuzz stage the longest of the tests.
+parallel=${FUZZ_JOBS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}
+fuzz_one() {
+  local target=$1 name corpus
   name=$(basename "$target")
   corpus=$corpus_root/$name
   mkdir -p "$corpus" "$build/fuzz-work/$name"
-  echo "fuzzing $name for ${seconds}s"
+  rm -f "$build/fuzz-work/$name/result"
   if ! (cd "$build/fuzz-work/$name" && "$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -max_len=$((4 << 20)) -timeout=20 -print_final_stats=1 "$corpus" >fuzz.log 2>&1); then
-    echo "FAILED: $name (log: $build/fuzz-work/$name/fuzz.log)"
-    tail -n 40 "$build/fuzz-work/$name/fuzz.log"
-    status=1
-  else
-    grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$build/fuzz-work/$name/fuzz.log" | tr '\n' ' '
-    echo
+    echo "FAILED: $name (log: $build/fuzz-work/$name/fuzz.log)" >"$build/fuzz-work/$name/result"
+    tail -n 40 "$build/fuzz-work/$name/fuzz.log" >>"$build/fuzz-work/$name/result"
+    return 1
   fi
+  { printf 'fuzzed %s for %ss: ' "$name" "$seconds"
+    grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$build/fuzz-work/$name/fuzz.log" | tr '\n' ' '
+    echo; } >"$build/fuzz-work/$name/result"
+}
+
+status=0
+pids=()
+names=()
+for target in "$build"/fuzz/*_fuzzer; do
+  while (( $(jobs -rp | wc -l) >= parallel )); do wait -n || true; done
+  fuzz_one "$target" &
+  pids+=("$!")
+  names+=("$(basename "$target")")
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || true
+  result=$build/fuzz-work/${names[$i]}/result
+  if [[ ! -f $result ]] || grep -q '^FAILED' "$result"; then status=1; fi
+  cat "$result" 2>/dev/null || echo "FAILED: ${names[$i]} ended without a result"
 done
 rm -rf /dev/shm/recovery-fuzz-*
 exit $status
