@@ -19,7 +19,16 @@
 
 #include "volume_parser.h"
 
+// GCC 12 sees the matcher's states as maybe uninitialised when it inlines
+// their copies with the sanitizers on; they are not.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
+#else
+#include <regex>
+#endif
 
 class CCheckTreeCtrl;
 
