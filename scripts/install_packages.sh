@@ -10,7 +10,7 @@ build=(cmake ninja-build g++ pkg-config libssl-dev qt6-base-dev)
 runtime=(fonts-liberation2 xdg-utils)
 # The Qt smoke tests stand in for a desktop whose icon theme is Adwaita.
 testing=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-         qemu-utils fdisk ntfs-3g attr dosfstools mtools exfatprogs exfat-fuse sleuthkit e2fsprogs util-linux
+         qemu-utils fdisk ntfs-3g attr dosfstools mtools exfatprogs exfat-fuse sleuthkit e2fsprogs util-linux hfsplus
          adwaita-icon-theme zip foremost testdisk imagemagick)
 
 wanted=("${build[@]}" "${runtime[@]}")

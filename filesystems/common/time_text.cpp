@@ -1,5 +1,7 @@
 #include "time_text.h"
 
+#include "platform/win32/time_api.h"
+
 CString FormatTimeText(const SYSTEMTIME& time)
 {
     CString text;
@@ -8,4 +10,13 @@ CString FormatTimeText(const SYSTEMTIME& time)
     else
         text.Format(L"%02d/%02d/%d  %02d:%02d AM", time.wMonth, time.wDay, time.wYear, time.wHour, time.wMinute);
     return text;
+}
+
+CString FormatLocalTimeText(const FILETIME& time)
+{
+    SYSTEMTIME universal;
+    SYSTEMTIME local;
+    if (!FileTimeToSystemTime(&time, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        return CString();
+    return FormatTimeText(local);
 }

@@ -7,3 +7,7 @@
 #include "platform/win32/win_types.h"
 
 CString FormatTimeText(const SYSTEMTIME& time);
+
+// The same for a FILETIME (UTC), shown in the local time zone; empty when
+// the time does not convert.
+CString FormatLocalTimeText(const FILETIME& time);

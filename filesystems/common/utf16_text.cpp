@@ -1,6 +1,8 @@
 #include "utf16_text.h"
 
-std::wstring DecodeUtf16Le(const ByteView& bytes, std::size_t offset, std::size_t units)
+namespace {
+
+std::wstring decodeUtf16(const ByteView& bytes, std::size_t offset, std::size_t units, bool bigEndian)
 {
     std::wstring text;
     if (!bytes.has(offset, 0))
@@ -10,7 +12,8 @@ std::wstring DecodeUtf16Le(const ByteView& bytes, std::size_t offset, std::size_
         units = available;
     // Every unit read lies inside the view: it is read straight from it.
     const std::uint8_t* at = bytes.data() + offset;
-    auto unitAt = [&](std::size_t i) { return static_cast<char32_t>(at[2 * i] | (at[2 * i + 1] << 8)); };
+    const int high = bigEndian ? 0 : 1;
+    auto unitAt = [&](std::size_t i) { return static_cast<char32_t>(at[2 * i + 1 - high] | (at[2 * i + high] << 8)); };
     text.resize(units);
     std::size_t length = 0;
     for (std::size_t i = 0; i < units; ++i) {
@@ -27,4 +30,16 @@ std::wstring DecodeUtf16Le(const ByteView& bytes, std::size_t offset, std::size_
     }
     text.resize(length);
     return text;
+}
+
+} // namespace
+
+std::wstring DecodeUtf16Le(const ByteView& bytes, std::size_t offset, std::size_t units)
+{
+    return decodeUtf16(bytes, offset, units, false);
+}
+
+std::wstring DecodeUtf16Be(const ByteView& bytes, std::size_t offset, std::size_t units)
+{
+    return decodeUtf16(bytes, offset, units, true);
 }

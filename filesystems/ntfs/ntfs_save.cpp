@@ -31,15 +31,6 @@ UINT64 clustersToBytes(UINT64 clusters, UINT64 clusterBytes)
     return __builtin_mul_overflow(clusters, clusterBytes, &bytes) ? ~UINT64{0} : bytes;
 }
 
-CString timeText(const FILETIME& time)
-{
-    SYSTEMTIME universal;
-    SYSTEMTIME local;
-    if (!FileTimeToSystemTime(&time, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
-        return CString();
-    return FormatTimeText(local);
-}
-
 } // namespace
 
 int ntfs::DecompressLznt1(Lznt1State& state)
@@ -258,9 +249,9 @@ FileDetails ntfs::GetFileDetails(const NtfsEntry* entry)
     RecordTimes times;
     if (LoadFileRecordSet(entry->recordPos, index, records, &m_entryWindow))
         times = TimesFrom(records);
-    details.creationTime = timeText(times.creation);
-    details.lastAccessTime = timeText(times.lastAccess);
-    details.lastModificationTime = timeText(times.modification);
+    details.creationTime = FormatLocalTimeText(times.creation);
+    details.lastAccessTime = FormatLocalTimeText(times.lastAccess);
+    details.lastModificationTime = FormatLocalTimeText(times.modification);
     details.attributes = times.attributeLetters;
     return details;
 }

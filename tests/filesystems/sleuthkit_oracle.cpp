@@ -17,13 +17,17 @@ namespace {
 using fixtures::CommandOutput;
 using fixtures::ShellQuoted;
 
-// "2026-12-12 15:22:08.043366100 (UTC)"
+std::string typeOption(const std::string& fsType) { return fsType.empty() ? "" : "-f " + fsType + " "; }
+
+// "2026-12-12 15:22:08.043366100 (UTC)", or "2010-03-16 01:00:02 (UTC)"
 bool parseTime(const std::string& text, Time& time)
 {
     std::tm fields{};
     int nanos = 0;
+    // Whole seconds come without a fraction.
     if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
-                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &nanos) != 7)
+                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &nanos) < 6 ||
+        fields.tm_year < 1900)
         return false;
     fields.tm_year -= 1900;
     fields.tm_mon -= 1;
@@ -34,10 +38,10 @@ bool parseTime(const std::string& text, Time& time)
 
 } // namespace
 
-std::vector<FlsLine> Fls(const std::string& volumeImage)
+std::vector<FlsLine> Fls(const std::string& volumeImage, const std::string& fsType)
 {
     std::vector<FlsLine> lines;
-    std::istringstream text(CommandOutput("fls -r -p " + ShellQuoted(volumeImage)));
+    std::istringstream text(CommandOutput("fls -r -p " + typeOption(fsType) + ShellQuoted(volumeImage)));
     // "r/r * 93-128-2(realloc):\tpath" or "V/V 124:\t$OrphanFiles"
     std::string row;
     while (std::getline(text, row)) {
@@ -68,10 +72,11 @@ std::vector<FlsLine> Fls(const std::string& volumeImage)
     return lines;
 }
 
-std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute)
+std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute,
+                               const std::string& fsType)
 {
     const std::string address = std::to_string(inode) + (attribute.empty() ? "" : "-" + attribute);
-    const std::string bytes = CommandOutput("icat " + ShellQuoted(volumeImage) + " " + address);
+    const std::string bytes = CommandOutput("icat " + typeOption(fsType) + ShellQuoted(volumeImage) + " " + address);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -153,6 +158,21 @@ std::string AsFlsShows(const std::wstring& path)
             ch = L'^';
     }
     return WideToUtf8(shown);
+}
+
+std::map<std::string, Time> IstatTimes(const std::string& volumeImage, std::uint64_t inode, const std::string& fsType)
+{
+    std::map<std::string, Time> times;
+    std::istringstream text(
+        CommandOutput("istat -z UTC " + typeOption(fsType) + ShellQuoted(volumeImage) + " " + std::to_string(inode)));
+    std::string row;
+    while (std::getline(text, row)) {
+        const auto tab = row.find('\t');
+        Time time;
+        if (tab != std::string::npos && parseTime(row.substr(tab + 1), time))
+            times[row.substr(0, tab)] = time;
+    }
+    return times;
 }
 
 } // namespace sleuthkit

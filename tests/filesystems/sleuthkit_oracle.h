@@ -1,8 +1,10 @@
-// Sleuthkit's fls, icat and istat as independent oracles for the parsers'
-// listings, data and times.
+// Sleuthkit's fls, icat and istat as independent oracles for the
+// parsers' listing, data and times. The file-system type ("hfs", ...) is
+// given where sleuthkit should not guess it.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,12 @@ struct FlsLine {
 std::string AsFlsShows(const std::wstring& path);
 
 // fls -r -p over a raw volume image.
-std::vector<FlsLine> Fls(const std::string& volumeImage);
+std::vector<FlsLine> Fls(const std::string& volumeImage, const std::string& fsType = "");
 
-// icat of one attribute ("128-2") of a record; with no attribute, of the
-// record's data (FAT, ext).
-std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute);
+// icat of one attribute ("128-2") of a record; of its default data when
+// the attribute is empty.
+std::vector<std::uint8_t> Icat(const std::string& volumeImage, std::uint64_t inode, const std::string& attribute,
+                               const std::string& fsType = "");
 
 struct Time {
     std::int64_t seconds = 0;
@@ -61,5 +64,10 @@ std::vector<BodyLine> FlsBody(const std::string& volumeImage);
 // `folder` under its path (files without data are not written). False when
 // the tool failed.
 bool RecoverAll(const std::string& volumeImage, const std::string& folder);
+
+// Every time istat shows for a record, by its label ("Created:",
+// "Content Modified:", ...), in UTC.
+std::map<std::string, Time> IstatTimes(const std::string& volumeImage, std::uint64_t inode,
+                                       const std::string& fsType = "");
 
 } // namespace sleuthkit

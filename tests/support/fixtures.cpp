@@ -13,16 +13,20 @@
 
 namespace fixtures {
 
-std::string Ensure(const std::string& script)
+std::string Ensure(const std::string& script) { return Ensure(script, {}); }
+
+std::string Ensure(const std::string& script, const std::vector<std::string>& arguments)
 {
     static std::mutex lock;
     static std::map<std::string, bool> done;
     std::lock_guard<std::mutex> guard(lock);
-    auto it = done.find(script);
+    std::string command = "bash '" RECOVERY_FIXTURE_SCRIPTS "/" + script + "' '" RECOVERY_FIXTURE_DIR "'";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    auto it = done.find(command);
     if (it == done.end()) {
-        const std::string command = "bash '" RECOVERY_FIXTURE_SCRIPTS "/" + script + "' '" RECOVERY_FIXTURE_DIR "'";
         const int status = std::system(command.c_str());
-        it = done.emplace(script, status == 0).first;
+        it = done.emplace(command, status == 0).first;
     }
     return it->second ? std::string(RECOVERY_FIXTURE_DIR) : std::string();
 }

@@ -12,6 +12,9 @@ namespace fixtures {
 // the script itself caches across processes). Returns the folder, or an
 // empty string when the script failed.
 std::string Ensure(const std::string& script);
+// The same with further arguments after the folder (a tool the script
+// runs, say).
+std::string Ensure(const std::string& script, const std::vector<std::string>& arguments);
 
 std::string Path(const std::string& name);
 

@@ -1,0 +1,195 @@
+// The volume header and the two B-tree walks.
+#include "hfsp.h"
+
+#include "filesystems/common/status_throttle.h"
+#include "imaging/read_write_interface.h"
+
+#include <algorithm>
+
+namespace {
+
+// The walks read their files through windows of this size.
+constexpr std::size_t kWindowBytes = 4u << 20;
+// The catalog walk reads a node's first block into an area of this size.
+constexpr UINT64 kMaxCatalogBlockSize = 4096;
+// What a B-tree file's header record is read from.
+constexpr std::size_t kHeaderNodeBytes = 512;
+// The clock is asked once per this many units of a loop.
+constexpr UINT64 kUnitsPerClockCheck = 64;
+
+} // namespace
+
+bool HFSP::InitVolume(readWriteInterface* imageReader)
+{
+    if (imageReader != nullptr)
+        imageReader->volumeOffset = volume.startSector * 512;
+    if (tree != nullptr)
+        rootItem = InsertRootTreeItem();
+    return true;
+}
+
+void HFSP::AttachVolume(UINT64 bytes) { m_volume.Attach(reader, bytes); }
+
+UINT64 HFSP::VolumeBlocks() const { return blockSize != 0 ? m_volume.End() / blockSize : 0; }
+
+bool HFSP::ReadVolumeHeader(INT64 offset)
+{
+    if (reader == nullptr) {
+        fault = Fault::NoReader;
+        return false;
+    }
+    AttachVolume(0);
+    std::array<BYTE, hfs_volume_header::kBytes> bytes{};
+    // The read is not tested: a header that cannot be read is zeros, which
+    // the walks then refuse.
+    m_volume.Read(static_cast<UINT64>(offset) + hfs_volume_header::kVolumeOffset, bytes.data(), bytes.size());
+    volumeHeader = DecodeVolumeHeader(ByteView(bytes.data(), bytes.size()));
+    blockSize = volumeHeader.blockSize;
+    // Reads are held to the blocks the header gives the volume.
+    volumeBytes = static_cast<INT64>(UINT64{volumeHeader.totalBlocks} * blockSize);
+    AttachVolume(static_cast<UINT64>(volumeBytes));
+    return true;
+}
+
+ForkMap HFSP::SpecialFileFork(const HfsForkData& fork)
+{
+    ForkMap map(blockSize, VolumeBlocks());
+    map.Append(fork.extents);
+    return map;
+}
+
+void HFSP::WalkBTree(const ForkMap& fork, UINT64 nodeSize, UINT64 totalNodes, std::vector<HfspNode>& out)
+{
+    // The header may claim more nodes than the file holds.
+    totalNodes = std::min(totalNodes, fork.MappedBytes() / nodeSize);
+    const UINT64 unitsPerNode = std::max<UINT64>(1, catalogBlocksPerNode);
+    ReportProgressRange(unitsPerNode * totalNodes);
+    ForkWindow window(std::max<std::size_t>(kWindowBytes, static_cast<std::size_t>(nodeSize)));
+    StatusThrottle throttle;
+    for (UINT64 j = 0; j < totalNodes; ++j) {
+        if (StopRequested())
+            break;
+        if (j % kUnitsPerClockCheck == 0 && throttle.Due())
+            ReportProgressPosition(j * unitsPerNode);
+        const BYTE* bytes = window.Get(m_volume, fork, j * nodeSize, static_cast<std::size_t>(nodeSize));
+        const ByteView node(bytes, static_cast<std::size_t>(nodeSize));
+        const HfsNodeDescriptor d = DecodeNodeDescriptor(node);
+        if (!IsKnownNodeKind(d.kind) || d.numRecords == 0)
+            continue;
+        out.push_back(HfspNode{j, d.kind, d.height, d.numRecords, RecordOffsets(node, d.numRecords)});
+    }
+    ReportProgressPosition(unitsPerNode * totalNodes);
+}
+
+bool HFSP::ReadCatalogTree()
+{
+    if (blockSize == 0 || blockSize > kMaxCatalogBlockSize) {
+        fault = Fault::BlockSize;
+        return false;
+    }
+    catalogNodes.clear();
+    m_catalogFork = SpecialFileFork(volumeHeader.catalogFile);
+    // A catalog in more than eight pieces goes on in overflow records of
+    // its own file ID.
+    if (m_catalogFork.Blocks() < volumeHeader.catalogFile.totalBlocks && IndexExtentsOverflow()) {
+        constexpr UINT32 kCatalogFileId = 4;
+        while (m_catalogFork.Blocks() < volumeHeader.catalogFile.totalBlocks) {
+            const auto found = extentIndex.find(
+                HfsExtentKey{hfs_extents_key::kDataFork, kCatalogFileId, static_cast<UINT32>(m_catalogFork.Blocks())});
+            const UINT64 before = m_catalogFork.Blocks();
+            if (found == extentIndex.end() || m_catalogFork.Blocks() > 0xFFFFFFFFu)
+                break;
+            m_catalogFork.Append(found->second);
+            if (m_catalogFork.Blocks() == before)
+                break;
+        }
+    }
+    std::array<BYTE, kHeaderNodeBytes> header{};
+    m_catalogFork.Read(m_volume, 0, header.data(), header.size());
+    const HfsBTreeHeader h = DecodeBTreeHeader(ByteView(header.data(), header.size()));
+    if (h.nodeSize == 0) {
+        fault = Fault::CatalogNodeSize;
+        return false;
+    }
+    catalogNodeSize = h.nodeSize;
+    catalogBlocksPerNode = catalogNodeSize / blockSize;
+    WalkBTree(m_catalogFork, catalogNodeSize, h.totalNodes, catalogNodes);
+    stopRequested = 0;
+    return true;
+}
+
+// The extents file never has overflow extents of its own: its eight
+// extents in the header are all of it.
+bool HFSP::IndexExtentsOverflow()
+{
+    if (m_extentsIndexed)
+        return m_extentsResult;
+    m_extentsIndexed = true;
+    extentsNodes.clear();
+    extentIndex.clear();
+    const ForkMap fork = SpecialFileFork(volumeHeader.extentsFile);
+    std::array<BYTE, kHeaderNodeBytes> header{};
+    fork.Read(m_volume, 0, header.data(), header.size());
+    const ByteView headerView(header.data(), header.size());
+    if (!IsKnownNodeKind(DecodeNodeDescriptor(headerView).kind)) {
+        fault = Fault::ExtentsHeaderKind;
+        m_extentsResult = false;
+        return false;
+    }
+    m_extentsResult = true;
+    const HfsBTreeHeader h = DecodeBTreeHeader(headerView);
+    extentsNodeSize = h.nodeSize;
+    if (extentsNodeSize == 0 || blockSize == 0)
+        return true;
+    extentsBlocksPerNode = extentsNodeSize / blockSize;
+    WalkBTree(fork, extentsNodeSize, h.totalNodes, extentsNodes);
+
+    ForkWindow window(std::max<std::size_t>(kWindowBytes, static_cast<std::size_t>(extentsNodeSize)));
+    for (std::size_t i = 0; i < extentsNodes.size(); ++i) {
+        const HfspNode& node = extentsNodes[i];
+        if (node.kind != hfs_btree_node::kLeafNode)
+            continue;
+        ReportProgressPosition(i);
+        const ByteView bytes(window.Get(m_volume, fork, node.nodeNumber * extentsNodeSize,
+                                        static_cast<std::size_t>(extentsNodeSize)),
+                             static_cast<std::size_t>(extentsNodeSize));
+        for (UINT16 offset : node.recordOffsets) {
+            HfsExtentKey key;
+            HfsExtentRecord extents;
+            // A later record of the same key replaces an earlier one.
+            if (DecodeExtentsOverflowRecord(bytes, offset, key, extents))
+                extentIndex.insert_or_assign(key, extents);
+        }
+    }
+    return true;
+}
+
+bool HFSP::ReadExtentsTree()
+{
+    const bool ok = IndexExtentsOverflow();
+    stopRequested = 0;
+    return ok;
+}
+
+ForkMap HFSP::DataFork(const HfspEntry& entry) const
+{
+    ForkMap fork(blockSize, VolumeBlocks());
+    for (const HfsExtent& extent : entry.extents)
+        fork.Append(extent.startBlock, extent.blockCount);
+    // Each record found moves the count on, so the loop ends; a record that
+    // adds nothing ends it too.
+    while (fork.Blocks() < entry.totalBlocks) {
+        const auto found = extentIndex.find(
+            HfsExtentKey{hfs_extents_key::kDataFork, entry.CNID, static_cast<UINT32>(fork.Blocks())});
+        if (found == extentIndex.end())
+            break;
+        const UINT64 before = fork.Blocks();
+        for (const HfsExtent& extent : found->second) {
+            if (extent.startBlock != 0)
+                fork.Append(extent.startBlock, extent.blockCount);
+        }
+        if (fork.Blocks() == before)
+            break;
+    }
+    return fork;
+}

@@ -1,0 +1,450 @@
+// The HFS+ parser on volumes made hostile one field at a time: record
+// offsets, keys and names that leave their node, cycles of parent IDs,
+// extents of four billion blocks, node counts far beyond the catalog,
+// overflow records of the other fork, unreadable blocks, CNIDs that read
+// as negative. Every parse ends, nothing is read outside its buffer, and
+// what the damage leaves intact is still listed and saved.
+#include "hfsplus_test_volume.h"
+
+#include "filesystems/hfsplus/btree_node.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace {
+
+using namespace hfsplus_test;
+using hfsplus_fixture::Volume;
+using hfsplus_image::RecordPlace;
+
+void put16(std::vector<std::uint8_t>& b, std::uint64_t at, std::uint32_t v)
+{
+    b.at(at) = static_cast<std::uint8_t>(v >> 8);
+    b.at(at + 1) = static_cast<std::uint8_t>(v);
+}
+
+void put32(std::vector<std::uint8_t>& b, std::uint64_t at, std::uint32_t v)
+{
+    put16(b, at, v >> 16);
+    put16(b, at + 2, v & 0xFFFF);
+}
+
+std::uint16_t get16(const std::vector<std::uint8_t>& b, std::uint64_t at)
+{
+    return static_cast<std::uint16_t>((b.at(at) << 8) | b.at(at + 1));
+}
+
+std::uint32_t cnidOf(const Volume& v, const std::string& path)
+{
+    for (const hfsplus_fixture::Entry& e : v.entries) {
+        if (e.path == path)
+            return e.cnid;
+    }
+    throw std::invalid_argument(path);
+}
+
+const hfsplus_fixture::Entry& entryOf(const Volume& v, const std::string& path)
+{
+    for (const hfsplus_fixture::Entry& e : v.entries) {
+        if (e.path == path)
+            return e;
+    }
+    throw std::invalid_argument(path);
+}
+
+// Where a folder or file record's body begins (after its key).
+std::uint64_t recordBody(const Volume& v, std::uint32_t cnid)
+{
+    const std::uint64_t key = v.built.RecordOffset(cnid);
+    return key + 2 + get16(v.built.bytes, key);
+}
+
+// A folder or file record of the leaf.
+std::uint32_t firstRecordOf(const Volume& v, std::uint32_t leaf)
+{
+    for (const auto& [cnid, place] : v.built.records) {
+        if (place.node == leaf)
+            return cnid;
+    }
+    throw std::invalid_argument("no record in the leaf");
+}
+
+// Walks down from the root level: false when an entry is met again below
+// itself (the links form a cycle). Entries shown in two places (deep mode
+// shows the root folder's files at the top and under a folder) are walked
+// once.
+bool treeIsFinite(const HFSP& parser, std::size_t& reached)
+{
+    std::set<std::uint32_t> done;
+    std::set<std::uint32_t> onPath;
+    std::function<bool(std::uint32_t)> walk = [&](std::uint32_t cnid) {
+        if (onPath.count(cnid) != 0)
+            return false;
+        if (!done.insert(cnid).second)
+            return true;
+        onPath.insert(cnid);
+        for (std::uint32_t child : parser.ChildEntries(cnid)) {
+            if (!walk(child))
+                return false;
+        }
+        onPath.erase(cnid);
+        return true;
+    };
+    for (std::uint32_t cnid : parser.RootLevelEntries()) {
+        if (!walk(cnid))
+            return false;
+    }
+    reached = done.size();
+    return true;
+}
+
+struct HostileCase {
+    const char* name;
+    std::function<void(const Volume&, std::vector<std::uint8_t>&)> damage;
+    std::function<void(const Volume&, ParsedVolume&)> check;
+    // The same for the deep mode, where it differs.
+    std::function<void(const Volume&, ParsedVolume&)> deepCheck = nullptr;
+};
+
+std::vector<HostileCase> cases()
+{
+    return {
+        {"RecordOffsetsPastTheNode",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             const std::uint32_t leaf = v.built.catalogLeaves.front();
+             const std::uint64_t node = v.built.CatalogNodeOffset(leaf);
+             const std::uint32_t size = v.built.geometry.catalogNodeSize;
+             for (std::uint32_t k = 1; k <= get16(b, node + 10); ++k)
+                 put16(b, node + size - 2 * k, size + 100);
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             const std::uint32_t leaf = v.built.catalogLeaves.front();
+             for (const auto& [cnid, place] : v.built.records) {
+                 if (cnid != 2) {
+                     EXPECT_EQ(p.parser.Find(cnid) == nullptr, place.node == leaf) << cnid;
+                 }
+             }
+         }},
+        {"RecordCountBeyondTheNode",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             put16(b, v.built.CatalogNodeOffset(v.built.catalogLeaves.front()) + 10, 0xFFFF);
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             for (const auto& [cnid, place] : v.built.records)
+                 EXPECT_NE(p.parser.Find(cnid), nullptr) << cnid;
+         }},
+        {"KeyLengthPastTheNode",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             put16(b, v.built.RecordOffset(cnidOf(v, "docs/report.txt")), 0xFFF0);
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             EXPECT_EQ(p.parser.Find(cnidOf(v, "docs/report.txt")), nullptr);
+             EXPECT_NE(p.parser.Find(cnidOf(v, "docs/numbers.txt")), nullptr);
+         }},
+        {"NamePastTheNode",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             // A key of 255 characters written into the free space at the
+             // node's end, and a record's offset sent to it: the name
+             // would run past the node.
+             const std::uint32_t leaf = v.built.catalogLeaves.front();
+             const std::uint64_t node = v.built.CatalogNodeOffset(leaf);
+             const std::uint32_t size = v.built.geometry.catalogNodeSize;
+             const std::uint32_t n = get16(b, node + 10);
+             const std::uint32_t key = size - 2 * (n + 2) - 8;
+             ASSERT_GE(key, get16(b, node + size - 2 * (n + 1)));
+             put16(b, node + key, 516);
+             put32(b, node + key + 2, 2);
+             put16(b, node + key + 6, 255);
+             const RecordPlace place = v.built.records.at(firstRecordOf(v, leaf));
+             for (std::uint32_t k = 1; k <= n; ++k) {
+                 if (get16(b, node + size - 2 * k) == place.offset)
+                     put16(b, node + size - 2 * k, key);
+             }
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             EXPECT_EQ(p.parser.Find(firstRecordOf(v, v.built.catalogLeaves.front())), nullptr);
+             EXPECT_NE(p.parser.Find(cnidOf(v, "docs/nested/deep.txt")), nullptr);
+         }},
+        {"ParentCycle",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             // docs under nested, nested under docs.
+             put32(b, v.built.RecordOffset(cnidOf(v, "docs")) + 2, cnidOf(v, "docs/nested"));
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             std::size_t reached = 0;
+             EXPECT_TRUE(treeIsFinite(p.parser, reached));
+             const auto top = p.parser.RootLevelEntries();
+             EXPECT_EQ(std::count(top.begin(), top.end(), cnidOf(v, "docs")), 0);
+             EXPECT_NE(p.parser.Find(cnidOf(v, "docs/nested/deep.txt")), nullptr);
+         }},
+        {"RootFolderUnderAFolder",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             put32(b, v.built.RecordOffset(2) + 2, cnidOf(v, "docs"));
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             std::size_t reached = 0;
+             EXPECT_TRUE(treeIsFinite(p.parser, reached));
+             const auto children = p.parser.ChildEntries(cnidOf(v, "docs"));
+             EXPECT_EQ(std::count(children.begin(), children.end(), 2u), 0);
+             EXPECT_EQ(reached, v.entries.size());
+         }},
+        {"FolderItsOwnParent",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             put32(b, v.built.RecordOffset(cnidOf(v, "docs/nested")) + 2, cnidOf(v, "docs/nested"));
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             std::size_t reached = 0;
+             EXPECT_TRUE(treeIsFinite(p.parser, reached));
+             const auto children = p.parser.ChildEntries(cnidOf(v, "docs/nested"));
+             EXPECT_EQ(std::count(children.begin(), children.end(), cnidOf(v, "docs/nested")), 0);
+         }},
+        {"FourBillionBlockExtent",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             // 4 GiB in an extent of 2^32 - 1 blocks, the next one placed
+             // 16 TiB into the file.
+             const std::uint64_t fork = recordBody(v, cnidOf(v, "docs/numbers.txt")) + 88;
+             put32(b, fork, 1);
+             put32(b, fork + 4, 0);
+             put32(b, fork + 12, 0xFFFFFFFF);
+             put32(b, fork + 20, 0xFFFFFFFF);
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             const HfspEntry& entry = *p.parser.Find(cnidOf(v, "docs/numbers.txt"));
+             EXPECT_EQ(p.parser.GetSizeText(entry), L"4.00 GB");
+             fixtures::TempDir dir("hfsplus-huge");
+             CString path;
+             const auto start = std::chrono::steady_clock::now();
+             EXPECT_FALSE(p.parser.SaveFile(CString(Utf8ToWide(dir.path())), entry, &path));
+             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+             EXPECT_LE(std::filesystem::file_size(Utf8(path)), v.built.bytes.size());
+         }},
+        {"NodeCountFarBeyondTheCatalog",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             put32(b, v.built.CatalogNodeOffset(0) + hfs_btree_node::kTotalNodes, 0xFFFFFFFF);
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             for (const hfsplus_fixture::Entry& e : v.entries)
+                 EXPECT_NE(p.parser.Find(e.cnid), nullptr) << e.path;
+             EXPECT_LE(p.parser.catalogNodes.size(), v.built.catalogTotalNodes);
+         }},
+        {"CatalogExtentPastTheVolume",
+         [](const Volume&, std::vector<std::uint8_t>& b) { put32(b, 1024 + 272 + 20, 0xFFFFFFFF); },
+         [](const Volume&, ParsedVolume& p) { EXPECT_TRUE(p.parsed); }},
+        {"OverflowRecordOfTheResourceFork",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             // The one overflow record (numbers.txt's) is made the
+             // resource fork's: the data fork must not take it.
+             const std::uint64_t leaf =
+                 std::uint64_t{v.built.extentsExtents.front().start} * v.built.geometry.blockSize +
+                 v.built.geometry.extentsNodeSize;
+             ASSERT_EQ(get16(b, leaf + 10), 1);
+             b.at(leaf + 14 + 2) = 0xFF;
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             const hfsplus_fixture::Entry& e = entryOf(v, "docs/numbers.txt");
+             fixtures::TempDir dir("hfsplus-fork");
+             CString path;
+             EXPECT_FALSE(p.parser.SaveFile(CString(Utf8ToWide(dir.path())), *p.parser.Find(e.cnid), &path));
+             std::uint64_t firstEight = 0;
+             for (std::size_t i = 0; i < 8; ++i)
+                 firstEight += std::uint64_t{v.built.fileExtents.at(e.cnid)[i].count} * v.built.geometry.blockSize;
+             const auto saved = fixtures::ReadFileBytes(Utf8(path));
+             ASSERT_EQ(saved.size(), firstEight);
+             EXPECT_TRUE(std::equal(saved.begin(), saved.end(), e.data.begin()));
+         }},
+        {"FolderIdAllOnes",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             put32(b, recordBody(v, cnidOf(v, "unicode")) + 8, 0xFFFFFFFF);
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             // It stands in no chain, and hides no sibling.
+             const auto docs = p.parser.ChildEntries(cnidOf(v, "docs"));
+             EXPECT_EQ(docs.size(), 6u);
+             std::size_t reached = 0;
+             EXPECT_TRUE(treeIsFinite(p.parser, reached));
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             // ORPHAN_ENTRY follows the largest CNID that can stand in a
+             // chain, and lists every other folder.
+             ASSERT_TRUE(p.parsed);
+             EXPECT_EQ(p.parser.orphanCNID, v.entries.back().cnid + 1);
+             EXPECT_EQ(p.parser.ChildEntries(static_cast<UINT32>(p.parser.orphanCNID)),
+                       std::vector<std::uint32_t>({cnidOf(v, "docs/nested/empty"), cnidOf(v, "docs/nested"),
+                                                   cnidOf(v, "docs"), 2}));
+         }},
+        {"TwoRecordsOfOneCnid",
+         [](const Volume& v, std::vector<std::uint8_t>& b) {
+             // The free node's record takes top.txt's CNID: the record read
+             // first (the tree's) stays.
+             put32(b, recordBody(v, v.built.freeNodeFiles.front()) + 8, cnidOf(v, "top.txt"));
+         },
+         [](const Volume& v, ParsedVolume& p) {
+             EXPECT_EQ(p.parser.Find(cnidOf(v, "top.txt"))->name, L"top.txt");
+             EXPECT_EQ(p.parser.Find(v.built.freeNodeFiles.front()), nullptr);
+         }},
+        {"NoSignature",
+         [](const Volume&, std::vector<std::uint8_t>& b) { std::fill_n(b.begin() + 1024, 4, 0); },
+         [](const Volume& v, ParsedVolume& p) {
+             EXPECT_NE(p.parser.Find(cnidOf(v, "docs/numbers.txt")), nullptr);
+         }},
+    };
+}
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HfsPlusHostileTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HfsPlusHostileTest, ParsesInBoundsAndKeepsWhatIsIntact)
+{
+    const Volume volume = hfsplus_fixture::Build("tree");
+    std::vector<std::uint8_t> bytes = volume.built.bytes;
+    GetParam().damage(volume, bytes);
+    for (ScanMode mode : {kScanModeStandard, kScanModeDeep}) {
+        ParsedVolume parsed(bytes, mode);
+        std::size_t reached = 0;
+        EXPECT_TRUE(treeIsFinite(parsed.parser, reached));
+        if (mode == kScanModeStandard) {
+            ASSERT_TRUE(parsed.parsed);
+            GetParam().check(volume, parsed);
+        } else if (GetParam().deepCheck) {
+            GetParam().deepCheck(volume, parsed);
+        }
+        // Every entry's texts and data, whatever they hold.
+        fixtures::TempDir dir("hfsplus-hostile");
+        for (const auto& [cnid, entry] : parsed.parser.entries) {
+            parsed.parser.GetFileDetails(entry);
+            parsed.parser.GetSizeText(entry);
+            if (entry.IsFile() && entry.logicalSize < (64u << 20))
+                parsed.parser.SaveFile(CString(Utf8ToWide(dir.path())), entry);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, HfsPlusHostileTest, ::testing::ValuesIn(cases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A block that cannot be read is zeros in the saved file, the others keep
+// their bytes, and the save says the file is not whole.
+TEST(HfsPlusUnreadableTest, AnUnreadableBlockIsZerosAndReported)
+{
+    const Volume volume = hfsplus_fixture::Build("tree");
+    const hfsplus_fixture::Entry& e = entryOf(volume, "docs/numbers.txt");
+    const std::uint32_t blockSize = volume.built.geometry.blockSize;
+    const hfsplus_image::Extent second = volume.built.fileExtents.at(e.cnid)[1];
+    ParsedVolume v(volume.built.bytes);
+    ASSERT_TRUE(v.parsed);
+    v.reader.failStart = std::uint64_t{second.start + 1} * blockSize;
+    v.reader.failEnd = v.reader.failStart + blockSize;
+
+    fixtures::TempDir dir("hfsplus-unreadable");
+    CString path;
+    EXPECT_FALSE(v.parser.SaveFile(CString(Utf8ToWide(dir.path())), *v.parser.Find(e.cnid), &path));
+    std::vector<std::uint8_t> expected = e.data;
+    const std::uint64_t at = (std::uint64_t{volume.built.fileExtents.at(e.cnid)[0].count} + 1) * blockSize;
+    std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(at), blockSize, 0);
+    EXPECT_EQ(fixtures::ReadFileBytes(Utf8(path)), expected);
+}
+
+// The deep scan reads past the image where the volume's size text says so:
+// what is not there is zeros, and every leaf is still found.
+TEST(HfsPlusDeepScanTest, AVolumeLargerThanTheDiskReadsAsZerosBeyondIt)
+{
+    const Volume volume = hfsplus_fixture::Build("tree");
+    std::vector<std::uint8_t> bytes = volume.built.bytes;
+    MemoryDiskReader reader(bytes);
+    HFSP parser;
+    ASSERT_TRUE(Parse(parser, reader, kScanModeDeep, SizeText(bytes.size() * 20)));
+    for (const hfsplus_fixture::Entry& e : volume.entries)
+        EXPECT_NE(parser.Find(e.cnid), nullptr) << e.path;
+}
+
+struct RefusalCase {
+    const char* name;
+    ScanMode mode;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    HFSP::Fault fault;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class HfsPlusRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(HfsPlusRefusalTest, NamesTheRuleThatRefused)
+{
+    const Volume volume = hfsplus_fixture::Build("tree");
+    std::vector<std::uint8_t> bytes = volume.built.bytes;
+    GetParam().damage(bytes);
+    MemoryDiskReader reader(bytes);
+    HFSP parser;
+    EXPECT_FALSE(Parse(parser, reader, GetParam().mode, SizeText(bytes.size())));
+    EXPECT_EQ(parser.fault, GetParam().fault);
+}
+
+const std::uint64_t kCatalogHeader = [] {
+    const Volume v = hfsplus_fixture::Build("tree");
+    return v.built.CatalogNodeOffset(0);
+}();
+
+const std::uint64_t kExtentsHeader = [] {
+    const Volume v = hfsplus_fixture::Build("tree");
+    return std::uint64_t{v.built.extentsExtents.front().start} * v.built.geometry.blockSize;
+}();
+
+const RefusalCase kRefusals[] = {
+    {"BlockSizeZero", kScanModeStandard, [](auto& b) { put32(b, 1024 + 40, 0); }, HFSP::Fault::BlockSize},
+    {"BlockSizeZeroDeep", kScanModeDeep, [](auto& b) { put32(b, 1024 + 40, 0); }, HFSP::Fault::BlockSize},
+    {"BlockSizeAbove4096", kScanModeStandard, [](auto& b) { put32(b, 1024 + 40, 8192); }, HFSP::Fault::BlockSize},
+    {"CatalogNodeSizeZero", kScanModeStandard, [](auto& b) { put16(b, kCatalogHeader + 32, 0); },
+     HFSP::Fault::CatalogNodeSize},
+    {"ExtentsHeaderOfNoKind", kScanModeStandard, [](auto& b) { b.at(kExtentsHeader + 8) = 7; },
+     HFSP::Fault::ExtentsHeaderKind},
+    {"DeepNodesSmallerThanABlock", kScanModeDeep, [](auto& b) { put16(b, kCatalogHeader + 32, 2048); },
+     HFSP::Fault::DeepGeometry},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, HfsPlusRefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(HfsPlusRefusalTest, NoReaderAndNoSizeAreRefused)
+{
+    HFSP parser;
+    EXPECT_FALSE(parser.ReadVolumeHeader(0));
+    EXPECT_EQ(parser.fault, HFSP::Fault::NoReader);
+
+    const Volume volume = hfsplus_fixture::Build("tree");
+    MemoryDiskReader reader(volume.built.bytes);
+    HFSP deep;
+    EXPECT_FALSE(Parse(deep, reader, kScanModeDeep, L"0"));
+    EXPECT_EQ(deep.fault, HFSP::Fault::DeepGeometry);
+}
+
+// The deep scan's leaf test.
+TEST(HfsPlusLeafTest, TakesOnlyPlausibleLeaves)
+{
+    struct Case {
+        std::uint8_t kind;
+        std::uint8_t height;
+        std::uint16_t records;
+        std::uint16_t firstOffset;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0xFF, 1, 999, 14, true}, {0xFF, 1, 1000, 14, false}, {0xFF, 0, 5, 14, false},
+        {0x00, 1, 5, 14, false},  {0xFF, 1, 0, 14, false},    {0xFF, 2, 1, 16, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> node(4096, 0);
+        node[8] = c.kind;
+        node[9] = c.height;
+        put16(node, 10, c.records);
+        put16(node, node.size() - 2, c.firstOffset);
+        EXPECT_EQ(LooksLikeCatalogLeaf(ByteView(node.data(), node.size())), c.taken)
+            << int(c.kind) << " " << int(c.height) << " " << c.records << " " << c.firstOffset;
+    }
+}
+
+} // namespace
