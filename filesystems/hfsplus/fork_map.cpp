@@ -19,7 +19,7 @@ void ForkMap::Append(UINT64 startBlock, UINT64 count)
     m_blocks += count;
     if (count == 0 || startBlock >= m_volumeBlocks)
         return;
-    m_runs.push_back({fileBlock, startBlock, std::min(count, m_volumeBlocks - startBlock)});
+    AppendMappedRun(m_runs, MappedRun{fileBlock, startBlock, std::min(count, m_volumeBlocks - startBlock), false});
 }
 
 void ForkMap::Append(const HfsExtentRecord& extents)
@@ -31,33 +31,33 @@ void ForkMap::Append(const HfsExtentRecord& extents)
 UINT64 ForkMap::MappedBytes() const
 {
     UINT64 blocks = 0;
-    for (const ForkRun& run : m_runs) {
-        if (run.fileBlock != blocks)
+    for (const MappedRun& run : m_runs) {
+        if (run.vcn != blocks)
             break;
         blocks += run.count;
     }
     return blocks * m_blockSize;
 }
 
-const ForkRun* ForkMap::runAt(UINT64 fileBlock) const
+const MappedRun* ForkMap::runAt(UINT64 fileBlock) const
 {
     // Runs are in file order and do not overlap.
     auto after = std::upper_bound(m_runs.begin(), m_runs.end(), fileBlock,
-                                  [](UINT64 block, const ForkRun& run) { return block < run.fileBlock; });
+                                  [](UINT64 block, const MappedRun& run) { return block < run.vcn; });
     if (after == m_runs.begin())
         return nullptr;
-    const ForkRun& run = *(after - 1);
-    return fileBlock - run.fileBlock < run.count ? &run : nullptr;
+    const MappedRun& run = *(after - 1);
+    return fileBlock - run.vcn < run.count ? &run : nullptr;
 }
 
 bool ForkMap::VolumeOffset(UINT64 offset, UINT64& volumeOffset) const
 {
     if (m_blockSize == 0)
         return false;
-    const ForkRun* run = runAt(offset / m_blockSize);
+    const MappedRun* run = runAt(offset / m_blockSize);
     if (run == nullptr)
         return false;
-    volumeOffset = (run->volumeBlock + (offset / m_blockSize - run->fileBlock)) * m_blockSize + offset % m_blockSize;
+    volumeOffset = (run->lcn + (offset / m_blockSize - run->vcn)) * m_blockSize + offset % m_blockSize;
     return true;
 }
 
@@ -67,23 +67,23 @@ bool ForkMap::Read(VolumeRangeReader& volume, UINT64 offset, BYTE* out, std::siz
     std::size_t done = 0;
     while (done < length) {
         const UINT64 at = offset + done;
-        const ForkRun* run = m_blockSize != 0 ? runAt(at / m_blockSize) : nullptr;
+        const MappedRun* run = m_blockSize != 0 ? runAt(at / m_blockSize) : nullptr;
         if (run == nullptr) {
             // Up to the next run, or to the end, the fork holds nothing.
             UINT64 gap = length - done;
             const UINT64 block = m_blockSize != 0 ? at / m_blockSize : 0;
             auto next = std::upper_bound(m_runs.begin(), m_runs.end(), block,
-                                         [](UINT64 b, const ForkRun& r) { return b < r.fileBlock; });
+                                         [](UINT64 b, const MappedRun& r) { return b < r.vcn; });
             if (next != m_runs.end())
-                gap = std::min(gap, next->fileBlock * m_blockSize - at);
+                gap = std::min(gap, next->vcn * m_blockSize - at);
             std::memset(out + done, 0, static_cast<std::size_t>(gap));
             done += static_cast<std::size_t>(gap);
             ok = false;
             continue;
         }
-        const UINT64 runEnd = (run->fileBlock + run->count) * m_blockSize;
+        const UINT64 runEnd = (run->vcn + run->count) * m_blockSize;
         const auto piece = static_cast<std::size_t>(std::min<UINT64>(length - done, runEnd - at));
-        const UINT64 source = (run->volumeBlock + (at / m_blockSize - run->fileBlock)) * m_blockSize + at % m_blockSize;
+        const UINT64 source = (run->lcn + (at / m_blockSize - run->vcn)) * m_blockSize + at % m_blockSize;
         if (!volume.Read(source, out + done, piece))
             ok = false;
         done += piece;

@@ -1,22 +1,18 @@
 // Where a fork's blocks lie on the volume: its extents as runs of blocks
 // (never as lists of single blocks: one extent may claim four billion of
-// them), held to the blocks the volume has. B-tree files and file data are
-// read through it.
+// them), held to the blocks the volume has; a run's vcn is its first block
+// in the fork, its lcn the volume block it begins at. B-tree files are read
+// through it, file data is written from its runs.
 #pragma once
 
 #include "fork_data.h"
 
+#include "filesystems/common/mapped_run.h"
 #include "filesystems/common/volume_range_reader.h"
 #include "platform/win32/win_types.h"
 
 #include <cstddef>
 #include <vector>
-
-struct ForkRun {
-    UINT64 fileBlock = 0;
-    UINT64 volumeBlock = 0;
-    UINT64 count = 0;
-};
 
 class ForkMap {
 public:
@@ -31,7 +27,7 @@ public:
 
     // File blocks the extents describe, mapped or not.
     UINT64 Blocks() const { return m_blocks; }
-    const std::vector<ForkRun>& Runs() const { return m_runs; }
+    const std::vector<MappedRun>& Runs() const { return m_runs; }
     // Bytes from the fork's start up to its first block that is not
     // mapped.
     UINT64 MappedBytes() const;
@@ -44,13 +40,13 @@ public:
     bool VolumeOffset(UINT64 offset, UINT64& volumeOffset) const;
 
 private:
-    const ForkRun* runAt(UINT64 fileBlock) const;
+    const MappedRun* runAt(UINT64 fileBlock) const;
 
     UINT64 m_blockSize = 0;
     UINT64 m_volumeBlocks = 0;
     UINT64 m_maxBlocks = 0;
     UINT64 m_blocks = 0;
-    std::vector<ForkRun> m_runs;
+    std::vector<MappedRun> m_runs;
 };
 
 // A read-ahead window over a fork, for walks that read one node after

@@ -25,6 +25,7 @@
 
 #include "filesystems/common/file_details.h"
 #include "filesystems/common/parser_frame.h"
+#include "filesystems/common/run_file_writer.h"
 #include "filesystems/common/volume_range_reader.h"
 
 #include <map>
@@ -126,6 +127,8 @@ private:
 
     // Reading learns where the disk ends, also for the const answers.
     mutable VolumeRangeReader m_volume;
+    // Saves pass through its buffer, kept from file to file.
+    RunFileWriter m_writer{m_volume};
     ForkMap m_catalogFork;
     bool m_extentsIndexed = false;
     bool m_extentsResult = false;

@@ -9,12 +9,8 @@
 #include "filesystems/common/time_text.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
-
-// Data moves in pieces of this size.
-constexpr std::size_t kIoBytes = 1u << 20;
 
 struct ModeToken {
     UINT16 bit;
@@ -75,48 +71,17 @@ bool HFSP::SaveFile(const CString& folder, const HfspEntry& entry, CString* save
     OutputFile out;
     if (!out.Open(path))
         return false;
-    // HFS+ keeps no holes: a fork larger than its volume is damage, and its
-    // file ends where the volume does.
-    const UINT64 size = std::min(entry.logicalSize, m_volume.End());
-    out.SetSizeLimit(size);
 
     const ForkMap fork = DataFork(entry);
-    bool ok = true;
-    std::vector<BYTE> buffer;
-    for (const ForkRun& run : fork.Runs()) {
-        if (out.Full() || out.WriteFailed())
-            break;
-        // Blocks no extent maps on the volume are zeros in their place.
-        const UINT64 runStart = run.fileBlock * blockSize;
-        if (runStart >= size)
-            break;
-        if (runStart > out.Position()) {
-            out.AppendZeros(runStart - out.Position());
-            ok = false;
-        }
-        // Only the blocks up to the logical size are read.
-        const UINT64 wanted = std::min(run.count * blockSize, size - runStart);
-        for (UINT64 done = 0; done < wanted && !out.WriteFailed();) {
-            const auto piece = static_cast<std::size_t>(std::min<UINT64>(wanted - done, kIoBytes));
-            if (buffer.size() < piece)
-                buffer.resize(piece);
-            const UINT64 source = run.volumeBlock * blockSize + done;
-            if (!m_volume.Read(source, buffer.data(), piece)) {
-                ok = false;
-                // A block that cannot be read is zeros; the others keep
-                // their data.
-                for (std::size_t at = 0; at < piece; at += static_cast<std::size_t>(blockSize)) {
-                    const auto length = static_cast<std::size_t>(std::min<UINT64>(blockSize, piece - at));
-                    if (!m_volume.Read(source + at, buffer.data() + at, length))
-                        std::memset(buffer.data() + at, 0, length);
-                }
-            }
-            out.Append(buffer.data(), piece);
-            done += piece;
-        }
-    }
-    // The blocks found end before the logical size: the file ends short.
-    if (out.Position() < entry.logicalSize)
+    RunFileLayout layout;
+    layout.unitBytes = blockSize;
+    // HFS+ keeps no holes: a fork larger than its volume is damage, and its
+    // file ends where the volume does.
+    layout.dataSize = std::min(entry.logicalSize, m_volume.End());
+    bool ok = m_writer.Write(layout, fork.Runs(), out);
+    // Blocks the extents do not map on the volume (a gap, or the end
+    // before the logical size) leave the file not whole.
+    if (fork.MappedBytes() < entry.logicalSize || out.Position() < entry.logicalSize)
         ok = false;
     const FileTimes times = GetFileTimes(entry);
     out.SetTimes(times.creation, times.lastAccess, times.lastWrite);
