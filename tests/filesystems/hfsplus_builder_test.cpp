@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
@@ -22,19 +20,11 @@ using namespace hfsplus_test;
 // The special files sleuthkit lists besides the tree.
 bool isSpecialFile(const std::string& path) { return !path.empty() && path[0] == '$'; }
 
-std::string run(const std::string& command, int* status = nullptr)
+// The exit status of a shell command, its output dropped.
+int exitStatus(const std::string& command)
 {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    std::array<char, 65536> buffer{};
-    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) != 0;)
-        out.append(buffer.data(), got);
-    const int result = ::pclose(pipe);
-    if (status != nullptr)
-        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return out;
+    const std::string status = fixtures::CommandOutput(command + " >/dev/null 2>&1; echo $?");
+    return status.empty() ? -1 : std::atoi(status.c_str());
 }
 
 class HfsPlusBuilderTest : public ::testing::TestWithParam<std::string> {
@@ -94,11 +84,11 @@ TEST_P(HfsPlusBuilderTest, HfsplusToolsListAndCopyWhatWasPutIn)
     // The tools keep their state in the home folder.
     const std::string env = "HOME='" + dir.path() + "' ";
     auto enter = [&](const std::string& folder) {
-        int status = -1;
-        run(env + "hpumount 2>&1; " + env + "hpmount -r '" + image + "' 2>&1", &status);
+        exitStatus(env + "hpumount");
+        int status = exitStatus(env + "hpmount -r " + fixtures::ShellQuoted(image));
         std::istringstream parts(folder);
         for (std::string part; status == 0 && std::getline(parts, part, '/');)
-            run(env + "hpcd '" + part + "' 2>&1", &status);
+            status = exitStatus(env + "hpcd " + fixtures::ShellQuoted(part));
         return status == 0;
     };
 
@@ -114,7 +104,7 @@ TEST_P(HfsPlusBuilderTest, HfsplusToolsListAndCopyWhatWasPutIn)
         // hpls -l: kind, size and name of every file of the folder. It
         // shows only the ASCII characters of a name, and long names cut.
         std::set<std::pair<std::string, std::uint64_t>> shown;
-        std::istringstream lines(run(env + "hpls -l 2>&1"));
+        std::istringstream lines(fixtures::CommandOutput(env + "hpls -l 2>&1"));
         for (std::string line; std::getline(lines, line);) {
             std::istringstream fields(line);
             std::string kind, slash, month, day, year, name;
@@ -147,13 +137,12 @@ TEST_P(HfsPlusBuilderTest, HfsplusToolsListAndCopyWhatWasPutIn)
             if (!std::all_of(name.begin(), name.end(), [](char c) { return c > 0; }) || name.size() > 200)
                 continue;
             const std::string copy = dir / "copy";
-            int status = -1;
-            run(env + "hpcopy -r '" + name + "' '" + copy + "' 2>&1", &status);
-            ASSERT_EQ(status, 0) << e.path;
+            ASSERT_EQ(exitStatus(env + "hpcopy -r " + fixtures::ShellQuoted(name) + " " + fixtures::ShellQuoted(copy)), 0)
+                << e.path;
             EXPECT_EQ(fixtures::ReadFileBytes(copy), e.data) << e.path;
         }
     }
-    run(env + "hpumount 2>&1");
+    exitStatus(env + "hpumount");
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, HfsPlusBuilderTest, ::testing::ValuesIn(hfsplus_fixture::VolumeNames()),
