@@ -19,7 +19,8 @@
 // as the page reads them for its row.
 // Prints "entries", "parse_seconds", "save_seconds" and "seconds" lines,
 // with --search also "hits" and "search_seconds" (on standard error with
-// --list).
+// --list). Files the save could not write whole are named on standard
+// error, and the tool then ends with status 3.
 #include "image_open.h"
 #include "volume_choice.h"
 #include "parse_host.h"
@@ -40,6 +41,9 @@
 #include <vector>
 
 namespace {
+
+// The status when the save could not write every file whole.
+constexpr int kNotAllWritten = 3;
 
 int Usage()
 {
@@ -203,14 +207,22 @@ int main(int argc, char** argv)
     const double parseSeconds = SecondsSince(parseStart);
 
     double saveSeconds = 0;
+    bool allWhole = true;
     if (!saveDir.empty()) {
         CreateDirectoryW(Utf8ToWide(saveDir).c_str(), nullptr);
         const auto saveStart = std::chrono::steady_clock::now();
         const parse_tool::SaveReport report = host.SaveAll(saveDir);
         saveSeconds = SecondsSince(saveStart);
-        if (report.failed != 0)
+        if (report.failed != 0) {
+            allWhole = false;
             std::fprintf(stderr, "warning: %zu of %zu files could not be written whole\n", report.failed,
                          report.files);
+            for (const std::string& path : report.notWhole) {
+                std::string line = "not written whole: ";
+                parse_tool::AppendEscaped(line, Utf8ToWide(path));
+                std::fprintf(stderr, "%s\n", line.c_str());
+            }
+        }
     }
     double searchSeconds = 0;
     if (search) {
@@ -229,5 +241,5 @@ int main(int argc, char** argv)
     std::fflush(nullptr);
     // Everything is written: the process ends without taking the tree and
     // the parser's records apart item by item.
-    std::_Exit(0);
+    std::_Exit(allWhole ? 0 : kNotAllWritten);
 }

@@ -309,7 +309,7 @@ SaveReport ParseHost::SaveAll(const std::string& folder)
     // One save for the whole root level: each folder item as the page's
     // Save of that folder writes it, into a sub-folder of its name, and
     // each file item on its own.
-    names.BeginSave();
+    names.BeginSave(top);
     for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
         const LPARAM data = static_cast<LPARAM>(tree.GetItemData(child));
         if (!parser.Counts(data))
@@ -320,16 +320,20 @@ SaveReport ParseHost::SaveAll(const std::string& folder)
             item.name = parser.Facts(data).name;
             item.folder = true;
             const CString name = parser.SaveFolderName(item);
-            const CString into = name.IsEmpty() ? top : MakeSubfolder(names.Claim(top + L"/", name), top);
+            const CString into = name.IsEmpty() ? top : names.MakeSubfolder(top, name);
             const FolderSaveCounts counts = DumpFolder(parser, data, into, nullptr, &written);
             report.files += static_cast<std::size_t>(counts.saved);
             report.failed += static_cast<std::size_t>(counts.failed);
+            for (const CString& path : counts.notWhole)
+                report.notWhole.push_back(WideToUtf8(path.str()));
             continue;
         }
         ++report.files;
         CString saved;
-        if (!parser.SaveFile(data, top, &saved))
+        if (!parser.SaveFile(data, top, &saved)) {
             ++report.failed;
+            report.notWhole.push_back(WideToUtf8(saved.str()));
+        }
         written[data] = saved;
     }
     names.EndSave();
@@ -344,6 +348,35 @@ std::string FormatListing(const std::vector<ListedItem>& items)
     for (const ListedItem& item : items)
         AppendListingLine(text, item);
     return text;
+}
+
+void AppendEscaped(std::string& text, std::wstring_view name)
+{
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const wchar_t ch = name[i];
+        // Tab, newline and backslash by name; every other control
+        // character as \xNN, so no name can break a line or steer a
+        // terminal.
+        const bool control = ch < 0x20 || ch == 0x7F;
+        if (!control && ch != L'\\')
+            continue;
+        AppendUtf8(text, name.substr(from, i - from));
+        if (ch == L'\t') {
+            text += "\\t";
+        } else if (ch == L'\n') {
+            text += "\\n";
+        } else if (ch == L'\\') {
+            text += "\\\\";
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            text += "\\x";
+            text += kHex[(ch >> 4) & 0xF];
+            text += kHex[ch & 0xF];
+        }
+        from = i + 1;
+    }
+    AppendUtf8(text, name.substr(from));
 }
 
 void AppendListingLine(std::string& text, const ListedItem& item)
@@ -362,17 +395,7 @@ void AppendListingLine(std::string& text, const ListedItem& item)
     appendNumber(item.facts.size);
     text += '\t';
     // The name, escaped, straight into the line.
-    const std::wstring_view name = item.facts.name.str();
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const wchar_t ch = name[i];
-        if (ch != L'\t' && ch != L'\n' && ch != L'\\')
-            continue;
-        AppendUtf8(text, name.substr(from, i - from));
-        text += ch == L'\t' ? "\\t" : ch == L'\n' ? "\\n" : "\\\\";
-        from = i + 1;
-    }
-    AppendUtf8(text, name.substr(from));
+    AppendEscaped(text, item.facts.name.str());
     text += '\n';
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CCheckTreeCtrl;
@@ -36,15 +37,19 @@ struct ListedItem {
 };
 
 // Depth, D or F, 1 when deleted, size, name: tab-separated, one line per
-// item; tab, newline and backslash in names escaped as \t, \n, \\.
+// item; tab, newline and backslash in names escaped as \t, \n, \\, every
+// other control character as \xNN.
 std::string FormatListing(const std::vector<ListedItem>& items);
 // One line of the listing, appended to `text`.
 void AppendListingLine(std::string& text, const ListedItem& item);
+// A name (or path) in UTF-8, escaped as the listing escapes names.
+void AppendEscaped(std::string& text, std::wstring_view name);
 
 struct SaveReport {
-    // Files processed, and those not written whole.
+    // Files processed, and those not written whole with their paths.
     std::size_t files = 0;
     std::size_t failed = 0;
+    std::vector<std::string> notWhole;
     // Where each file entry written went, by its item data.
     std::map<LPARAM, std::string> pathOf;
 };

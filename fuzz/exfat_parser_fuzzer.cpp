@@ -2,32 +2,17 @@
 // way the results page chooses and runs it: the standard parse, then every
 // entry's details, size texts and saved data, and the recycle-bin names
 // of a bin folder.
+#include "private_folder.h"
+
 #include "filesystems/dispatch/exfat_volume_parser.h"
 #include "filesystems/dispatch/recycle_bin_names.h"
-#include "platform/win32/message_box.h"
 #include "platform/win32/text_encoding.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-namespace {
-
-const std::string& outputFolder()
-{
-    static const std::string folder = [] {
-        SetMessageBoxHandler([](const MessageBoxRequest& box) { return DefaultMessageBoxAnswer(box.type); });
-        std::string path = "/dev/shm/recovery-fuzz-exfat-" + std::to_string(::getpid());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -53,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fat64Class& exFat = static_cast<ExFatVolumeParser&>(parser).Parser();
     if (exFat.entries.empty())
         return 0;
-    const CString folder(Utf8ToWide(outputFolder()));
+    const CString folder(Utf8ToWide(SaveFolderAnsweringBoxes()));
     std::vector<LPARAM> pending{reinterpret_cast<LPARAM>(&exFat.entries[Fat64Class::kRootRecord])};
     std::size_t visited = 0;
-    exFat.outputNames.BeginSave();
+    exFat.outputNames.BeginSave(folder);
     while (!pending.empty() && visited < 256) {
         const LPARAM at = pending.back();
         pending.pop_back();
@@ -80,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     exFat.outputNames.EndSave();
     std::error_code ignored;
-    for (const auto& file : std::filesystem::directory_iterator(outputFolder(), ignored))
+    for (const auto& file : std::filesystem::directory_iterator(SaveFolderAnsweringBoxes(), ignored))
         std::filesystem::remove_all(file.path(), ignored);
     return 0;
 }

@@ -1,31 +1,16 @@
 // The ext parser over a volume image held in memory, chosen and run
 // through the same dispatch as the results page: the parse, then every
 // listed entry's size text, details and saved data.
+#include "private_folder.h"
+
 #include "filesystems/dispatch/ext_volume_parser.h"
-#include "platform/win32/message_box.h"
 #include "platform/win32/text_encoding.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-namespace {
-
-const std::string& outputFolder()
-{
-    static const std::string folder = [] {
-        SetMessageBoxHandler([](const MessageBoxRequest& box) { return DefaultMessageBoxAnswer(box.type); });
-        std::string path = "/dev/shm/recovery-fuzz-ext-" + std::to_string(::getpid());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -53,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::vector<LPARAM> pending{reinterpret_cast<LPARAM>(root)};
     std::size_t visited = 0;
-    const CString folder(Utf8ToWide(outputFolder()));
-    parser.Frame().outputNames.BeginSave();
+    const CString folder(Utf8ToWide(SaveFolderAnsweringBoxes()));
+    parser.Frame().outputNames.BeginSave(folder);
     while (!pending.empty() && visited < 256) {
         const LPARAM entry = pending.back();
         pending.pop_back();
@@ -70,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     parser.Frame().outputNames.EndSave();
     std::error_code ignored;
-    for (const auto& file : std::filesystem::directory_iterator(outputFolder(), ignored))
+    for (const auto& file : std::filesystem::directory_iterator(SaveFolderAnsweringBoxes(), ignored))
         std::filesystem::remove_all(file.path(), ignored);
     return 0;
 }

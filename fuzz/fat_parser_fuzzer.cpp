@@ -4,31 +4,20 @@
 // then every entry's details, size texts and saved data, and the
 // recycle-bin names of a bin folder. The last byte of the input says
 // whether the drive counts as formatted.
+#include "private_folder.h"
+
 #include "filesystems/dispatch/fat_volume_parser.h"
 #include "filesystems/dispatch/recycle_bin_names.h"
 #include "imaging/app_shared_state.h"
-#include "platform/win32/message_box.h"
 #include "platform/win32/text_encoding.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-const std::string& outputFolder()
-{
-    static const std::string folder = [] {
-        SetMessageBoxHandler([](const MessageBoxRequest& box) { return DefaultMessageBoxAnswer(box.type); });
-        std::string path = "/dev/shm/recovery-fuzz-fat-" + std::to_string(::getpid());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
 
 void parseAs(const wchar_t* fileSystem, MemoryDiskReader& reader, std::size_t size)
 {
@@ -51,10 +40,10 @@ void parseAs(const wchar_t* fileSystem, MemoryDiskReader& reader, std::size_t si
     FatParser& fat = static_cast<FatVolumeParser&>(parser).Parser();
     if (fat.entries.empty())
         return;
-    const CString folder(Utf8ToWide(outputFolder()));
+    const CString folder(Utf8ToWide(SaveFolderAnsweringBoxes()));
     std::vector<LPARAM> pending{reinterpret_cast<LPARAM>(&fat.entries[0])};
     std::size_t visited = 0;
-    fat.outputNames.BeginSave();
+    fat.outputNames.BeginSave(folder);
     while (!pending.empty() && visited < 256) {
         const LPARAM at = pending.back();
         pending.pop_back();
@@ -91,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parseAs(L"FAT32", reader, size);
     AppState().g_driveFormatted = 0;
     std::error_code ignored;
-    for (const auto& file : std::filesystem::directory_iterator(outputFolder(), ignored))
+    for (const auto& file : std::filesystem::directory_iterator(SaveFolderAnsweringBoxes(), ignored))
         std::filesystem::remove_all(file.path(), ignored);
     return 0;
 }

@@ -1,31 +1,36 @@
 // The NTFS parser over a volume image held in memory: the standard parse
 // (with the fallback scan when the boot sector is not NTFS) and the deep
 // scan, then every entry's size text, details and saved data, and the
-// name search's walk below each root-level folder.
+// name search's walk below each root-level folder. The disk claims as many
+// sectors as the boot sector's count says when that is more than the input
+// holds, as a dynamic image's header can: the rest reads as zeros the
+// image does not store.
+#include "private_folder.h"
+
 #include "filesystems/dispatch/name_search.h"
 #include "filesystems/dispatch/ntfs_volume_parser.h"
 #include "filesystems/ntfs/ntfs.h"
-#include "platform/win32/message_box.h"
 #include "platform/win32/text_encoding.h"
 #include "tests/support/memory_disk_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const std::string& outputFolder()
+// Walks visit at most this many entries of the tree.
+constexpr std::size_t kVisitedEntries = 1u << 16;
+
+// The boot sector's count of sectors, in bytes, within 4 EiB.
+std::uint64_t claimedDiskBytes(const std::uint8_t* data)
 {
-    static const std::string folder = [] {
-        SetMessageBoxHandler([](const MessageBoxRequest& box) { return DefaultMessageBoxAnswer(box.type); });
-        std::string path = "/dev/shm/recovery-fuzz-ntfs-" + std::to_string(::getpid());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    std::uint64_t sectors = 0;
+    for (int i = 7; i >= 0; --i)
+        sectors = (sectors << 8) | data[0x28 + i];
+    return std::min<std::uint64_t>(sectors, std::uint64_t{1} << 53) * 512;
 }
 
 class CountingSink : public NameSearchSink {
@@ -36,7 +41,7 @@ public:
 
 void parseAndSave(const std::uint8_t* data, std::size_t size, ScanMode mode)
 {
-    MemoryDiskReader reader(data, size);
+    MemoryDiskReader reader(data, size, claimedDiskBytes(data));
     ntfs parser;
     parser.reader = &reader;
     parser.volume.sizeText = CString(std::to_wstring(size >> 20).c_str());
@@ -54,8 +59,8 @@ void parseAndSave(const std::uint8_t* data, std::size_t size, ScanMode mode)
     // Walk the tree as the results page would and save what it shows.
     std::vector<INT64> pending = parser.RootLevelEntries();
     std::size_t visited = 0;
-    parser.outputNames.BeginSave();
-    while (!pending.empty() && visited < 256) {
+    parser.outputNames.BeginSave(CString(Utf8ToWide(SaveFolderAnsweringBoxes())));
+    while (!pending.empty() && visited < kVisitedEntries) {
         const INT64 index = pending.back();
         pending.pop_back();
         ++visited;
@@ -67,12 +72,12 @@ void parseAndSave(const std::uint8_t* data, std::size_t size, ScanMode mode)
                 pending.push_back(child);
             continue;
         }
-        parser.outputPath = CString(Utf8ToWide(outputFolder() + "/"));
+        parser.outputPath = CString(Utf8ToWide(SaveFolderAnsweringBoxes() + "/"));
         parser.SaveFile(std::to_wstring(index).c_str());
     }
     parser.outputNames.EndSave();
     std::error_code ignored;
-    for (const auto& file : std::filesystem::directory_iterator(outputFolder(), ignored))
+    for (const auto& file : std::filesystem::directory_iterator(SaveFolderAnsweringBoxes(), ignored))
         std::filesystem::remove_all(file.path(), ignored);
 }
 

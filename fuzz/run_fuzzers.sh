@@ -88,9 +88,13 @@ fuzz_one() {
   local target=$1 name corpus
   name=$(basename "$target")
   corpus=$corpus_root/$name
-  mkdir -p "$corpus" "$build/fuzz-work/$name"
+  # The targets' files go to a private folder below TMPDIR, which a crash
+  # (or libFuzzer's own exit) leaves here rather than in a folder others
+  # share; it goes with the next run.
+  rm -rf "$build/fuzz-work/$name/tmp"
+  mkdir -p "$corpus" "$build/fuzz-work/$name/tmp"
   rm -f "$build/fuzz-work/$name/result"
-  if ! (cd "$build/fuzz-work/$name" && "$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  if ! (cd "$build/fuzz-work/$name" && TMPDIR=$build/fuzz-work/$name/tmp "$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -max_len=$((4 << 20)) -timeout=20 -print_final_stats=1 "$corpus" >fuzz.log 2>&1); then
     echo "FAILED: $name (log: $build/fuzz-work/$name/fuzz.log)" >"$build/fuzz-work/$name/result"
     tail -n 40 "$build/fuzz-work/$name/fuzz.log" >>"$build/fuzz-work/$name/result"
@@ -116,5 +120,4 @@ for i in "${!pids[@]}"; do
   if [[ ! -f $result ]] || grep -q '^FAILED' "$result"; then status=1; fi
   cat "$result" 2>/dev/null || echo "FAILED: ${names[$i]} ended without a result"
 done
-rm -rf /dev/shm/recovery-fuzz-*
 exit $status

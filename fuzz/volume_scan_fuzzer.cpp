@@ -1,10 +1,14 @@
 // Both volume discoveries over a disk held in memory: the input is the
 // virtual disk. The partition tables are walked as MBR and as GPT, and the
-// sector scan runs with and without skipping and over a range.
+// sector scan runs with and without skipping and over a range. The disk
+// claims as many bytes as its last eight say (within 4 EiB) when that is
+// more than the input holds, as a dynamic image's header can: the rest
+// reads as zeros the image does not store.
 #include "bench/volume_collector.h"
 #include "imaging/partition.h"
 #include "tests/support/memory_disk_reader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +30,10 @@ void Attach(Partition& partition, DiscardingOwner& owner)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    MemoryDiskReader reader(data, size);
+    std::uint64_t claimed = 0;
+    for (std::size_t i = size >= 8 ? size - 8 : size; i < size; ++i)
+        claimed = (claimed << 8) | data[i];
+    MemoryDiskReader reader(data, size, std::min<std::uint64_t>(claimed, std::uint64_t{1} << 62));
     reader.Open(L"");
     for (const BYTE gpt : {0, 1}) {
         DiscardingOwner owner;

@@ -61,14 +61,14 @@ void VolumeScanDlg::OnSaveSelected()
 
     stopRequested = 0;
     OutputNameRegistry& names = currentParser->Frame().outputNames;
-    names.BeginSave();
+    names.BeginSave(folder);
     const FolderSaveCounts counts = DumpFolder(*currentParser, data, folder, this);
     names.EndSave();
 
     progress.SetPos(static_cast<int>(static_cast<UINT32>(files)));
     CString done = currentParser->SaveDoneText();
     if (counts.failed != 0)
-        done.AppendFormat(L"\nFiles not written: %lld", counts.failed);
+        done.AppendFormat(L"\nFiles not written whole: %lld", counts.failed);
     Report(done.GetString());
 }
 

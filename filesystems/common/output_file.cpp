@@ -2,14 +2,19 @@
 
 #include "platform/win32/file_api.h"
 
-bool OutputFile::Open(const CString& path)
+bool OutputFile::Open(const CString& path, OutputNameRegistry& save)
 {
     Close();
     m_position = 0;
     m_written = 0;
     m_failed = false;
     m_limit = ~UINT64{0};
-    return m_file.Open(path.GetString(), CFile::modeCreate | CFile::modeReadWrite) != FALSE;
+    const HANDLE file = save.CreateFile(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    // The object closes the handle with Close.
+    m_file.m_hFile = file;
+    return true;
 }
 
 UINT64 OutputFile::room(UINT64 length) const
@@ -24,6 +29,12 @@ void OutputFile::Append(const void* data, std::size_t length)
     const UINT64 count = room(length);
     if (count == 0 || !m_file.IsOpen())
         return;
+    // Nothing is written after a failed write: the file ends where the
+    // good writes ended.
+    if (m_failed) {
+        m_position += count;
+        return;
+    }
     try {
         if (m_written != m_position)
             m_file.Seek(static_cast<LONGLONG>(m_position), CFile::begin);
@@ -39,7 +50,6 @@ void OutputFile::Append(const void* data, std::size_t length)
     } catch (CFileException* error) {
         error->Delete();
         m_failed = true;
-        // What follows still goes to its own place in the file.
         m_position += count;
     }
 }
@@ -48,11 +58,16 @@ void OutputFile::AppendZeros(UINT64 length) { m_position += room(length); }
 
 void OutputFile::finishLength()
 {
-    if (!m_file.IsOpen() || m_written >= m_position)
+    if (!m_file.IsOpen())
+        return;
+    // After a failed write the length is where the good writes ended:
+    // extending it would make holes of what could not be written.
+    const UINT64 length = m_failed ? m_written : m_position;
+    if (!m_failed && m_written >= m_position)
         return;
     try {
-        m_file.SetLength(m_position);
-        m_written = m_position;
+        m_file.SetLength(length);
+        m_written = length;
     } catch (CFileException* error) {
         error->Delete();
         m_failed = true;

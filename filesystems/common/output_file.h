@@ -1,9 +1,17 @@
 // The save-to-file pattern every parser shares: the target is opened with
-// modeCreate | modeReadWrite (an existing file is truncated and rewritten),
-// the entry's data is appended unit by unit and cut at the entry's size,
-// the entry's times are set on the open file, and the file is closed.
-// Write failures are remembered, never thrown.
+// modeCreate | modeReadWrite (an existing regular file is truncated and
+// rewritten) through the save's folders, so never through a symbolic link
+// nor outside the chosen folder; the entry's data is appended unit by unit
+// and cut at the entry's size, the entry's times are set on the open file,
+// and the file is closed.
+//
+// Write failures are remembered, never thrown. A file whose writes failed
+// is never made to look whole: it ends where its last good write ended.
+// A file is written whole when nothing failed and, once a size limit is
+// set, its data reached that size.
 #pragma once
+
+#include "safe_output_name.h"
 
 #include "platform/win32/cfile.h"
 #include "platform/win32/cstring.h"
@@ -19,7 +27,7 @@ public:
     ~OutputFile() { Close(); }
 
     // False (and nothing written) when the file cannot be created.
-    bool Open(const CString& path);
+    bool Open(const CString& path, OutputNameRegistry& save);
     bool IsOpen() const { return m_file.IsOpen(); }
 
     // Nothing past this many bytes is written (no limit until set).
@@ -34,6 +42,7 @@ public:
     UINT64 Position() const { return m_position; }
     bool Full() const { return m_position >= m_limit; }
     bool WriteFailed() const { return m_failed; }
+    bool WrittenWhole() const { return !m_failed && (m_limit == ~UINT64{0} || m_position >= m_limit); }
 
     // Creation (kept by the platform where it can be), access and
     // modification times.
@@ -41,7 +50,8 @@ public:
     // The same, where a null time leaves that time as it is.
     void SetTimes(const FILETIME* creation, const FILETIME* access, const FILETIME* modification);
 
-    // Gives a trailing hole its length and closes the file.
+    // Gives a trailing hole its length (or, after a failed write, cuts the
+    // file at its last good write) and closes the file.
     void Close();
 
 private:

@@ -60,6 +60,11 @@ bool RunFileWriter::Write(const RunFileLayout& data, std::span<const MappedRun> 
     if (m_buffer.size() < wanted)
         m_buffer.resize(static_cast<std::size_t>(wanted));
     const UINT64 volumeEnd = m_volume.End();
+    // A file holds no more data read from the volume than the volume has
+    // and the image stores: runs that map the same clusters over and over
+    // are cut there.
+    UINT64 readRoom = std::min(volumeEnd, m_volume.StoredBytes());
+    bool capped = false;
     bool ok = true;
     UINT64 vcn = 0;
     for (const MappedRun& given : runs) {
@@ -108,13 +113,22 @@ bool RunFileWriter::Write(const RunFileLayout& data, std::span<const MappedRun> 
                 ok = false;
                 break;
             }
-            const UINT64 bytes = std::min(runBytes - done, static_cast<UINT64>(m_buffer.size()));
+            if (readRoom == 0) {
+                ok = false;
+                capped = true;
+                break;
+            }
+            const UINT64 bytes = std::min({runBytes - done, static_cast<UINT64>(m_buffer.size()), readRoom});
+            readRoom -= bytes;
             if (!readStretch(start + done, bytes, unit, m_buffer.data()))
                 ok = false;
             ZeroPastInitialized(data.initializedSize, fileOffset + done, m_buffer.data(), static_cast<std::size_t>(bytes));
             out.Append(m_buffer.data(), static_cast<std::size_t>(bytes));
             done += bytes;
         }
+        if (capped)
+            break;
     }
-    return ok;
+    // Runs that end before the data size leave the file short of it.
+    return ok && out.WrittenWhole();
 }

@@ -6,8 +6,10 @@
 // What the writer does with the runs:
 // - units that no run covers before a run, and sparse runs, are holes;
 // - only the units up to the data size are read, and the file is cut there
-//   (a file whose runs end early ends early: a parser that wants zeros to
-//   the size adds a sparse run);
+//   (a file whose runs end early ends early and is not written whole: a
+//   parser that wants zeros to the size adds a sparse run);
+// - no more bytes are read from the volume than it has: runs that map the
+//   same clusters over and over end there (holes keep the file's size);
 // - bytes at or past the initialized size read as zeros;
 // - a unit that cannot be read, or lies past the volume's end, is zeros in
 //   its place, the others keep their data, and the save reports failure;
@@ -47,9 +49,9 @@ public:
     RunFileWriter& operator=(const RunFileWriter&) = delete;
 
     // Sets the output's size limit to the data size and appends the data.
-    // False when some of it could not be read (it is zeros in the file) or
-    // the unit size is 0; the output's own write failures are the
-    // output's to report.
+    // False when the file is not written whole: some of it could not be
+    // read (it is zeros in the file), the runs end before the size or pass
+    // what the volume holds, a write failed, or the unit size is 0.
     bool Write(const RunFileLayout& layout, std::span<const MappedRun> runs, OutputFile& out);
 
     // Reads `count` units of `unitBytes` at volume byte `offset` into out;

@@ -1,5 +1,10 @@
 #include "safe_output_name.h"
 
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+#include <wctype.h>
+
 namespace {
 
 // Extensions longer than this are not kept when a name is shortened: they
@@ -53,6 +58,18 @@ std::wstring joinWithin(const std::wstring& stem, const std::wstring& suffix, co
     return cut + suffix + extension;
 }
 
+// Case folded as a case-blind volume compares names: Unicode's simple
+// lower case, not only ASCII's.
+std::wstring caseFolded(const std::wstring& name)
+{
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::wstring folded = name;
+    for (wchar_t& ch : folded)
+        ch = static_cast<wchar_t>(unicode != static_cast<locale_t>(nullptr) ? towlower_l(static_cast<wint_t>(ch), unicode)
+                                                                             : towlower(static_cast<wint_t>(ch)));
+    return folded;
+}
+
 } // namespace
 
 CString MakeSafeOutputName(const CString& name)
@@ -73,16 +90,18 @@ CString MakeSafeOutputName(const CString& name)
     return CString(safe);
 }
 
-void OutputNameRegistry::BeginSave()
+void OutputNameRegistry::BeginSave(const CString& root)
 {
     m_claimed.clear();
     m_active = true;
+    m_folders.Begin(root);
 }
 
 void OutputNameRegistry::EndSave()
 {
     m_claimed.clear();
     m_active = false;
+    m_folders.End();
 }
 
 CString OutputNameRegistry::Claim(const CString& folder, const CString& name)
@@ -90,8 +109,11 @@ CString OutputNameRegistry::Claim(const CString& folder, const CString& name)
     const CString safe = MakeSafeOutputName(name);
     if (!m_active)
         return safe;
-    std::set<std::wstring>& taken = m_claimed[folder.str()];
-    if (taken.insert(safe.str()).second)
+    std::wstring key = folder.str();
+    while (key.size() > 1 && key.back() == L'/')
+        key.pop_back();
+    std::set<std::wstring>& taken = m_claimed[key];
+    if (taken.insert(caseFolded(safe.str())).second)
         return safe;
     std::wstring stem;
     std::wstring extension;
@@ -99,7 +121,18 @@ CString OutputNameRegistry::Claim(const CString& folder, const CString& name)
     // Some number up to the count of names taken is always free.
     for (std::size_t n = 1;; ++n) {
         std::wstring candidate = joinWithin(stem, L" (" + std::to_wstring(n) + L")", extension);
-        if (taken.insert(candidate).second)
+        if (taken.insert(caseFolded(candidate)).second)
             return CString(candidate);
     }
 }
+
+CString OutputNameRegistry::MakeSubfolder(const CString& parent, const CString& name)
+{
+    const CString claimed = Claim(parent, name);
+    // A folder that cannot be made is not reported here: the files below
+    // it cannot be opened, and each is reported.
+    m_folders.MakeSubfolder(parent, claimed);
+    return parent + L"/" + claimed;
+}
+
+HANDLE OutputNameRegistry::CreateFile(const CString& path) { return m_folders.CreateFile(path); }

@@ -3,6 +3,8 @@
 // user chose.
 #pragma once
 
+#include "output_folders.h"
+
 #include "platform/win32/cstring.h"
 
 #include <map>
@@ -18,22 +20,40 @@ constexpr int kMaxOutputNameBytes = 255;
 // name can take up to 765 bytes).
 CString MakeSafeOutputName(const CString& name);
 
-// Within one save, gives every entry of a folder a name of its own: the
+// One save into a folder the user chose: the names it gives and the
+// folders it writes into.
+//
+// Within a save, every entry of a folder gets a name of its own: the
 // second entry named "report.txt" in one folder is written as
 // "report (1).txt", the third as "report (2).txt" (files and folders share
-// the numbering). Outside a save (a single file saved on its own) names are
-// only made safe. A new save starts the numbering again, so saving the same
-// folder twice into the same place rewrites the same files.
+// the numbering). Names that differ only in case count as the same name,
+// since the folder may lie on a volume that does not tell them apart
+// (FAT, exFAT, NTFS, a network share): "Report.txt" after "report.txt" is
+// "Report (1).txt". Outside a save (a single file saved on its own) names
+// are only made safe. A new save starts the numbering again, so saving the
+// same folder twice into the same place rewrites the same files.
+//
+// Files and sub-folders are made through OutputFolders: never through a
+// symbolic link, never outside the chosen folder.
 class OutputNameRegistry {
 public:
-    void BeginSave();
+    void BeginSave(const CString& root);
     void EndSave();
     bool Active() const { return m_active; }
 
     // The name to use for `name` inside `folder`.
     CString Claim(const CString& folder, const CString& name);
+    // Claims `name` inside `parent` and makes that sub-folder (one that is
+    // there is used); returns its path. When it cannot be made, files
+    // below it cannot be opened.
+    CString MakeSubfolder(const CString& parent, const CString& name);
+    // Opens `path` (a folder of the save, '/', a claimed name) for writing
+    // as modeCreate does; INVALID_HANDLE_VALUE when it cannot be.
+    HANDLE CreateFile(const CString& path);
 
 private:
     bool m_active = false;
+    // Per folder, the names taken, case folded.
     std::map<std::wstring, std::set<std::wstring>> m_claimed;
+    OutputFolders m_folders;
 };

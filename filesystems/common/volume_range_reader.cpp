@@ -76,6 +76,8 @@ UINT64 VolumeRangeReader::SkipUnstored(UINT64 offset)
 UINT64 VolumeRangeReader::StoredBytes()
 {
     const UINT64 end = End();
+    if (m_storedKnown && m_storedFor == m_reader && m_storedOffset == m_reader->volumeOffset && m_storedEnd == end)
+        return m_stored;
     UINT64 total = 0;
     for (UINT64 at = 0; at < end;) {
         bool stored = false;
@@ -86,6 +88,11 @@ UINT64 VolumeRangeReader::StoredBytes()
             break;
         at = next;
     }
+    m_storedKnown = m_reader != nullptr;
+    m_storedFor = m_reader;
+    m_storedOffset = m_reader != nullptr ? m_reader->volumeOffset : 0;
+    m_storedEnd = end;
+    m_stored = total;
     return total;
 }
 

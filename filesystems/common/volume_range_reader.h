@@ -33,7 +33,7 @@ public:
     // `stored` says. What the image does not store reads as zeros.
     UINT64 StretchEnd(UINT64 offset, UINT64 limit, bool& stored);
     // The bytes of the volume the image stores: what a count read from the
-    // volume can really describe.
+    // volume can really describe. Walked once per reader, volume and size.
     UINT64 StoredBytes();
     // The first offset from `offset` on, within the volume, that can hold
     // stored bytes (see readWriteInterface::SkipUnstored).
@@ -50,6 +50,11 @@ private:
     bool m_diskEndKnown = false;
     UINT64 m_diskEnd = 0;
     INT64 m_diskEndFor = 0;
+    bool m_storedKnown = false;
+    readWriteInterface* m_storedFor = nullptr;
+    INT64 m_storedOffset = 0;
+    UINT64 m_storedEnd = 0;
+    UINT64 m_stored = 0;
 };
 
 // A read-ahead window for walks that read one record after another: a

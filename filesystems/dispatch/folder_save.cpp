@@ -1,7 +1,5 @@
 #include "folder_save.h"
 
-#include "platform/win32/file_api.h"
-
 #include <unordered_set>
 
 namespace {
@@ -14,14 +12,6 @@ struct Level {
 };
 
 } // namespace
-
-CString MakeSubfolder(const CString& name, const CString& parent)
-{
-    const CString path = parent + L"/" + name;
-    // A folder that is there already is simply used.
-    CreateDirectoryW(path.GetString(), nullptr);
-    return path;
-}
 
 INT64 CountFolderFiles(VolumeParser& parser, LPARAM folder)
 {
@@ -84,7 +74,7 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             CString inside = here;
             const CString name = parser.SaveFolderName(child);
             if (!name.IsEmpty())
-                inside = MakeSubfolder(names.Claim(here + L"/", name), here);
+                inside = names.MakeSubfolder(here, name);
             levels.push_back(Level{parser.Children(child.data, false), 0, inside});
             continue;
         }
@@ -96,8 +86,10 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             ++counts.saved;
         if (parser.SaveWritesFile(child.data)) {
             CString savedPath;
-            if (!parser.SaveFile(child.data, here, &savedPath))
+            if (!parser.SaveFile(child.data, here, &savedPath)) {
                 ++counts.failed;
+                counts.notWhole.push_back(savedPath.IsEmpty() ? here + L"/" + child.name : savedPath);
+            }
             if (written != nullptr)
                 (*written)[child.data] = savedPath;
         }

@@ -11,6 +11,7 @@
 #include "volume_parser.h"
 
 #include <map>
+#include <vector>
 
 // What a save shows while it runs, and whether it is to stop. The base
 // shows nothing and never stops.
@@ -30,8 +31,11 @@ public:
 struct FolderSaveCounts {
     // Files processed, written or not.
     INT64 saved = 0;
-    // Files that could not be written whole.
+    // Files that could not be written whole (not created, a write failed,
+    // data that could not be read or ends before the file's size), and
+    // the path each was to have.
     INT64 failed = 0;
+    std::vector<CString> notWhole;
 };
 
 // The number of file entries below the folder, at any depth, as the save
@@ -39,13 +43,10 @@ struct FolderSaveCounts {
 INT64 CountFolderFiles(VolumeParser& parser, LPARAM folder);
 
 // Saves every file entry below the folder into `path` (an existing folder)
-// and its sub-folders. Names become path components only through the
-// parser's output-name registry (made safe, made unique while a save is
-// active); the caller begins and ends the registry's save. `written`
-// receives the path each written file got, by its entry.
+// and its sub-folders. Names become path components, and folders and files
+// are made, only through the parser's output-name registry (made safe,
+// made unique while a save is active, never through a link); the caller
+// begins the registry's save at the folder the user chose and ends it.
+// `written` receives the path each written file got, by its entry.
 FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& path, FolderSaveProgress* progress,
                             std::map<LPARAM, CString>* written = nullptr);
-
-// Creates the folder `name` (already a safe name) in `parent` by its full
-// path; one that exists is used as it is. Returns the new folder's path.
-CString MakeSubfolder(const CString& name, const CString& parent);

@@ -43,7 +43,7 @@ bool Fat64Class::SaveFile(const CString& path, const ExFatEntry& entry)
 {
     AttachVolume();
     OutputFile out;
-    if (!out.Open(path))
+    if (!out.Open(path, outputNames))
         return false;
     bool whole = true;
     const std::vector<MappedRun> runs = DataRuns(entry, whole);
@@ -57,5 +57,5 @@ bool Fat64Class::SaveFile(const CString& path, const ExFatEntry& entry)
     out.SetTimes(times.hasCreation ? &times.creation : nullptr, times.hasAccess ? &times.access : nullptr,
                  times.hasWrite ? &times.write : nullptr);
     out.Close();
-    return read && whole && !out.WriteFailed();
+    return read && whole && out.WrittenWhole();
 }

@@ -107,7 +107,7 @@ bool ext2Class::SaveFile(const CString& path, const InodeRecord* record)
     std::vector<BYTE> bytes;
     const bool haveInode = ReadInode(*record, bytes);
     OutputFile out;
-    if (!out.Open(path))
+    if (!out.Open(path, outputNames))
         return false;
     bool ok = haveInode;
     if (haveInode) {
@@ -128,7 +128,7 @@ bool ext2Class::SaveFile(const CString& path, const InodeRecord* record)
         out.SetTimes(times.creation, times.access, times.write);
     }
     out.Close();
-    return ok && !out.WriteFailed();
+    return ok && out.WrittenWhole();
 }
 
 ExtFileTimes ext2Class::GetFileTimes(const InodeRecord* record)

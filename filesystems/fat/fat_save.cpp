@@ -41,7 +41,7 @@ bool FatParser::SaveFile(const CString& path, const FatEntry& entry)
 {
     AttachVolume();
     OutputFile out;
-    if (!out.Open(path))
+    if (!out.Open(path, outputNames))
         return false;
     bool whole = false;
     const std::vector<MappedRun> runs = DataRuns(entry, &whole);
@@ -59,7 +59,7 @@ bool FatParser::SaveFile(const CString& path, const FatEntry& entry)
     FatFileTimes(entry, creation, access, modification);
     out.SetTimes(creation, access, modification);
     out.Close();
-    return whole && read && !out.WriteFailed();
+    return whole && read && out.WrittenWhole();
 }
 
 namespace {

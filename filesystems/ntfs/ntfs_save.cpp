@@ -81,6 +81,9 @@ bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
         allocated.push_back(inside);
     }
 
+    // No more clusters are read than the volume has and the image stores:
+    // runs that map the same clusters over and over end there.
+    UINT64 readRoom = std::min(volumeEnd, m_volume.StoredBytes()) / cluster;
     std::vector<BYTE> stored(static_cast<std::size_t>(unitBytes));
     std::vector<BYTE> decoded(static_cast<std::size_t>(unitBytes));
     // The LCN of each cluster of a unit; -1: not on disk.
@@ -114,6 +117,14 @@ bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
             if (lcn >= 0)
                 used = static_cast<std::size_t>(j) + 1;
         }
+        UINT64 unitReads = 0;
+        for (std::size_t j = 0; j < used; ++j)
+            unitReads += lcns[j] >= 0 ? 1 : 0;
+        if (unitReads > readRoom) {
+            ok = false;
+            break;
+        }
+        readRoom -= unitReads;
         // Read the unit's clusters, a contiguous stretch at a time.
         std::memset(stored.data(), 0, stored.size());
         for (std::size_t j = 0; j < used;) {
@@ -145,7 +156,7 @@ bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
         out.Append(data, static_cast<std::size_t>(unitBytes));
         ++unit;
     }
-    if (unit < units)
+    if (ok && unit < units)
         out.AppendZeros(clustersToBytes(units - unit, unitBytes));
     return ok;
 }
@@ -178,13 +189,15 @@ bool ntfs::SaveFile(const wchar_t* indexText)
     entryName = entry.name;
     entryName.Trim();
     outputPath.TrimRight();
-    if (entry.name.IsEmpty())
+    // A record without a file name is no file to save; a name that is
+    // empty is saved as "_", as every empty name is.
+    if (!entry.named)
         return false;
     const CString folder = outputPath;
     outputPath += outputNames.Claim(folder, entryName);
 
     OutputFile out;
-    if (!out.Open(outputPath))
+    if (!out.Open(outputPath, outputNames))
         return false;
     FileRecordSet records;
     if (!FileRecordSetOf(index, records) || !records.base.HasFileSignature()) {
@@ -209,7 +222,9 @@ bool ntfs::SaveFile(const wchar_t* indexText)
     const RecordTimes times = TimesFrom(records);
     out.SetTimes(times.creation, times.lastAccess, times.modification);
     out.Close();
-    return ok && !out.WriteFailed();
+    // Short data (runs that end before the size, or none that decode) is
+    // no file written whole.
+    return ok && out.WrittenWhole();
 }
 
 UINT64 ntfs::EntryDataSize(INT64 index)

@@ -326,6 +326,86 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR newName)
     return TRUE;
 }
 
+namespace {
+
+HANDLE failedHandle()
+{
+    const int error = errno;
+    SetLastError(ErrorFromErrno(error));
+    return INVALID_HANDLE_VALUE;
+}
+
+// Opens `name` in folder descriptor `at` without following a link there,
+// and keeps it only when it is of the kind `wanted` (S_IFDIR, S_IFREG).
+HANDLE openKindAt(int at, const std::string& name, int flags, mode_t wanted)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Something else under the name is not even opened (opening a device
+    // can act on it); the look after opening holds against a swap between.
+    struct stat before {};
+    if (::fstatat(at, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 && (before.st_mode & S_IFMT) != wanted) {
+        SetLastError(S_ISLNK(before.st_mode) ? ERROR_CANT_RESOLVE_FILENAME : ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Without O_NONBLOCK a FIFO put under the name meanwhile would hold the
+    // open.
+    const int fd = ::openat(at, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return failedHandle();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || (info.st_mode & S_IFMT) != wanted) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Writes block as usual once the file is known to be a regular file.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return RegisterKernelObject(new FileObject(fd));
+}
+
+} // namespace
+
+HANDLE OpenFolderHandle(LPCWSTR path)
+{
+    const std::string native = nativePath(path);
+    const int fd = ::open(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failedHandle();
+    return RegisterKernelObject(new FileObject(fd));
+}
+
+HANDLE CreateFolderIn(HANDLE folder, LPCWSTR name)
+{
+    const int at = fdOf(folder);
+    if (at < 0)
+        return INVALID_HANDLE_VALUE;
+    const std::string native = nativePath(name);
+    // A folder that is there already is used as it is.
+    if (!native.empty() && native != "." && native != ".." && native.find('/') == std::string::npos &&
+        ::mkdirat(at, native.c_str(), 0755) != 0 && errno != EEXIST)
+        return failedHandle();
+    return openKindAt(at, native, O_RDONLY | O_DIRECTORY, S_IFDIR);
+}
+
+HANDLE CreateFileIn(HANDLE folder, LPCWSTR name)
+{
+    const int at = fdOf(folder);
+    if (at < 0)
+        return INVALID_HANDLE_VALUE;
+    HANDLE file = openKindAt(at, nativePath(name), O_RDWR | O_CREAT, S_IFREG);
+    // Emptied only once it is known to be a regular file.
+    if (file != INVALID_HANDLE_VALUE && ::ftruncate(fdOf(file), 0) != 0) {
+        const int error = errno;
+        ::CloseHandle(file);
+        SetLastError(ErrorFromErrno(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* /*security*/)
 {
     if (::mkdir(nativePath(path).c_str(), 0755) != 0)

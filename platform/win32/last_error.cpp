@@ -30,6 +30,7 @@ DWORD ErrorFromErrno(int err)
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EIO: return ERROR_READ_FAULT;
     case EOPNOTSUPP: return ERROR_NOT_SUPPORTED;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_FUNCTION;
     }
 }

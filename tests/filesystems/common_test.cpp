@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -155,7 +156,7 @@ TEST(SafeOutputName, OneSaveNumbersRepeatedNamesPerFolder)
     EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a.txt"));
     EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a.txt"));
 
-    names.BeginSave();
+    names.BeginSave(L"/out");
     EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a.txt"));
     EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a (1).txt"));
     EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a (2).txt"));
@@ -173,9 +174,56 @@ TEST(SafeOutputName, OneSaveNumbersRepeatedNamesPerFolder)
     EXPECT_EQ(second.Right(4), CString(L" (1)"));
 
     // A new save gives the same names again.
-    names.BeginSave();
+    names.BeginSave(L"/out");
     EXPECT_EQ(names.Claim(L"/out/", L"a.txt"), CString(L"a.txt"));
     names.EndSave();
+}
+
+// The folder may lie on a volume that does not tell case apart: names
+// equal but for case are numbered as equal names are.
+TEST(SafeOutputName, NamesThatDifferOnlyInCaseAreNumbered)
+{
+    OutputNameRegistry names;
+    names.BeginSave(L"/out");
+    const struct {
+        const wchar_t* name;
+        const wchar_t* given;
+    } cases[] = {
+        {L"report.txt", L"report.txt"},  {L"Report.txt", L"Report (1).txt"}, {L"REPORT.TXT", L"REPORT (2).TXT"},
+        {L"report (1).txt", L"report (1) (1).txt"},
+        {L"\u00C4pfel", L"\u00C4pfel"}, {L"\u00E4pfel", L"\u00E4pfel (1)"},
+        {L"\u0416", L"\u0416"},       {L"\u0436", L"\u0436 (1)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names.Claim(L"/out/", c.name), CString(c.given)) << WideToUtf8(c.name);
+    names.EndSave();
+}
+
+// A volume that fills up: the file ends where its last good write ended,
+// is not written whole, and is never extended to its full size.
+TEST(OutputFile, AFileWhoseWritesFailedIsNeverMadeToLookWhole)
+{
+    fixtures::SmallTmpfs full("output-file-full", 1u << 20);
+    if (!full.Mounted())
+        GTEST_SKIP() << full.Failure();
+    const std::string path = full / "data.bin";
+    OutputFile out;
+    OutputNameRegistry save;
+    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path)), save));
+    out.SetSizeLimit(4u << 20);
+    const std::vector<BYTE> ones(512u << 10, 0x11);
+    for (int i = 0; i < 3; ++i)
+        out.Append(ones.data(), ones.size());
+    out.AppendZeros(1u << 20);
+    out.Append(ones.data(), ones.size());
+    const FILETIME time = U64ToFileTime(132000000000000000ULL);
+    out.SetTimes(time, time, time);
+    out.Close();
+    EXPECT_TRUE(out.WriteFailed());
+    EXPECT_FALSE(out.WrittenWhole());
+    const auto bytes = fixtures::ReadFileBytes(path);
+    EXPECT_LT(bytes.size(), 3u * ones.size());
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x11; }));
 }
 
 TEST(OutputFile, CutsAtTheSizeAndKeepsHolesInPlace)
@@ -183,7 +231,8 @@ TEST(OutputFile, CutsAtTheSizeAndKeepsHolesInPlace)
     fixtures::TempDir dir("output-file");
     const std::string path = dir / "data.bin";
     OutputFile out;
-    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path))));
+    OutputNameRegistry save;
+    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path)), save));
     out.SetSizeLimit(10000);
     const std::vector<BYTE> ones(4096, 0x11);
     out.Append(ones.data(), ones.size());
@@ -206,7 +255,7 @@ TEST(OutputFile, CutsAtTheSizeAndKeepsHolesInPlace)
     EXPECT_EQ(bytes[9999], 0x11);
 
     // A trailing hole gets its length before the times are set.
-    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path))));
+    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path)), save));
     out.Append(ones.data(), 100);
     out.AppendZeros(900);
     out.SetTimes(modified, modified, modified);
@@ -223,7 +272,8 @@ TEST(OutputFile, ATargetThatCannotBeCreatedWritesNothing)
 {
     fixtures::TempDir dir("output-file");
     OutputFile out;
-    EXPECT_FALSE(out.Open(CString(Utf8ToWide(dir / "missing-folder/data.bin"))));
+    OutputNameRegistry save;
+    EXPECT_FALSE(out.Open(CString(Utf8ToWide(dir / "missing-folder/data.bin")), save));
     const BYTE byte = 1;
     out.Append(&byte, 1);
     out.Close();

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,7 +78,7 @@ public:
         if (record.unwritable)
             return false;
         OutputFile out;
-        if (!out.Open(path))
+        if (!out.Open(path, m_frame.outputNames))
             return false;
         const std::string content = WideToUtf8(record.name);
         out.Append(content.data(), content.size());
@@ -144,7 +145,7 @@ protected:
 
     FolderSaveCounts save(const std::string& into, FolderSaveProgress* progress)
     {
-        parser.Frame().outputNames.BeginSave();
+        parser.Frame().outputNames.BeginSave(CString(Utf8ToWide(into)));
         const FolderSaveCounts counts = DumpFolder(parser, 1, CString(Utf8ToWide(into)), progress);
         parser.Frame().outputNames.EndSave();
         return counts;
@@ -188,6 +189,54 @@ TEST_F(FolderSave, EveryFileOnceNamesInsideAndFailuresCounted)
     // Saving again into the same folder rewrites the same files.
     EXPECT_EQ(save(out.string(), nullptr).saved, 7);
     EXPECT_EQ(filesBelow(out), expected);
+}
+
+// What stands in the chosen folder under a name the save writes: a link
+// to a file or a folder is never written through, a FIFO is not opened, a
+// regular file of an earlier save is rewritten in place, and names that
+// differ only in case are numbered; each file not written is named.
+TEST_F(FolderSave, LinksInTheWayAreNeverWrittenThroughAndCountAsNotWritten)
+{
+    auto& r = parser.records;
+    r.clear();
+    r[1] = folder(L"top", {2, 3, 5, 6, 7, 8});
+    r[2] = file(L"$Boot");
+    r[3] = folder(L"$Extend", {4});
+    r[4] = file(L"inner.txt");
+    r[5] = file(L"Report.txt");
+    r[6] = file(L"report.txt");
+    r[7] = file(L"pipe");
+    r[8] = file(L"old.txt");
+
+    fixtures::TempDir dir("folder-save-links");
+    const fs::path out = fs::path(dir.path()) / "out";
+    const fs::path victims = fs::path(dir.path()) / "victims";
+    fs::create_directories(out);
+    fs::create_directories(victims / "folder");
+    fixtures::WriteFileBytes((victims / "file").string(), {'k', 'e', 'e', 'p'});
+    fs::create_symlink(victims / "file", out / "$Boot");
+    fs::create_directory_symlink(victims / "folder", out / "$Extend");
+    ASSERT_EQ(::mkfifo((out / "pipe").c_str(), 0644), 0);
+    fixtures::WriteFileBytes((out / "old.txt").string(), std::vector<std::uint8_t>(100, 'x'));
+
+    const FolderSaveCounts counts = save(out.string(), nullptr);
+    EXPECT_EQ(counts.saved, 6);
+    EXPECT_EQ(counts.failed, 3);
+    const auto named = [&](const fs::path& path) { return CString(path.wstring().c_str()); };
+    EXPECT_EQ(counts.notWhole, (std::vector<CString>{named(out / "$Boot"), named(out / "$Extend/inner.txt"),
+                                                      named(out / "pipe")}));
+    EXPECT_EQ(fixtures::ReadFileBytes((victims / "file").string()), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_empty(victims / "folder"));
+    EXPECT_TRUE(fs::is_symlink(out / "$Boot"));
+    EXPECT_TRUE(fs::is_symlink(out / "$Extend"));
+    EXPECT_EQ(fs::status(out / "pipe").type(), fs::file_type::fifo);
+    const auto text = [](const fs::path& path) {
+        const auto bytes = fixtures::ReadFileBytes(path.string());
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text(out / "old.txt"), "old.txt");
+    EXPECT_EQ(text(out / "Report.txt"), "Report.txt");
+    EXPECT_EQ(text(out / "report (1).txt"), "report.txt");
 }
 
 TEST_F(FolderSave, AStopEndsTheWholeSave)

@@ -138,6 +138,48 @@ const HostileCase kCases[] = {
          EXPECT_EQ(data.size(), 16u * 4096u);
          EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t x) { return x == 0; }));
      }},
+    {"runs that cover less than the size",
+     [](Bytes& b, const Context& c) { Put(b, AttributeAt(b, c.Record(L"large.bin"), 0x80) + 48, 6000000, 8); },
+     [](const Outcome& o) {
+         // Saved as far as the runs go, and reported.
+         EXPECT_EQ(o.saved.failed, 1u);
+         EXPECT_EQ(fixtures::FileSize(o.SavedPath(L"large.bin")), 733u * 4096u);
+     }},
+    {"a run list that cannot be decoded",
+     [](Bytes& b, const Context& c) { b[runList(b, AttributeAt(b, c.Record(L"large.bin"), 0x80))] = 0x90; },
+     [](const Outcome& o) {
+         EXPECT_EQ(o.saved.failed, 1u);
+         EXPECT_EQ(fixtures::FileSize(o.SavedPath(L"large.bin")), 0u);
+     }},
+    {"runs that map the whole volume twice",
+     [](Bytes& b, const Context& c) {
+         const std::size_t data = AttributeAt(b, c.Record(L"large.bin"), 0x80);
+         const std::size_t runs = runList(b, data);
+         // Eight bytes fill the run list to the attribute's end, which
+         // ends it.
+         const Bytes twice = {0x12, 0x00, 0x40, 0x00, 0x12, 0x00, 0x40, 0x00};
+         ASSERT_LE(runs + twice.size(), data + (b[data + 4] | (b[data + 5] << 8)));
+         std::copy(twice.begin(), twice.end(), b.begin() + static_cast<std::ptrdiff_t>(runs));
+         Put(b, data + 24, 2 * 16384 - 1, 8);
+         for (const std::size_t size : {40u, 48u, 56u})
+             Put(b, data + size, std::uint64_t{128} << 20, 8);
+     },
+     [](const Outcome& o) {
+         // No more data than the volume holds.
+         EXPECT_EQ(o.saved.failed, 1u);
+         EXPECT_LE(fixtures::FileSize(o.SavedPath(L"large.bin")), std::uint64_t{64} << 20);
+     }},
+    {"a file name of no characters",
+     [](Bytes& b, const Context& c) { b[fileNameValue(b, c.Record(L"small.txt")) + 0x40] = 0; },
+     [](const Outcome& o) {
+         // Listed without a name, and saved as "_".
+         ASSERT_TRUE(o.Listed(L""));
+         const std::string saved = o.SavedPath(L"");
+         EXPECT_EQ(saved.substr(saved.rfind('/')), "/_");
+         const auto data = fixtures::ReadFileBytes(saved);
+         EXPECT_EQ(std::string(data.begin(), data.end()), "hello resident");
+         EXPECT_EQ(o.saved.failed, 0u);
+     }},
     {"attribute list past the volume",
      [](Bytes& b, const Context& c) {
          const std::wstring links = L"links/" + std::wstring(199, L'h');

@@ -8,6 +8,7 @@
 #include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
 
+#include "bench/parse_host.h"
 #include "imaging/file_read_seek_vhdx.h"
 #include "platform/win32/text_encoding.h"
 
@@ -15,7 +16,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -124,6 +127,79 @@ TEST_F(ParseToolTest, SearchFindsTheNamesTheListingShows)
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(valueOf(run.out, "hits"), std::to_string(expected));
         EXPECT_FALSE(valueOf(run.out, "search_seconds").empty());
+    }
+}
+
+// A save onto a volume that fills up: every file is either whole (the
+// bytes of a save with room) or named on standard error as not written
+// whole and shorter than it should be; the tool ends with status 3.
+TEST_F(ParseToolTest, ASaveOntoAFullVolumeNamesTheFilesNotWrittenWhole)
+{
+    fixtures::SmallTmpfs full("parse-tool-full", 5u << 20);
+    if (!full.Mounted())
+        GTEST_SKIP() << full.Failure();
+    fixtures::TempDir room("parse-tool-room");
+    const ToolRun whole = runParse(Disk() + " --volume 0 --mode standard --save '" + room.path() + "'");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const ToolRun run = runParse(Disk() + " --volume 0 --mode standard --save '" + full.path() + "'");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("files could not be written whole"), std::string::npos) << run.err;
+
+    std::set<std::string> named;
+    std::istringstream lines(run.err);
+    const std::string prefix = "not written whole: ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0)
+            named.insert(line.substr(prefix.size()));
+    }
+    ASSERT_FALSE(named.empty());
+    std::size_t intact = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(room.path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string relative = entry.path().string().substr(room.path().size());
+        const std::string there = full.path() + relative;
+        std::string shown;
+        parse_tool::AppendEscaped(shown, Utf8ToWide(there));
+        SCOPED_TRACE(shown);
+        const auto expected = fixtures::ReadFileBytes(entry.path().string());
+        if (named.count(shown) != 0) {
+            // Never its full size with wrong bytes in it.
+            if (std::filesystem::exists(there) && !expected.empty()) {
+                EXPECT_LT(fixtures::FileSize(there), expected.size());
+            }
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::exists(there));
+        EXPECT_TRUE(fixtures::ReadFileBytes(there) == expected);
+        ++intact;
+    }
+    EXPECT_GT(intact, 10u);
+}
+
+// Names go into the listing on one line each, whatever they hold.
+TEST(ParseToolListing, ControlCharactersInNamesAreEscaped)
+{
+    const struct {
+        const wchar_t* name;
+        const char* shown;
+    } cases[] = {
+        {L"plain.txt", "plain.txt"},
+        {L"tab\tname", "tab\\tname"},
+        {L"line\nbreak", "line\\nbreak"},
+        {L"back\\slash", "back\\\\slash"},
+        {L"a\x01" L"b", "a\\x01b"},
+        {L"\x1b[31mred", "\\x1b[31mred"},
+        {L"cr\r", "cr\\x0d"},
+        {L"del\x7f", "del\\x7f"},
+        {L"\u00e9t\u00e9", "\xc3\xa9t\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        parse_tool::ListedItem item;
+        item.depth = 1;
+        item.facts.name = CString(c.name);
+        item.facts.size = 7;
+        EXPECT_EQ(parse_tool::FormatListing({item}), std::string("1\tF\t0\t7\t") + c.shown + "\n") << c.shown;
     }
 }
 

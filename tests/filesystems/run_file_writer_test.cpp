@@ -94,11 +94,16 @@ TEST(RunFileWriter, WritesEveryKindOfRunAsItsFileSystemMeansIt)
          {{0, 1000, 1, false}, {1, ~0ull / 2, 1, false}, {2, 2, 1, false}},
          {{2 * 4096, kZeros}, {4096, 2 * 4096}},
          false},
-        {"runs that end before the size end the file there",
+        {"runs that end before the size end the file there, and the save reports it",
          {1024, 0, 10 * 1024, ~0ull},
          {{0, 7, 2, false}},
          {{2 * 1024, 7 * 1024}},
-         true},
+         false},
+        {"runs that map the same clusters over and over stop at what the volume holds",
+         {4096, 0, 40 * 4096, ~0ull},
+         {{0, 0, 16, false}, {16, 0, 16, false}, {32, 0, 8, false}},
+         {{16 * 4096, 0}},
+         false},
     };
 
     const std::vector<std::uint8_t> disk = patternedDisk();
@@ -113,7 +118,8 @@ TEST(RunFileWriter, WritesEveryKindOfRunAsItsFileSystemMeansIt)
         RunFileWriter writer(volume);
         const std::string path = dir / "file.bin";
         OutputFile out;
-        ASSERT_TRUE(out.Open(CString(Utf8ToWide(path))));
+        OutputNameRegistry save;
+        ASSERT_TRUE(out.Open(CString(Utf8ToWide(path)), save));
         EXPECT_EQ(writer.Write(c.layout, c.runs, out), c.ok);
         out.Close();
         EXPECT_FALSE(out.WriteFailed());
@@ -141,7 +147,8 @@ TEST(RunFileWriter, HolesTakeNoSpaceAndHugeHolesStayHoles)
     fixtures::TempDir dir("run-writer");
     const std::string path = dir / "sparse.bin";
     OutputFile out;
-    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path))));
+    OutputNameRegistry save;
+    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path)), save));
     const std::uint64_t clusters = (1ull << 30) / 4096;
     const std::vector<MappedRun> runs = {{0, 0, clusters - 1, true}, {clusters - 1, 3, 1, false}};
     EXPECT_TRUE(writer.Write({4096, 0, clusters * 4096, ~0ull}, runs, out));

@@ -98,7 +98,7 @@ public:
         if (savedPath != nullptr)
             *savedPath = path;
         OutputFile out;
-        if (!out.Open(path))
+        if (!out.Open(path, m_frame.outputNames))
             return false;
         const std::string& content = records.at(data).content;
         out.Append(content.data(), content.size());

@@ -1,6 +1,8 @@
 #include "fixtures.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +87,21 @@ TempDir::~TempDir()
 {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
+}
+
+SmallTmpfs::SmallTmpfs(const std::string& tag, std::uint64_t bytes) : m_dir(tag)
+{
+    const std::string options = "size=" + std::to_string(bytes);
+    m_mounted = ::mount("tmpfs", m_dir.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!m_mounted)
+        m_failure = "cannot mount a small tmpfs for the test (" + std::string(std::strerror(errno)) +
+                    "); it needs root or CAP_SYS_ADMIN";
+}
+
+SmallTmpfs::~SmallTmpfs()
+{
+    if (m_mounted)
+        ::umount2(m_dir.path().c_str(), MNT_DETACH);
 }
 
 } // namespace fixtures

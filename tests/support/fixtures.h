@@ -43,4 +43,25 @@ private:
     std::string m_path;
 };
 
+// A tmpfs of `bytes` mounted on a fresh folder of its own (which takes root
+// or CAP_SYS_ADMIN), unmounted when the object goes: a volume a test can
+// fill up.
+class SmallTmpfs {
+public:
+    SmallTmpfs(const std::string& tag, std::uint64_t bytes);
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool Mounted() const { return m_mounted; }
+    // Why it could not be mounted.
+    const std::string& Failure() const { return m_failure; }
+    const std::string& path() const { return m_dir.path(); }
+    std::string operator/(const std::string& name) const { return m_dir / name; }
+
+private:
+    TempDir m_dir;
+    bool m_mounted = false;
+    std::string m_failure;
+};
+
 } // namespace fixtures

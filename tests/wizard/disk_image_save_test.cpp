@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -19,7 +18,6 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -300,14 +298,9 @@ TEST_F(DiskImageSave, CancellingTheFolderDialogStartsNothing)
 // byte of the disk is copied, and no file left behind.
 TEST_F(DiskImageSave, AFolderTooSmallForTheImageGetsTheDiskSpaceMessageFirst)
 {
-    fixtures::TempDir out("disk-image-small");
-    if (::mount("tmpfs", out.path().c_str(), "tmpfs", 0, "size=4m") != 0)
-        GTEST_SKIP() << "cannot mount a 4 MiB tmpfs for the test (" << std::strerror(errno)
-                     << "); it needs root or CAP_SYS_ADMIN";
-    struct Unmount {
-        std::string dir;
-        ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
-    } unmount{out.path()};
+    fixtures::SmallTmpfs out("disk-image-small", 4 * kMiB);
+    if (!out.Mounted())
+        GTEST_SKIP() << out.Failure();
 
     wizard_test::Install(CalvetherEdition());
     ImagePageRun run;

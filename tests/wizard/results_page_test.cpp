@@ -389,7 +389,7 @@ TEST_F(ResultsPage, SaveWritesOnlyBelowAFolder)
     driver.Press(calvether().save);
     driver.AnswerFolderDialog(wide(out.path()));
     EXPECT_EQ(driver.AnswerMessageBox(IDYES).text, FormatWideText(calvether().question, 4LL));
-    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Saving process done.\nFiles not written: 1");
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Saving process done.\nFiles not written whole: 1");
     EXPECT_TRUE(fs::is_directory(fs::path(out.path()) / "report.txt"));
     EXPECT_EQ(fixtures::ReadFileBytes(out / "numbers.txt"), fixtures::ReadFileBytes((written() / "docs/numbers.txt").string()));
 }
