@@ -4,11 +4,12 @@
 // with a cluster size the input chooses, then the data of the first records
 // saved. The first byte chooses the file system and the cluster size, the
 // second whether the drive counts as formatted; the rest is the volume.
+#include "private_folder.h"
+
 #include "filesystems/exfat/fat64_class.h"
 #include "filesystems/fat/fat16.h"
 #include "filesystems/fat/fat32.h"
 #include "imaging/app_shared_state.h"
-#include "platform/win32/message_box.h"
 #include "platform/win32/text_encoding.h"
 #include "tests/support/memory_disk_reader.h"
 
@@ -16,22 +17,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kSavedRecords = 64;
-
-const std::string& outputFolder()
-{
-    static const std::string folder = [] {
-        SetMessageBoxHandler([](const MessageBoxRequest& box) { return DefaultMessageBoxAnswer(box.type); });
-        std::string path = "/dev/shm/recovery-fuzz-advanced-" + std::to_string(::getpid());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
 
 template <typename Parser>
 void prepare(Parser& parser, MemoryDiskReader& reader, std::size_t size)
@@ -53,7 +42,7 @@ void fat(FatWidth width, BYTE sectorsPerCluster, MemoryDiskReader& reader, std::
     prepare(*parser, reader, size);
     const std::vector<INT64> candidates = parser->FindFatCandidates(3);
     parser->ParseAdvanced(candidates.empty() ? 0 : candidates[0], sectorsPerCluster);
-    const std::string target = outputFolder() + "/file";
+    const std::string target = SaveFolderAnsweringBoxes() + "/file";
     for (std::size_t i = 0; i < parser->entries.size() && i < kSavedRecords; ++i)
         parser->SaveFile(CString(Utf8ToWide(target)), parser->entries[i]);
 }
@@ -67,7 +56,7 @@ void exfat(BYTE shift, MemoryDiskReader& reader, std::size_t size)
     parser.FindHeapCandidates(3);
     const std::vector<UINT64> heaps = parser.OfferedHeapCandidates(bootSectorRead);
     parser.ParseAdvanced(tables.empty() ? 0 : tables[0], heaps.empty() ? 0 : heaps[0], shift);
-    const std::string target = outputFolder() + "/file";
+    const std::string target = SaveFolderAnsweringBoxes() + "/file";
     for (std::size_t i = 0; i < parser.entries.size() && i < kSavedRecords; ++i)
         parser.SaveFile(CString(Utf8ToWide(target)), parser.entries[i]);
 }
