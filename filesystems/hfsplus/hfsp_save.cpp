@@ -69,7 +69,7 @@ bool HFSP::SaveFile(const CString& folder, const HfspEntry& entry, CString* save
     if (savedPath != nullptr)
         *savedPath = path;
     OutputFile out;
-    if (!out.Open(path))
+    if (!out.Open(path, outputNames))
         return false;
 
     const ForkMap fork = DataFork(entry);
@@ -86,5 +86,5 @@ bool HFSP::SaveFile(const CString& folder, const HfspEntry& entry, CString* save
     const FileTimes times = GetFileTimes(entry);
     out.SetTimes(times.creation, times.lastAccess, times.lastWrite);
     out.Close();
-    return ok && !out.WriteFailed();
+    return ok && out.WrittenWhole();
 }
