@@ -14,6 +14,10 @@ bash "$root/tests/fixtures/exfat_images.sh" "$fixtures"
 bash "$root/tests/fixtures/ext_images.sh" "$fixtures"
 bash "$root/tests/fixtures/fat_images.sh" "$fixtures"
 bash "$root/tests/fixtures/carving_volumes.sh" "$fixtures"
+# HFS+ volumes come from the tests' own builder, a program of the plain
+# build (the fuzz build has no tests).
+hfsplus_tool=${HFSPLUS_FIXTURE_TOOL:-$root/build/release/tests/hfsplus_fixture_images}
+[[ -x $hfsplus_tool ]] && bash "$root/tests/fixtures/hfsplus_images.sh" "$fixtures" "$hfsplus_tool"
 
 corpus_root=$build/corpus
 # seed NAME FILE BYTES: the first BYTES of a fixture image as a seed
@@ -58,6 +62,14 @@ advanced_seed '\x04\x00' "$fixtures/fat16-seed.raw" $((1 << 20))
 advanced_seed '\x01\x00' "$fixtures/fat32-seed.raw" $((2 << 20))
 advanced_seed '\x02\x01' "$fixtures/exfat-tiny-volume.raw" $((512 << 10))
 seed fat_parser_fuzzer "$fixtures/fat16-seed.raw" $((1 << 20))
+# The HFS+ volume for the catalog walk (its first byte even) and for the
+# deep scan (odd).
+if [[ -f $fixtures/hfsplus-tree.raw ]]; then
+  seed hfsplus_parser_fuzzer "$fixtures/hfsplus-tree.raw" $((4 << 20))
+  { printf '\x01'; tail -c +2 "$fixtures/hfsplus-tree.raw"; } >"$corpus_root/hfsplus_parser_fuzzer/deep.seed"
+else
+  echo "no HFS+ seed volume: hfsplus_parser_fuzzer starts from an empty corpus" >&2
+fi
 seed fat_parser_fuzzer "$fixtures/fat32-seed.raw" $((2 << 20))
 # A "$I" file of each version: version, size and time, then the path (a
 # 520-byte field in version 1, a length in characters first in version 2).

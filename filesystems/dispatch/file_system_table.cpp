@@ -3,6 +3,7 @@
 #include "exfat_volume_parser.h"
 #include "ext_volume_parser.h"
 #include "fat_volume_parser.h"
+#include "hfsplus_volume_parser.h"
 #include "ntfs_volume_parser.h"
 
 #include <cwctype>
@@ -143,6 +144,7 @@ FileSystemRow hfsPlusRow()
     row.name = L"HFS+";
     row.keys[0] = L"HFS+";
     row.selectedStatus = L"HFS+ partition selected....";
+    row.create = make<HfsPlusVolumeParser>;
     row.modePrefix = L"HFS";
     row.offeredModes = kStandardDeep;
     // Any mode: the parse chooses the catalog walk or the deep scan.

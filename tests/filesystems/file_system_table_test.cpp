@@ -1,8 +1,8 @@
 // What the seam answers for each of the six file systems: the choice, the
 // modes, how a parse ends in each program, which entries are listed, shown
 // alone and saved by a double click, the fills, and the folder save's
-// texts. NTFS, FAT16, FAT32, exFAT and ext answer through their real
-// parsers; the others through stand-ins that leave every answer but their
+// texts. Each answers through its real parser; record layouts the
+// fixtures lack come from stand-ins that leave every answer but their
 // records' own to the table.
 #include "ntfs_test_volume.h"
 #include "stand_in_parser.h"
@@ -11,6 +11,7 @@
 #include "filesystems/dispatch/exfat_volume_parser.h"
 #include "filesystems/dispatch/ext_volume_parser.h"
 #include "filesystems/dispatch/fat_volume_parser.h"
+#include "filesystems/dispatch/hfsplus_volume_parser.h"
 #include "filesystems/dispatch/ntfs_volume_parser.h"
 #include "platform/win32/text_encoding.h"
 
@@ -32,6 +33,8 @@ std::unique_ptr<VolumeParser> parserOf(ParserKind kind)
         return std::make_unique<ExFatVolumeParser>();
     if (kind == ParserKind::Ext)
         return std::make_unique<ExtVolumeParser>();
+    if (kind == ParserKind::HfsPlus)
+        return std::make_unique<HfsPlusVolumeParser>();
     if (kind == ParserKind::Fat16 || kind == ParserKind::Fat32)
         return std::make_unique<FatVolumeParser>(kind == ParserKind::Fat16 ? FatWidth::Fat16 : FatWidth::Fat32);
     return std::make_unique<StandInParser>(kind);

@@ -8,6 +8,7 @@
 #include "support/memory_disk_reader.h"
 
 #include "filesystems/common/scan_mode.h"
+#include "filesystems/dispatch/hfsplus_volume_parser.h"
 #include "filesystems/hfsplus/hfsp.h"
 #include "platform/win32/text_encoding.h"
 
@@ -31,25 +32,15 @@ inline CString SizeText(std::uint64_t bytes)
     return text;
 }
 
-// The parse thread's steps for the mode; false where one of them ended
-// the parse.
+// The parse thread's steps for the mode, as the results page runs them;
+// false where one of them ended the parse.
 inline bool Parse(HFSP& parser, readWriteInterface& reader, ScanMode mode, const CString& sizeText,
                   INT64 startSector = 0)
 {
     parser.reader = &reader;
     parser.volume.startSector = startSector;
     parser.volume.sizeText = sizeText;
-    parser.InitVolume(&reader);
-    if (!parser.ReadVolumeHeader(0))
-        return false;
-    if (!(mode == kScanModeStandard ? parser.ReadCatalogTree() : parser.DeepScanCatalog()))
-        return false;
-    if (!parser.ReadExtentsTree())
-        return false;
-    parser.ReadCatalogRecords();
-    parser.LinkEntries();
-    parser.FillTree();
-    return true;
+    return HfsPlusVolumeParser(parser).Parse(mode).outcome == ParseOutcome::Completed;
 }
 
 // A volume in memory with its reader, parsed.

@@ -39,7 +39,7 @@ TEST(ParserChoice, TheFileSystemTextChoosesAsThePageDoes)
         {L"EXTX", ParserKind::Ext, DispatchAction::Start},
         {L"exFAT", ParserKind::ExFat, DispatchAction::Start},
         {L"FAT64", ParserKind::ExFat, DispatchAction::Start},
-        {L"hfs+", ParserKind::HfsPlus, DispatchAction::NotValidDrive},
+        {L"hfs+", ParserKind::HfsPlus, DispatchAction::Start},
         {L"FAT12", ParserKind::None, DispatchAction::NotValidDrive},
         {L"NTFS ", ParserKind::None, DispatchAction::NotValidDrive},
         {L"", ParserKind::None, DispatchAction::NotValidDrive},

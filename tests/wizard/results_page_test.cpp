@@ -404,7 +404,7 @@ TEST_F(ResultsPage, VolumesNoParserReads)
         const wchar_t* box;
     } cases[] = {
         {CalvetherEdition(), L"FAT12", L"Not a valid drive."},
-        {CalvetherEdition(), L"HFS+", L"Not a valid drive."},
+        {CalvetherEdition(), L"HFS", L"Not a valid drive."},
         {BrunsoltEdition(), L"Basic data partition", L"not a valid drive."},
     };
     for (const auto& c : cases) {

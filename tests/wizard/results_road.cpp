@@ -95,10 +95,25 @@ void GoToResults(Run& run, const std::string& image)
     driver.Press(res::image_page::kBrowse);
     driver.AnswerFileDialog(Utf8ToWide(image));
     driver.Press(res::image_page::kNext);
+    if (TheChoice().advanceScan)
+        driver.Press(res::scan_mode_page::kAdvanceScan);
     driver.Press(res::scan_mode_page::kNext);
     if (!TheChoice().edit) {
-        // The partition-table scan lists the volumes in the order it finds them.
-        driver.ClickListRow(res::volume_list_page::kList, static_cast<int>(TheChoice().volume));
+        if (TheChoice().advanceScan) {
+            driver.AnswerMessageBox(IDOK);
+            driver.WaitForWorkers();
+        }
+        // The scan lists the volumes in the order it finds them.
+        int row = static_cast<int>(TheChoice().volume);
+        if (TheChoice().volumeFileSystem != nullptr) {
+            const int rows = driver.ListRowCount(res::volume_list_page::kList);
+            for (row = 0; row < rows; ++row) {
+                const auto texts = driver.ListRowTexts(res::volume_list_page::kList, row);
+                if (texts.size() > 1 && texts[1] == TheChoice().volumeFileSystem)
+                    break;
+            }
+        }
+        driver.ClickListRow(res::volume_list_page::kList, row);
         driver.Press(res::volume_list_page::kNext);
         driver.Press(TheChoice().mode == kScanModeDeep ? res::recovery_mode_page::kDeep : res::recovery_mode_page::kStandard);
         driver.Press(res::recovery_mode_page::kNext);

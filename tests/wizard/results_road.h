@@ -32,6 +32,10 @@ struct Choice {
     // Index into the partition-table scan's volumes.
     std::size_t volume = 0;
     ScanMode mode = kScanModeStandard;
+    // The volume list comes from the advance scan (sector by sector) and,
+    // with a file system given, the volume is the first row of it.
+    bool advanceScan = false;
+    const wchar_t* volumeFileSystem = nullptr;
     // Changes the picked volume's record before the recovery-mode page
     // takes it (an unknown file system, say).
     std::function<void(VolumeInfo&)> edit;
@@ -88,7 +92,7 @@ struct Run {
 };
 
 // From the image page to the shown results page: the image chosen, the
-// standard scan, the volume and the mode of TheChoice().
+// scan, the volume and the mode of TheChoice().
 void GoToResults(Run& run, const std::string& image);
 
 } // namespace results_road
