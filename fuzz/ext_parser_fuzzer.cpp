@@ -1,16 +1,13 @@
 // The ext parser over a volume image held in memory, chosen and run
 // through the same dispatch as the results page: the parse, then every
 // listed entry's size text, details and saved data.
-#include "private_folder.h"
+#include "tree_walk_save.h"
 
 #include "filesystems/dispatch/ext_volume_parser.h"
-#include "platform/win32/text_encoding.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -36,26 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const InodeRecord* root = ext.MapRecord(ext2Class::kRootKey);
     if (root == nullptr)
         return 0;
-    std::vector<LPARAM> pending{reinterpret_cast<LPARAM>(root)};
-    std::size_t visited = 0;
-    const CString folder(Utf8ToWide(SaveFolderAnsweringBoxes()));
-    parser.Frame().outputNames.BeginSave(folder);
-    while (!pending.empty() && visited < 256) {
-        const LPARAM entry = pending.back();
-        pending.pop_back();
-        ++visited;
-        parser.SizeText(entry);
-        parser.Details(entry);
-        if (parser.IsFolder(entry)) {
-            for (const ChildItem& child : parser.Children(entry, false))
-                pending.push_back(child.data);
-            continue;
-        }
-        parser.SaveFile(entry, folder, nullptr);
-    }
-    parser.Frame().outputNames.EndSave();
-    std::error_code ignored;
-    for (const auto& file : std::filesystem::directory_iterator(SaveFolderAnsweringBoxes(), ignored))
-        std::filesystem::remove_all(file.path(), ignored);
+    WalkAndSaveTree(parser, {reinterpret_cast<LPARAM>(root)});
     return 0;
 }

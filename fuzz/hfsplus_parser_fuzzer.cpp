@@ -2,31 +2,15 @@
 // through the same dispatch as the results page, in the mode the input's
 // first byte picks (the catalog walk or the deep scan): the parse, then
 // every listed entry's size text, details and saved data.
+#include "tree_walk_save.h"
+
 #include "filesystems/dispatch/hfsplus_volume_parser.h"
-#include "platform/win32/message_box.h"
-#include "platform/win32/text_encoding.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <utility>
 #include <vector>
-
-namespace {
-
-const std::string& outputFolder()
-{
-    static const std::string folder = [] {
-        SetMessageBoxHandler([](const MessageBoxRequest& box) { return DefaultMessageBoxAnswer(box.type); });
-        std::string path = "/dev/shm/recovery-fuzz-hfsplus-" + std::to_string(::getpid());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -47,31 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.Wire(wiring);
     parser.Parse(mode);
 
-    // Walk the tree from the root level as the results page would and
-    // save what it shows.
-    const HFSP& hfs = static_cast<HfsPlusVolumeParser&>(parser).Parser();
-    std::vector<LPARAM> pending;
-    for (UINT32 cnid : hfs.RootLevelEntries())
-        pending.push_back(static_cast<LPARAM>(cnid));
-    std::size_t visited = 0;
-    const CString folder(Utf8ToWide(outputFolder()));
-    parser.Frame().outputNames.BeginSave();
-    while (!pending.empty() && visited < 256) {
-        const LPARAM entry = pending.back();
-        pending.pop_back();
-        ++visited;
-        parser.SizeText(entry);
-        parser.Details(entry);
-        if (parser.IsFolder(entry)) {
-            for (const ChildItem& child : parser.Children(entry, false))
-                pending.push_back(child.data);
-            continue;
-        }
-        parser.SaveFile(entry, folder, nullptr);
-    }
-    parser.Frame().outputNames.EndSave();
-    std::error_code ignored;
-    for (const auto& file : std::filesystem::directory_iterator(outputFolder(), ignored))
-        std::filesystem::remove_all(file.path(), ignored);
+    // The tree from its root level, as the results page shows it.
+    std::vector<LPARAM> rootLevel;
+    for (UINT32 cnid : static_cast<HfsPlusVolumeParser&>(parser).Parser().RootLevelEntries())
+        rootLevel.push_back(static_cast<LPARAM>(cnid));
+    WalkAndSaveTree(parser, std::move(rootLevel));
     return 0;
 }
