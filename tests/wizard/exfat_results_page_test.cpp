@@ -30,10 +30,7 @@ const EditionCase& calvether()
                                "exfat-wizard.vhdx",
                                {L"Scanning process completed..."},
                                L"Processing done...",
-                               {kCalvetherButtons.save,
-                                L"number of files found inside this folder = %lld .do u want to continue dumping these "
-                                L"files..?",
-                                MB_YESNO | MB_ICONINFORMATION, true, L"Saving process done"}};
+                               CalvetherFolderSave(L"Saving process done")};
     return c;
 }
 
@@ -43,10 +40,7 @@ const EditionCase& brunsolt()
                                "exfat-wizard.vhd",
                                {L"done...", L"Scanning processing done.Select save button to save the data."},
                                L"Scanning processing done.Select save button to save the data.",
-                               {kBrunsoltButtons.save,
-                                L"number of files found inside this folder = %lld .Do you want to continue dumping these "
-                                L"files..?",
-                                MB_YESNO, false, L"work done"}};
+                               BrunsoltFolderSave()};
     return c;
 }
 

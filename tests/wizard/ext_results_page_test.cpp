@@ -32,10 +32,7 @@ const EditionCase& calvether()
                                "ext4-disk.vhdx",
                                L"Scanning process completed..",
                                L"Processing done...",
-                               {kCalvetherButtons.save,
-                                L"number of files found inside this folder = %lld .do u want to continue dumping these "
-                                L"files..?",
-                                MB_YESNO | MB_ICONINFORMATION, true, L"Saving process done"}};
+                               CalvetherFolderSave(L"Saving process done")};
     return c;
 }
 
@@ -45,10 +42,7 @@ const EditionCase& brunsolt()
                                "ext4-disk.vhd",
                                L"Scanning processing done.Select save button to save the data.",
                                L"Scanning processing done.Select save button to save the data.",
-                               {kBrunsoltButtons.save,
-                                L"number of files found inside this folder = %lld .Do you want to continue dumping these "
-                                L"files..?",
-                                MB_YESNO, false, L"work done"}};
+                               BrunsoltFolderSave()};
     return c;
 }
 

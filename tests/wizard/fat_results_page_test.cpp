@@ -38,15 +38,11 @@ const EditionCase kEditions[] = {
     {CalvetherEdition(),
      "fat-disk.vhdx",
      L"Scanning process completed.",
-     {kCalvetherButtons.save,
-      L"number of files found inside this folder = %lld .do u want to continue dumping these files..?",
-      MB_YESNO | MB_ICONINFORMATION, true, L"Saving process done."}},
+     CalvetherFolderSave(L"Saving process done.")},
     {BrunsoltEdition(),
      "fat-disk.vhd",
      L"Scanning processing done.Select save button to save the data.",
-     {kBrunsoltButtons.save,
-      L"number of files found inside this folder = %lld .Do you want to continue dumping these files..?", MB_YESNO,
-      false, L"work done"}},
+     BrunsoltFolderSave()},
 };
 
 std::string lower(std::string text)

@@ -1,7 +1,7 @@
 // The results page on an MBR disk holding an HFS+ volume of the tests'
 // builder (found by the advance scan), reached from the image page in both
-// programs and both modes: the parse's end, the root level, the lazy tree
-// and its file list of files alone, saving folders and a single file,
+// programs and both modes: the parse's end, the root level, the name
+// search, the lazy tree and its file list of files alone, saving folders and a single file,
 // compared with what the builder wrote (bytes, names, dates); and the end
 // of a parse that cannot read the volume.
 #include "results_page_steps.h"
@@ -38,10 +38,7 @@ const EditionCase& calvether()
                                nullptr,
                                L"Scanning process Done.",
                                L"Scanning process Aborted....",
-                               {kCalvetherButtons.save,
-                                L"number of files found inside this folder = %lld .do u want to continue dumping these "
-                                L"files..?",
-                                MB_YESNO | MB_ICONINFORMATION, true, L"Saving process done"}};
+                               CalvetherFolderSave(L"Saving process done")};
     return c;
 }
 
@@ -52,10 +49,7 @@ const EditionCase& brunsolt()
                                kBrunsoltDone,
                                kBrunsoltDone,
                                L"Running process Aborted....",
-                               {kBrunsoltButtons.save,
-                                L"number of files found inside this folder = %lld .Do you want to continue dumping these "
-                                L"files..?",
-                                MB_YESNO, false, L"work done"}};
+                               BrunsoltFolderSave()};
     return c;
 }
 
@@ -121,6 +115,17 @@ TEST_F(HfsPlusResultsPage, StandardModeFromTheImageToSavedFilesInEitherEdition)
         EXPECT_EQ(ChildTexts(run, root),
                   (std::vector<std::wstring>{L"docs", L"unicode", L"top.txt", L"removed.txt"}));
         const HTREEITEM docs = ItemAt(run, {L"docs"});
+        EXPECT_EQ(ChildTexts(run, docs), std::vector<std::wstring>{L"..DUMY.."});
+
+        // The name search walks the records below folders never expanded.
+        driver.Type(kSearchEdit, L"^deep|smile");
+        driver.Press(kSearchButton);
+        EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Searching Finished");
+        driver.WaitForWorkers();
+        ASSERT_EQ(driver.ListRowCount(kFileList), 2);
+        EXPECT_EQ(driver.ListRowTexts(kFileList, 0).at(0), L"ROOT\\docs\\nested\\deep.txt");
+        EXPECT_EQ(driver.ListRowTexts(kFileList, 1).at(0),
+                  L"ROOT\\unicode\\" + Utf8ToWide("\xF0\x9F\x98\x80 smile.txt"));
         EXPECT_EQ(ChildTexts(run, docs), std::vector<std::wstring>{L"..DUMY.."});
 
         // A click on its label fills the folder, highest CNID first, and
@@ -270,7 +275,8 @@ TEST_F(HfsPlusResultsPage, AVolumeWithoutAnHfsPlusHeaderEndsAborted)
         Install(c->edition);
         TheChoice().edit = [](VolumeInfo& volume) { volume.fileSystem = L"HFS+"; };
         RoadRun run;
-        GoToResults(run, fixtures::Path(c->edition.edition == Edition::Brunsolt ? "ntfs-wizard.vhd" : "ntfs-wizard.vhdx"));
+        GoToResults(run,
+                    fixtures::Path(c->edition.edition == Edition::Brunsolt ? "ntfs-wizard.vhd" : "ntfs-wizard.vhdx"));
         run.driver.WaitForWorkers();
         EXPECT_FALSE(run.driver.HasOpenRequest());
         EXPECT_EQ(run.driver.Text(kStatus), c->abortedStatus);

@@ -96,6 +96,22 @@ struct SaveTexts {
     const wchar_t* done = nullptr;
 };
 
+// A folder's save in Calvether, ending with the file system's `done` text,
+// and in Brunsolt, which ends every save alike.
+inline SaveTexts CalvetherFolderSave(const wchar_t* done)
+{
+    return {res::results_page::kCalvetherButtons.save,
+            L"number of files found inside this folder = %lld .do u want to continue dumping these files..?",
+            MB_YESNO | MB_ICONINFORMATION, true, done};
+}
+
+inline SaveTexts BrunsoltFolderSave()
+{
+    return {res::results_page::kBrunsoltButtons.save,
+            L"number of files found inside this folder = %lld .Do you want to continue dumping these files..?", MB_YESNO,
+            false, L"work done"};
+}
+
 // Save of the selected item into `into`: the folder chooser answered; the
 // question answered with Yes when it comes.
 inline void SaveSelected(Run& run, const SaveTexts& texts, const fs::path& into, INT64 expectedFiles)
