@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 
 namespace {
 
 using namespace ext_test;
+namespace fs = std::filesystem;
 
 struct FlsInode {
     char metaType = 0;
@@ -206,6 +208,35 @@ TEST_F(ExtMainVolumeTest, HardLinkUnderTheLastDirectoryAndNoDeletedNames)
     EXPECT_EQ(parsed().Find(L"doomed.txt"), nullptr);
     for (const wchar_t* hidden : {L"fifo", L"sock", L"cdev", L"bdev"})
         EXPECT_EQ(parsed().Find(hidden), nullptr) << WideToUtf8(hidden);
+}
+
+// ext tells "mixed.txt" from "MIXED.txt"; the folder saved into may not, so
+// the save keeps one name and numbers the other, and each file keeps its
+// own data.
+TEST_F(ExtMainVolumeTest, NamesEqualButForCaseAreBothSavedUnderNamesOfTheirOwn)
+{
+    fixtures::TempDir out("ext-case");
+    const parse_tool::SaveReport report = parsed().Host().SaveAll(out.path());
+    EXPECT_TRUE(report.notWhole.empty());
+    std::map<std::string, std::string> savedAs;
+    for (const auto& [path, content] : {std::pair{L"case-names/mixed.txt", "lower\n"},
+                                        std::pair{L"case-names/MIXED.txt", "upper\n"}}) {
+        const parse_tool::ListedItem* item = parsed().Find(path);
+        ASSERT_NE(item, nullptr) << WideToUtf8(path);
+        const auto saved = report.pathOf.find(item->data);
+        ASSERT_NE(saved, report.pathOf.end()) << WideToUtf8(path);
+        const auto bytes = fixtures::ReadFileBytes(saved->second);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+        savedAs[WideToUtf8(path)] = fs::path(saved->second).filename().string();
+    }
+    const std::string lower = savedAs.at("case-names/mixed.txt");
+    const std::string upper = savedAs.at("case-names/MIXED.txt");
+    EXPECT_TRUE((lower == "mixed.txt" && upper == "MIXED (1).txt") || (upper == "MIXED.txt" && lower == "mixed (1).txt"))
+        << lower << " " << upper;
+    std::set<std::string> inFolder;
+    for (const auto& entry : fs::directory_iterator(fs::path(out.path()) / "case-names"))
+        inFolder.insert(entry.path().filename().string());
+    EXPECT_EQ(inFolder, (std::set<std::string>{lower, upper}));
 }
 
 // The file list's columns of a file: times in the local calendar, the
