@@ -34,11 +34,13 @@ class NameSearch : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(fixtures::Ensure("ntfs_wizard_disk.sh").empty()); }
 
-    // The results page of the image's first volume, its parse done.
-    static void parseImage(RoadRun& run, const std::string& image)
+    // The results page of the chosen volume, its parse done (the parse's
+    // end box answered when it shows one).
+    static void parseImage(RoadRun& run, const std::string& image, bool endBox = true)
     {
         results_road::GoToResults(run, fixtures::Path(image));
-        run.driver.AnswerMessageBox(IDOK);
+        if (endBox)
+            run.driver.AnswerMessageBox(IDOK);
         run.driver.WaitForWorkers();
         ASSERT_EQ(run.driver.ShownPage(), res::kResultsPage);
     }
@@ -145,7 +147,7 @@ protected:
 
 // Each search on one page, in turn: every one starts from an empty list
 // and counts its hits from 1. Every wired file system is searched through
-// the same code; here NTFS, exFAT, ext4, FAT16 and FAT32.
+// the same code; here NTFS, exFAT, ext4, FAT16, FAT32 and HFS+.
 TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
 {
     struct Case {
@@ -157,6 +159,10 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
         const char* image;
         std::size_t volume;
         std::vector<Case> cases;
+        // The volume as the advance scan finds it, by its file system;
+        // Calvether ends that parse without a box.
+        const wchar_t* advanceScanFileSystem = nullptr;
+        std::vector<std::string> fixtureArguments = {};
     } volumes[] = {
         {"ntfs_wizard_disk.sh",
          "ntfs-wizard.vhdx",
@@ -219,15 +225,30 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
              {L"letter|K2Q", {L"ROOT\\$RECYCLEBIN\\$IK2Q7ZP.TXT", L"ROOT\\$RECYCLEBIN\\letter.txt"}},
              {L"deepest|nested|many|docs", {}},
          }},
+        {"hfsplus_images.sh",
+         "hfsplus-wizard.vhdx",
+         0,
+         {
+             {L"DEEP|report", {L"ROOT\\docs\\nested\\deep.txt", L"ROOT\\docs\\report.txt"}},
+             // Names beyond ASCII, one beyond the basic plane; the file
+             // left in a free catalog node, at the root level.
+             {L"\u65e5\u672c|smile|removed",
+              {L"ROOT\\unicode\\\U0001F600 smile.txt", L"ROOT\\unicode\\\u65e5\u672c\u8a9e.txt", L"ROOT\\removed.txt"}},
+             {L"docs|nested|empty|unicode", {}},
+         },
+         L"HFS+",
+         {HFSPLUS_FIXTURE_TOOL}},
     };
     for (const auto& volume : volumes) {
         SCOPED_TRACE(std::string(volume.image) + " volume " + std::to_string(volume.volume));
-        ASSERT_FALSE(fixtures::Ensure(volume.fixtureScript).empty());
+        ASSERT_FALSE(fixtures::Ensure(volume.fixtureScript, volume.fixtureArguments).empty());
         results_road::Install(CalvetherEdition());
         TheChoice().volume = volume.volume;
+        TheChoice().advanceScan = volume.advanceScanFileSystem != nullptr;
+        TheChoice().volumeFileSystem = volume.advanceScanFileSystem;
         RoadRun run;
         auto& driver = run.driver;
-        parseImage(run, volume.image);
+        parseImage(run, volume.image, volume.advanceScanFileSystem == nullptr);
         for (const Case& c : volume.cases) {
             SCOPED_TRACE(WideToUtf8(c.pattern));
             search(run, c.pattern);
