@@ -2,8 +2,8 @@
 // into a check-box tree: their status texts and progress in order, the
 // root level (folders with the folder icon and a placeholder when they
 // have entries, deleted entries red, the root item expanded), a FAT32 root
-// directory found from its root cluster, and the refusal of a volume of
-// the other width.
+// directory found from its root cluster, the refusal of a volume of the
+// other width, and a folder save of a deleted file beside its namesake.
 #include "fat_crafted_volume.h"
 #include "support/fixtures.h"
 #include "support/printers.h"
@@ -143,6 +143,54 @@ INSTANTIATE_TEST_SUITE_P(Widths, FatParseThread, ::testing::Values(FatWidth::Fat
                          [](const ::testing::TestParamInfo<FatWidth>& width) {
                              return width.param == FatWidth::Fat16 ? std::string("Fat16") : std::string("Fat32");
                          });
+
+// A file deleted and then written again in the same folder under a name
+// equal but for case, as editors do: the folder save keeps both, the
+// later one numbered, each with its own data.
+TEST(FatFolderSave, ADeletedFileAndItsNamesakeWrittenAgainAreBothKept)
+{
+    for (const FatWidth width : {FatWidth::Fat16, FatWidth::Fat32}) {
+        SCOPED_TRACE(width == FatWidth::Fat16 ? "FAT16" : "FAT32");
+        CraftedFat volume(width, width == FatWidth::Fat16 ? 4400 : 6000);
+        SlotWriter root = SlotWriter::Root(volume, width);
+        root.Short("DIR", 0x10, 10);
+        volume.Chain({10});
+        SlotWriter dir = SlotWriter::Directory(volume, {10});
+        dir.Dots(10, 0);
+        // The deleted one: its slots marked, its cluster 11 freed.
+        const std::size_t deletedRun = volume.ClusterOffset(10) + 2 * 32;
+        dir.Long(u"Notes.txt");
+        volume.bytes[deletedRun] = 0xE5;
+        dir.Short("NOTES   TXT", 0x20, 11, 4)[0] = 0xE5;
+        dir.Long(u"notes.txt");
+        dir.Short("NOTES   TXT", 0x20, 12, 4);
+        volume.Chain({12});
+        std::memcpy(volume.bytes.data() + volume.ClusterOffset(11), "old\n", 4);
+        std::memcpy(volume.bytes.data() + volume.ClusterOffset(12), "new\n", 4);
+
+        MemoryDiskReader reader(volume.bytes);
+        reader.Open(CString(L""));
+        VolumeInfo info;
+        info.fileSystem = width == FatWidth::Fat16 ? L"FAT16" : L"FAT32";
+        info.sizeText = L"8";
+        DispatchDecision decision = DispatchVolume(info, &reader);
+        ASSERT_EQ(decision.action, DispatchAction::Start);
+        parse_tool::ParseHost host(nullptr);
+        host.Wire(*decision.parser, &reader, info);
+        ASSERT_EQ(host.Parse(*decision.parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+
+        fixtures::TempDir out("fat-namesakes");
+        const parse_tool::SaveReport report = host.SaveAll(out.path());
+        EXPECT_EQ(report.files, 2u);
+        EXPECT_EQ(report.failed, 0u);
+        const auto text = [&](const char* name) {
+            const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(out / (std::string("DIR/") + name));
+            return std::string(bytes.begin(), bytes.end());
+        };
+        EXPECT_EQ(text("Notes.txt"), "old\n");
+        EXPECT_EQ(text("notes (1).txt"), "new\n");
+    }
+}
 
 // FAT32's root directory is the chain from the boot sector's root
 // cluster, wherever it lies and however it is broken up; cluster 2 is
