@@ -1,5 +1,5 @@
-// parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--formatted] [--list] [--save DIR]
-//       [--search PATTERN]
+// parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--candidate N] [--cluster N]
+//       [--formatted] [--list] [--save DIR] [--search PATTERN]
 // Parses one volume of an image the way the results page does: volume N
 // of the partition-table scan (of the sector scan with --scan), in
 // discovery order; the parser chosen by the volume's file system; the
@@ -12,6 +12,12 @@
 // each folder item of the root level (ORPHAN_ENTRY too) into a sub-folder
 // of its name, with a sub-folder per folder below it; each file item of
 // the root level on its own.
+// --mode advanced first searches the volume for candidates as the
+// advanced-options page does (for at least 3, and for as many as
+// --candidate needs), then parses from candidate N (0, the first, by
+// default) with cluster value N (by default the first the page offers:
+// sectors per cluster, exFAT's cluster shift); it prints "candidates" and
+// "search_seconds" too.
 // --formatted sets "Is Drive Formated..?" for the parse and the save, as
 // the recovery-mode page's check box does (the FAT parsers read it).
 // --search tests every name below the root item against PATTERN as the
@@ -25,13 +31,17 @@
 #include "volume_choice.h"
 #include "parse_host.h"
 
+#include "filesystems/dispatch/candidate_search.h"
 #include "filesystems/dispatch/name_search.h"
 #include "filesystems/dispatch/volume_parser.h"
 #include "imaging/app_shared_state.h"
 #include "platform/win32/file_api.h"
 #include "platform/win32/text_encoding.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +58,8 @@ constexpr int kNotAllWritten = 3;
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--formatted] [--list] "
-                 "[--save DIR] [--search PATTERN]\n");
+                 "usage: parse IMAGE [--scan] --volume N --mode standard|deep|advanced [--candidate N] "
+                 "[--cluster N] [--formatted] [--list] [--save DIR] [--search PATTERN]\n");
     return 2;
 }
 
@@ -96,6 +106,37 @@ private:
     VolumeParser& m_parser;
 };
 
+// The advanced-options page's search and choice: the candidate asked for
+// (0 by default) and the cluster value asked for (the page's first by
+// default). False, with a message, when there is nothing to parse from.
+bool ChooseCandidate(VolumeParser& parser, const CandidateChoice& asked, bool clusterAsked, std::FILE* info)
+{
+    const FileSystemRow& row = parser.Row();
+    if (!OffersCandidateSearch(row)) {
+        Fail(std::string("no candidate search on a ") + WideToUtf8(row.name) + " volume");
+        return false;
+    }
+    const std::atomic<BYTE> stopAll{0};
+    const INT64 limit = std::max<INT64>(CandidateSearchLimit(L""), asked.candidate + 1);
+    const auto start = std::chrono::steady_clock::now();
+    const CandidateSearchResult found = parser.SearchCandidates(limit, stopAll);
+    std::fprintf(info, "candidates %lld\nsearch_seconds %.6f\n", static_cast<long long>(found.candidates),
+                 SecondsSince(start));
+    if (asked.candidate >= found.candidates) {
+        Fail("no candidate " + std::to_string(asked.candidate) + " (" + std::to_string(found.candidates) + " found)");
+        return false;
+    }
+    CandidateChoice choice = asked;
+    if (!clusterAsked) {
+        const CandidateLists lists = MakeCandidateLists(row, found);
+        choice.clusterValue = lists.clusters.empty() ? 0 : ClusterValueOf(lists.clusters.front().GetString());
+    }
+    // The cluster-heap candidate beside the structure candidate.
+    choice.heap = choice.candidate < found.heapCandidates ? choice.candidate : -1;
+    parser.ChooseCandidate(choice);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +150,9 @@ int main(int argc, char** argv)
     bool formatted = false;
     bool haveVolume = false;
     bool haveMode = false;
+    bool clusterAsked = false;
+    CandidateChoice asked;
+    asked.candidate = 0;
     std::size_t volumeIndex = 0;
     ScanMode mode = kScanModeStandard;
     for (int i = 1; i < argc; ++i) {
@@ -128,6 +172,19 @@ int main(int argc, char** argv)
             if (!ParseMode(next, &mode))
                 return Usage();
             haveMode = true;
+            ++i;
+        } else if (std::strcmp(argv[i], "--candidate") == 0) {
+            std::size_t value = 0;
+            if (!tools::ParseIndex(next, &value) || value > INT32_MAX)
+                return Usage();
+            asked.candidate = static_cast<INT64>(value);
+            ++i;
+        } else if (std::strcmp(argv[i], "--cluster") == 0) {
+            std::size_t value = 0;
+            if (!tools::ParseIndex(next, &value) || value > INT32_MAX)
+                return Usage();
+            asked.clusterValue = static_cast<int>(value);
+            clusterAsked = true;
             ++i;
         } else if (std::strcmp(argv[i], "--save") == 0) {
             if (next == nullptr || *next == '\0')
@@ -175,6 +232,8 @@ int main(int argc, char** argv)
 
     parse_tool::ParseHost host(stderr);
     host.Wire(parser, reader.get(), volume);
+    if (mode == kScanModeAdvanced && !ChooseCandidate(parser, asked, clusterAsked, info))
+        return 1;
     const auto parseStart = std::chrono::steady_clock::now();
     const ParseResult result = host.Parse(parser, mode);
     if (result.outcome == ParseOutcome::NotStarted)

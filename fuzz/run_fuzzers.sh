@@ -41,6 +41,7 @@ for sector in 0 2048 34816 299008 432128; do
   at=$((at + 8))
 done
 seed ntfs_parser_fuzzer "$fixtures/ntfs-tiny-volume.raw" $((2 << 20))
+seed ntfs_candidates_fuzzer "$fixtures/ntfs-tiny-volume.raw" $((2 << 20))
 seed exfat_parser_fuzzer "$fixtures/exfat-tiny-volume.raw" $((512 << 10))
 seed exfat_parser_fuzzer "$fixtures/exfat-small-clusters.raw" $((4 << 20))
 seed ext_parser_fuzzer "$fixtures/ext-tiny.raw" $((1 << 20))

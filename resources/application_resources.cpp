@@ -1,6 +1,7 @@
 #include "application_resources.h"
 
 #include "about_box_template.h"
+#include "advanced_options_page_template.h"
 #include "application_images.h"
 #include "header_check_bitmap.h"
 #include "help_menu_template.h"
@@ -16,6 +17,7 @@ void RegisterApplicationResources()
     ui::RegisterDialogTemplate(AboutBoxTemplate());
     ui::RegisterDialogTemplate(VolumeListPageTemplate());
     ui::RegisterDialogTemplate(SignatureEditorTemplate());
+    ui::RegisterDialogTemplate(AdvancedOptionsPageTemplate());
     ui::RegisterMenuTemplate(HelpMenuTemplate());
     RegisterHeaderCheckBitmaps();
     RegisterApplicationImages();

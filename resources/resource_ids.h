@@ -124,6 +124,24 @@ constexpr int kNext = 1053;
 constexpr int kBack = 1051;
 } // namespace recovery_mode_page
 
+// Advanced-options page.
+namespace advanced_options_page {
+constexpr int kGroup = 1070;
+constexpr int kCandidateLabel = 1062;
+constexpr int kCandidateCombo = 1063;
+constexpr int kClusterLabel = 1068;
+constexpr int kClusterCombo = 1069;
+constexpr int kHeapLabel = 1076;
+constexpr int kHeapCombo = 1077;
+constexpr int kProgress = 1055;
+constexpr int kPause = 1060;
+constexpr int kResume = 1061;
+constexpr int kStop = 1059;
+constexpr int kStatus = 1033;
+constexpr int kNext = 1067;
+constexpr int kBack = 1051;
+} // namespace advanced_options_page
+
 // Results page.
 namespace results_page {
 constexpr int kVolumeDataLabel = 1056;

@@ -1,5 +1,6 @@
 #include "parce_mode_ntfs_dlg.h"
 
+#include "advance_options.h"
 #include "page_pointers.h"
 #include "volume_scan_dlg.h"
 
@@ -60,9 +61,6 @@ BOOL ParceModeNtfsDlg::OnInitDialog()
         m_deep.ShowWindow(SW_HIDE);
     if ((offered & ModeBit(kScanModeAdvanced)) == 0)
         m_advanced.ShowWindow(SW_HIDE);
-    // The advanced mode needs the advanced-options page, which is not part
-    // of the program yet.
-    m_advanced.EnableWindow(FALSE);
 
     OnStandard();
     return TRUE;
@@ -133,7 +131,11 @@ void ParceModeNtfsDlg::OnNext()
         ShowNextPage(*next, templateId);
 }
 
-CDialog* ParceModeNtfsDlg::NewAdvancedOptionsPage() { return nullptr; }
+CDialog* ParceModeNtfsDlg::NewAdvancedOptionsPage()
+{
+    g_pAdvanceOptions = new advanceOptions;
+    return g_pAdvanceOptions;
+}
 
 CDialog* ParceModeNtfsDlg::NewResultsPage()
 {

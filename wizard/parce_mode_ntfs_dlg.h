@@ -39,9 +39,7 @@ protected:
     afx_msg void OnExit();
 
     // The advanced-options page (dialog 153) and the results page (dialog
-    // 139) for Next; each reads what it needs from this page. The
-    // advanced-options page is not part of the program yet; until it is,
-    // Next in the advanced mode stays here.
+    // 139) for Next; each reads what it needs from this page.
     virtual CDialog* NewAdvancedOptionsPage();
     virtual CDialog* NewResultsPage();
 

@@ -3,6 +3,8 @@
 // parse worker; Back, EXIT and the close box.
 #include "volume_scan_dlg.h"
 
+#include "advance_options.h"
+
 #include "edition_profile.h"
 
 #include "controls/shell_file_info.h"
@@ -162,6 +164,8 @@ void VolumeScanDlg::copyAdvancedChoices(CWnd& advancedPage)
             ::SendMessageW(from, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
             text.resize(text.find(L'\0'));
             list.into.InsertString(i, text.c_str());
+            // The entry's data says which candidate it stands for.
+            list.into.SetItemData(i, static_cast<DWORD_PTR>(::SendMessageW(from, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
         }
         list.into.SetCurSel(static_cast<int>(::SendMessageW(from, CB_GETCURSEL, 0, 0)));
     }
@@ -170,6 +174,16 @@ void VolumeScanDlg::copyAdvancedChoices(CWnd& advancedPage)
 void VolumeScanDlg::dispatchVolume(const VolumeInfo& volume)
 {
     readWriteInterface* reader = AppState().g_imageReader;
+    // In the advanced mode the advanced-options page's parser holds the
+    // candidates chosen from.
+    VolumeParser* borrowed = scanMode == kScanModeAdvanced ? AdvancedOptionsParser(GetParent()) : nullptr;
+    if (borrowed != nullptr && reader != nullptr) {
+        if (borrowed->Row().selectedStatus != nullptr)
+            statusText.SetWindowText(borrowed->Row().selectedStatus);
+        borrowed->ChooseCandidate(ChoiceFromLists(candidateCombo, clusterCombo, heapCombo));
+        startParse(*borrowed, volume, reader);
+        return;
+    }
     DispatchDecision decision = DispatchVolume(volume, reader);
     switch (decision.action) {
     case DispatchAction::NotValidDrive:
@@ -186,14 +200,19 @@ void VolumeScanDlg::dispatchVolume(const VolumeInfo& volume)
     if (decision.choice.selectedStatus != nullptr)
         statusText.SetWindowText(decision.choice.selectedStatus);
     m_ownedParser = std::move(decision.parser);
+    startParse(*m_ownedParser, volume, reader);
+}
+
+void VolumeScanDlg::startParse(VolumeParser& parser, const VolumeInfo& volume, readWriteInterface* reader)
+{
     ParserWiring wiring;
     wiring.tree = &tree;
     wiring.ownerWindow = m_hWnd;
     wiring.reader = reader;
     wiring.statusLine = &statusText;
     wiring.volume = volume;
-    m_ownedParser->Wire(wiring);
-    currentParser = m_ownedParser.get();
+    parser.Wire(wiring);
+    currentParser = &parser;
     // The recovery-mode page offers only the modes a file system parses.
     if (!currentParser->StartsParse(scanMode))
         return;

@@ -112,6 +112,7 @@ private:
     RecoveryModeChoice* findRecoveryModePage();
     void copyAdvancedChoices(CWnd& advancedPage);
     void dispatchVolume(const VolumeInfo& volume);
+    void startParse(VolumeParser& parser, const VolumeInfo& volume, readWriteInterface* reader);
 
     // The parse worker (volume_scan_dlg_parse.cpp).
     static UINT ParseThread(LPVOID page);

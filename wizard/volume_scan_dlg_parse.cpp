@@ -65,12 +65,8 @@ void VolumeScanDlg::joinWorker()
         currentParser->Frame().stopRequested = 1;
     closing = 1;
     wakeWorker();
-    // On the user-interface thread the wait keeps serving what the worker
-    // sends, its boxes included.
-    for (CWinThread* thread : {parseThread, searchThread}) {
-        if (WorkerAlive(thread))
-            WaitForSingleObject(thread->m_hThread, INFINITE);
-    }
+    for (CWinThread* thread : {parseThread, searchThread})
+        WaitForWorker(thread);
 }
 
 void VolumeScanDlg::OnStop()

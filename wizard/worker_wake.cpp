@@ -18,3 +18,12 @@ void WakeWorker(CWinThread* worker)
          previous = worker->ResumeThread()) {
     }
 }
+
+void WaitForWorker(CWinThread* worker)
+{
+    if (!WorkerAlive(worker))
+        return;
+    // A paused worker would never end.
+    WakeWorker(worker);
+    WaitForSingleObject(worker->m_hThread, INFINITE);
+}

@@ -50,6 +50,12 @@ FileSystemRow ntfsRow()
     row.saveDoneText = {L"Saving process done.", kBrunsoltSaveDone};
     row.search.trimsPathBeforeFile = true;
     row.search.failureEndsFolder = true;
+    row.candidates.candidateFormat = L"MFT_ENTRY:%d";
+    row.candidates.restartBoxWithoutReader = true;
+    row.candidates.clusterValues = {8, 4, 2, 16, 32, 64};
+    row.candidates.countBox =
+        L"Number of MFT-ENTRY found = %d . Please select the choice from combo box and click Parse button to proceed.";
+    row.candidates.doneStatus = L"Parsing done.Click next to continue.";
     return row;
 }
 

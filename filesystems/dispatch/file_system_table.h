@@ -11,6 +11,7 @@
 
 #include "filesystems/common/scan_mode.h"
 
+#include <array>
 #include <memory>
 
 class VolumeParser;
@@ -55,6 +56,36 @@ struct SearchNameRules {
     // A name that cannot be tested ends the walk of its folder; otherwise
     // it is taken as no match.
     bool failureEndsFolder = false;
+};
+
+// The advanced-options page's candidate search for a file system: what
+// the page shows around it. A row whose candidateFormat is null offers no
+// search (the page then starts none and lets the user go Back).
+struct CandidateSearchRow {
+    // The candidate list's entries, "%d" the candidate's index from 0;
+    // nullptr: the file system has no candidate search.
+    const wchar_t* candidateFormat = nullptr;
+    // The cluster-heap list's entries (exFAT); nullptr: no such list.
+    const wchar_t* heapFormat = nullptr;
+    // The label before the candidate list; nullptr keeps the template's.
+    const wchar_t* countLabel = nullptr;
+    // Whether "Sector Per Cluster :" labels the cluster list.
+    bool showsClusterLabel = true;
+    // Without an image reader the page says kRestartProgramText (otherwise
+    // it says nothing); no search starts either way.
+    bool restartBoxWithoutReader = false;
+    // The status line as the search starts; nullptr leaves it.
+    const wchar_t* searchStatus = nullptr;
+    // The cluster list's fixed values in order (after the boot value when
+    // the search reports one); 0 ends the list.
+    std::array<int, 9> clusterValues{};
+    // The box after the search, given the candidate count and the heap
+    // count for its "%d"s in that order.
+    const wchar_t* countBox = nullptr;
+    // The box instead when no candidate was found; nullptr: countBox.
+    const wchar_t* emptyBox = nullptr;
+    // The status line after the search (and its box).
+    const wchar_t* doneStatus = nullptr;
 };
 
 struct FileSystemRow {
@@ -132,6 +163,9 @@ struct FileSystemRow {
 
     // The name search.
     SearchNameRules search;
+
+    // Advanced mode's candidate search (VolumeParser::SearchCandidates).
+    CandidateSearchRow candidates;
 };
 
 // The rows in the choice's order, and the row of a kind (an empty row for

@@ -1,6 +1,7 @@
 #include "ntfs_volume_parser.h"
 
 #include "filesystems/common/bounded_walk.h"
+#include "wizard/controls/check_tree_ctrl.h"
 #include "imaging/read_write_interface.h"
 
 NtfsVolumeParser::NtfsVolumeParser()
@@ -10,11 +11,39 @@ NtfsVolumeParser::NtfsVolumeParser()
 
 NtfsVolumeParser::NtfsVolumeParser(ntfs& borrowed) : VolumeParser(ParserKind::Ntfs), m_parser(&borrowed) {}
 
-// The advanced parse continues the candidate search, which this parser
-// does not offer yet.
-bool NtfsVolumeParser::StartsParse(ScanMode mode) const
+bool NtfsVolumeParser::StartsParse(ScanMode mode) const { return VolumeParser::StartsParse(mode); }
+
+CandidateSearchResult NtfsVolumeParser::SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& /*stopAll*/)
 {
-    return mode != kScanModeAdvanced && VolumeParser::StartsParse(mode);
+    CandidateSearchResult result;
+    if (m_parser->reader == nullptr)
+        return result;
+    m_parser->reader->volumeOffset = m_parser->volume.startSector * 512;
+    if (m_parser->tree != nullptr)
+        m_parser->InsertRootItem();
+    m_parser->ReadBootSector();
+    m_parser->scanMode = kScanModeAdvancedSearch;
+    result.candidates = m_parser->FindMftCandidates(maxFind);
+    return result;
+}
+
+// The search left the reader on the volume and the boot sector read.
+void NtfsVolumeParser::ParseFromCandidate()
+{
+    m_parser->stopRequested = 0;
+    if (m_parser->tree != nullptr) {
+        m_parser->tree->DeleteAllItems();
+        m_parser->InsertRootItem();
+    }
+    m_parser->FreeNames();
+    m_parser->entries.clear();
+    m_parser->scanMode = kScanModeAdvanced;
+    const CandidateChoice& choice = ChosenCandidate();
+    if (choice.clusterValue > 0)
+        m_parser->clusterBytes = static_cast<UINT64>(choice.clusterValue) * 512;
+    m_parser->UseMftCandidate(choice.candidate);
+    m_parser->ReadMftRecords();
+    m_parser->BuildTree();
 }
 
 ParseResult NtfsVolumeParser::Parse(ScanMode mode)
@@ -22,6 +51,10 @@ ParseResult NtfsVolumeParser::Parse(ScanMode mode)
     ParseResult result;
     if (!StartsParse(mode) || m_parser->reader == nullptr)
         return result;
+    if (mode == kScanModeAdvanced) {
+        ParseFromCandidate();
+        return CompletedParse();
+    }
     m_parser->reader->volumeOffset = m_parser->volume.startSector * 512;
     if (m_parser->tree != nullptr)
         m_parser->InsertRootItem();

@@ -17,6 +17,7 @@ public:
     ParserFrame& Frame() override { return *m_parser; }
     bool StartsParse(ScanMode mode) const override;
     ParseResult Parse(ScanMode mode) override;
+    CandidateSearchResult SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& stopAll) override;
 
     bool Counts(LPARAM data) const override;
     bool IsFolder(LPARAM data) const override;
@@ -41,6 +42,9 @@ public:
     const NtfsEntry* EntryOf(LPARAM data) const;
 
 private:
+    // The parse from the chosen candidate, on the search's volume.
+    void ParseFromCandidate();
+
     std::unique_ptr<ntfs> m_owned;
     ntfs* m_parser;
 };

@@ -28,6 +28,11 @@ std::vector<ChildItem> VolumeParser::CollectChildren(LPARAM data, bool endAtEmpt
     return children;
 }
 
+CandidateSearchResult VolumeParser::SearchCandidates(INT64 /*maxFind*/, const std::atomic<BYTE>& /*stopAll*/)
+{
+    return CandidateSearchResult();
+}
+
 bool VolumeParser::StartsParse(ScanMode mode) const { return (Row().parsedModes & ModeBit(mode)) != 0; }
 
 ParseResult VolumeParser::CompletedParse(ParseOutcome outcome) const

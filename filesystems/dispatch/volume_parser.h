@@ -1,3 +1,20 @@
+// Advanced mode's hooks (the advanced-options page, the results page's
+// advanced parse and `parse --mode advanced` use only these):
+//   row.candidates (CandidateSearchRow, file_system_table.h): the page's
+//     texts and lists; candidateFormat set means the search is built in.
+//   CandidateSearchResult SearchCandidates(INT64 maxFind,
+//                                          const std::atomic<BYTE>& stopAll);
+//     on the page's worker after Wire: prepares the parser (boot sector),
+//     searches, keeps the candidates in the parser. Progress through the
+//     frame's ReportProgressRange/Position; Frame().stopRequested ends it
+//     early with what it found; stopAll is the page's Back/exit flag.
+//   void ChooseCandidate(const CandidateChoice& choice);
+//     on the results page's thread before Parse(kScanModeAdvanced), which
+//     then parses from the chosen candidate (index checked against the
+//     parser's list; -1 or any index outside it is no candidate) with the
+//     chosen cluster value (sectors per cluster, exFAT's shift; 0: none).
+// candidate_search.h builds the page's lists and boxes from both.
+//
 // One parser seen from the pages: what the results page and the parse tool
 // ask of whichever parser reads the volume. Each parser keeps its own
 // operations and records; its adaptor here runs its parse steps in the
@@ -48,6 +65,7 @@
 #include "platform/win32/cstring.h"
 #include "platform/win32/win_types.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -112,6 +130,30 @@ struct ParserWiring {
     VolumeInfo volume;
 };
 
+// What a candidate search found; the parser keeps the candidates.
+struct CandidateSearchResult {
+    // Structure candidates (the candidate list shows one per index) and
+    // cluster-heap candidates (exFAT).
+    INT64 candidates = 0;
+    INT64 heapCandidates = 0;
+    // The boot sector's cluster value, put first in the cluster list.
+    bool hasBootClusterValue = false;
+    int bootClusterValue = 0;
+    // The search ended without a result for the page (Back or exit came
+    // first): the page shows nothing of it.
+    bool abandoned = false;
+};
+
+// The user's choice for the advanced parse.
+struct CandidateChoice {
+    // Index into the parser's candidates; -1: none chosen.
+    INT64 candidate = -1;
+    // The leading integer of the chosen cluster entry; 0: none.
+    int clusterValue = 0;
+    // Index into the cluster-heap candidates; -1: none chosen.
+    INT64 heap = -1;
+};
+
 class VolumeParser {
 public:
     explicit VolumeParser(ParserKind kind = ParserKind::None) : m_row(&RowOf(kind)) {}
@@ -137,6 +179,12 @@ public:
     {
         return ParseEndActions(Row(), mode, outcome);
     }
+
+    // Advanced mode (see the note at the top). By default there is no
+    // search: nothing is found.
+    virtual CandidateSearchResult SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& stopAll);
+    void ChooseCandidate(const CandidateChoice& choice) { m_candidateChoice = choice; }
+    const CandidateChoice& ChosenCandidate() const { return m_candidateChoice; }
 
     // The record behind a tree item's data. Items whose data leads to no
     // record (the root item, placeholders) are passed over by everything
@@ -215,6 +263,7 @@ private:
     }
 
     const FileSystemRow* m_row;
+    CandidateChoice m_candidateChoice;
 };
 
 // The parser of a kind, or nullptr when it is not built in.

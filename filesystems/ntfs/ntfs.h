@@ -79,6 +79,14 @@ public:
     void AddChildToParent(INT64 index, INT64 parentIndex);
     int FreeNames();
 
+    // Advanced mode: every record on the volume, and as candidates the
+    // $MFT records found seven records before a $Boot record, until at
+    // least `maxCandidates` are found (tested before each 10 MiB chunk);
+    // then the MFT from a chosen candidate's $DATA runs.
+    INT64 FindMftCandidates(INT64 maxCandidates);
+    bool UseMftCandidate(INT64 index);
+    static CString CandidateFoundText(UINT64 entriesFound);
+
     bool ParseRecordAt(UINT64 recordPosition, INT64 index);
     void ParseAttributes(INT64 index, const FileRecordSet& records);
     RecordTimes ReadTimesAndFlags(UINT64 recordPosition);
@@ -118,8 +126,15 @@ private:
     static RecordTimes TimesFrom(const FileRecordSet& records);
 
     // The volume scans of the fallback and of deep mode.
+    // onRecord(position, raw) returns false to end the scan;
+    // beforeChunk(chunkNumber) returns false to end it before that chunk.
+    template <typename OnRecord, typename BeforeChunk>
+    void ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord, BeforeChunk beforeChunk);
     template <typename OnRecord>
-    void ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord);
+    void ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord)
+    {
+        ScanVolumeForRecords(strictHeader, reportEveryChunk, onRecord, [](UINT64) { return true; });
+    }
     void StartRecordScan();
     void RememberScannedRecord(UINT64 recordPosition, const BYTE* raw);
     INT64 AppendEntry(UINT64 recordPosition);

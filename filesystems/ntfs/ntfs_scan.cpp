@@ -1,14 +1,17 @@
 // Finding the MFT: from the boot sector, by scanning the volume for the
-// $MFT record when the boot sector is damaged, and in deep mode by taking
-// every MFT record found anywhere on the volume.
+// $MFT record when the boot sector is damaged, in deep mode by taking
+// every MFT record found anywhere on the volume, and in advanced mode by
+// listing every MFT the volume still holds for the user to choose from.
 #include "ntfs.h"
 
 #include "boot_sector.h"
 
 #include "filesystems/common/status_throttle.h"
 #include "imaging/edition_identity.h"
+#include "imaging/volume_info.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <new>
 
 namespace {
@@ -25,6 +28,21 @@ bool looksLikeRecord(const BYTE* slot, bool strictHeader)
     // Deep mode also wants the update sequence and the first attribute to
     // start within the first sector.
     return !strictHeader || (view.le16(4) < 512 && view.le16(6) < 512 && view.le16(20) < 512);
+}
+
+// The $Boot record is record 7 of an MFT, $MFT record 0.
+constexpr std::size_t kBootRecordDistance = 7;
+
+bool startsWith(const CString& name, const wchar_t* prefix)
+{
+    const int length = static_cast<int>(std::wcslen(prefix));
+    return name.GetLength() >= length && name.Left(length) == prefix;
+}
+
+// "$MFT", not "$MFTMirr": the mirror's runs hold only its four records.
+bool isMftName(const CString& name)
+{
+    return startsWith(name, L"$MFT") && (name.GetLength() < 5 || name.GetAt(4) != L'M');
 }
 
 } // namespace
@@ -50,8 +68,8 @@ void ntfs::RememberScannedRecord(UINT64 recordPosition, const BYTE* raw)
             .push_back(recordPosition);
 }
 
-template <typename OnRecord>
-void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord)
+template <typename OnRecord, typename BeforeChunk>
+void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord, BeforeChunk beforeChunk)
 {
     const UINT64 total = volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0;
     ReportProgressRange(total / kScanChunkBytes);
@@ -66,8 +84,11 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
     }
     std::vector<BYTE> straddling(ntfs_layout::kRecordBytes);
     UINT64 start = 0;
+    UINT64 chunkNumber = 0;
     while (start < end) {
         if (StopRequested())
+            break;
+        if (!beforeChunk(chunkNumber))
             break;
         // What the image does not store reads as zeros and holds no
         // record: the scan goes on where it stores data again.
@@ -100,6 +121,7 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
             slot += ntfs_layout::kRecordBytes;
         }
         start += chunk.size();
+        ++chunkNumber;
     }
     if (reportEveryChunk)
         ReportProgressPosition((std::min(start, end) + kScanChunkBytes - 1) / kScanChunkBytes);
@@ -221,4 +243,68 @@ bool ntfs::DeepScanRecords()
     if (!shown)
         SetStatusText(DeepScanStatusText(entries.size() - 1));
     return false;
+}
+
+CString ntfs::CandidateFoundText(UINT64 entriesFound)
+{
+    CString text;
+    text.Format(L"MFT ENTRY %d Found.Parsing it ...", static_cast<int>(entriesFound));
+    return text;
+}
+
+INT64 ntfs::FindMftCandidates(INT64 maxCandidates)
+{
+    clusterBytes = BootClusterBytes();
+    StartRecordScan();
+    candidates.clear();
+    // The size the volume list gives, not the boot sector's: the boot
+    // sector is what may be damaged.
+    volumeBytes = VolumeSizeFromText(volume.sizeText);
+    AttachVolume();
+    if (volumeBytes <= 0)
+        return 0;
+
+    CString candidateText;
+    StatusThrottle throttle;
+    ScanVolumeForRecords(
+        true, true,
+        [&](UINT64 recordPosition, const BYTE* raw) {
+            RememberScannedRecord(recordPosition, raw);
+            const INT64 index = AppendEntry(recordPosition);
+            ParseRecordAt(recordPosition, index);
+            const std::size_t at = static_cast<std::size_t>(index);
+            // Only a record seven places further on in the scan can be
+            // the $Boot of an MFT that starts at an earlier record.
+            if (startsWith(entries[at].name, L"$Boot") && at >= kBootRecordDistance &&
+                isMftName(entries[at - kBootRecordDistance].name)) {
+                candidates.push_back(entries[at - kBootRecordDistance]);
+                candidateText = CandidateFoundText(entries.size());
+            }
+            if (throttle.Due())
+                SetStatusText(candidateText);
+            return true;
+        },
+        [&](UINT64) {
+            const INT64 found = static_cast<INT64>(candidates.size());
+            return found == 0 || (maxCandidates >= 0 && found < maxCandidates);
+        });
+    SetStatusText(candidateText);
+    // A stop ends this search only.
+    stopRequested = 0;
+    return static_cast<INT64>(candidates.size());
+}
+
+bool ntfs::UseMftCandidate(INT64 index)
+{
+    mftReady = 0;
+    if (index >= 0 && static_cast<UINT64>(index) < candidates.size()) {
+        // Its extents are gathered as the boot sector's MFT's are: a
+        // fragmented MFT keeps the later ones in extension records.
+        mftRuns = MftRunsFromRecord(candidates[static_cast<std::size_t>(index)].recordPos);
+    }
+    if (!mftRuns.empty()) {
+        mftReady = 1;
+        needRunFromRecord0 = 0;
+    }
+    return mftReady != 0;
 }

@@ -100,9 +100,9 @@ TEST(FileSystemTable, StartsAParseOnlyInTheModesItsThreadsTake)
         bool standard, advanced, deep;
     };
     const Case cases[] = {
-        // The advanced parses of NTFS, FAT32, FAT16 and exFAT follow the
-        // advanced-options page.
-        {ParserKind::Ntfs, true, false, true},       {ParserKind::Fat32, true, false, false},
+        // The advanced parses follow the advanced-options page's search:
+        // NTFS's parses from the candidate chosen there.
+        {ParserKind::Ntfs, true, true, true},       {ParserKind::Fat32, true, false, false},
         {ParserKind::Fat16, true, false, false},     {ParserKind::Ext, true, false, false},
         {ParserKind::ExFat, true, false, false},     {ParserKind::HfsPlus, true, true, true},
     };

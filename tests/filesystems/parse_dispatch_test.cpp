@@ -242,7 +242,7 @@ TEST_F(ParseThroughTheTree, ProgressReachesTheOwnerAndStatusTextsTheStatusContro
     EXPECT_TRUE(sawLastRecord);
 }
 
-TEST_F(ParseThroughTheTree, DeepModeShowsOrphanEntryAloneAndAdvancedStartsNothing)
+TEST_F(ParseThroughTheTree, DeepModeShowsOrphanEntryAloneAndAdvancedWithoutACandidateShowsNothing)
 {
     const ParseResult result = Parse(kScanModeDeep);
     EXPECT_EQ(result.outcome, ParseOutcome::Completed);
@@ -254,10 +254,12 @@ TEST_F(ParseThroughTheTree, DeepModeShowsOrphanEntryAloneAndAdvancedStartsNothin
     ASSERT_EQ(ChildrenOf(top[0]).size(), 1u);
     EXPECT_TRUE(IsPlaceholder(ChildrenOf(top[0])[0]));
 
+    // No candidate search came first: the tree keeps its root item alone.
     NtfsVolumeParser advanced;
     m_host.Wire(advanced, &m_reader, m_volume);
-    EXPECT_EQ(m_host.Parse(advanced, kScanModeAdvanced).outcome, ParseOutcome::NotStarted);
-    EXPECT_TRUE(advanced.Parser().entries.empty());
+    EXPECT_EQ(m_host.Parse(advanced, kScanModeAdvanced).outcome, ParseOutcome::Completed);
+    EXPECT_EQ(advanced.Parser().mftReady, 0);
+    EXPECT_TRUE(ChildrenOf(Tree().GetRootItem()).empty());
 }
 
 } // namespace

@@ -213,7 +213,9 @@ TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
         const char* message;
     } cases[] = {
         {Disk() + " --volume 1 --mode standard", 1, "no volume 1"},
-        {Disk() + " --volume 0 --mode advanced", 1, "starts no parse"},
+        {mbr + " --volume 4 --mode advanced", 1, "no candidate search on a ext2/3/4 volume"},
+        {Disk() + " --volume 0 --mode advanced --candidate", 2, "usage"},
+        {Disk() + " --volume 0 --mode advanced --cluster x", 2, "usage"},
         // The MBR of a GPT disk gives a file-system text no parser reads.
         {"'" + fixtures::Path("gpt.vhdx") + "' --volume 0 --mode standard --list", 1, "Unknown: Not a valid drive."},
         {Disk() + " --volume 0", 2, "usage"},
@@ -239,6 +241,52 @@ TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
     const ToolRun extVolume = runParse(mbr + " --volume 4 --mode standard --list");
     EXPECT_EQ(extVolume.status, 0) << extVolume.err;
     EXPECT_EQ(extVolume.out, "0\tD\t0\t12288\tlost+found\n0\tD\t0\t1024\t.\n");
+}
+
+// The advanced mode on a volume whose boot sector no longer locates its
+// MFT, with twelve copies of the MFT's first records of which only the
+// tenth (candidate 10) keeps its runs: the candidates are searched as the
+// advanced-options page searches them and the tree comes from the one
+// asked for.
+TEST(ParseToolAdvanced, ParsesFromTheCandidateAskedFor)
+{
+    ASSERT_FALSE(fixtures::Ensure("ntfs_candidates_disk.sh").empty());
+    const std::string disk = "'" + fixtures::Path("ntfs-candidates.vhdx") + "' --volume 0 ";
+    // The boot sector still reads as NTFS: the standard parse trusts it
+    // and finds nothing.
+    const ToolRun standard = runParse(disk + "--mode standard --list");
+    ASSERT_EQ(standard.status, 0) << standard.err;
+    EXPECT_EQ(standard.out, "");
+    // The MFT itself, candidate 0.
+    const ToolRun first = runParse(disk + "--mode advanced --list");
+    ASSERT_EQ(first.status, 0) << first.err;
+    for (const char* line : {"0\tD\t0\t0\tdocs\n1\tD\t0\t0\tnested\n2\tF\t0\t12\tdeep.txt\n1\tF\t0\t24\treport.txt\n",
+                             "0\tF\t0\t168894\ttop.txt\n0\tF\t1\t24\tgone.txt\n0\tD\t0\t0\tORPHAN_ENTRY\n"})
+        EXPECT_NE(first.out.find(line), std::string::npos) << first.out;
+
+    const struct {
+        const char* args;
+        bool tree;
+    } cases[] = {
+        {"--candidate 0", true}, {"--candidate 10", true}, {"--candidate 10 --cluster 8", true}, {"--candidate 1", false},
+        {"--candidate 12 --cluster 8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = runParse(disk + "--mode advanced --list " + c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(valueOf(run.err, "candidates"), "13");
+        EXPECT_FALSE(valueOf(run.err, "search_seconds").empty());
+        EXPECT_EQ(run.out, c.tree ? first.out : "");
+    }
+    // A cluster size other than the volume's reads the MFT wrongly.
+    const ToolRun wrongCluster = runParse(disk + "--mode advanced --list --candidate 10 --cluster 2");
+    ASSERT_EQ(wrongCluster.status, 0) << wrongCluster.err;
+    EXPECT_NE(wrongCluster.out, first.out);
+
+    const ToolRun missing = runParse(disk + "--mode advanced --candidate 13");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no candidate 13 (13 found)"), std::string::npos) << missing.err;
 }
 
 } // namespace

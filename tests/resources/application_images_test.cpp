@@ -2,6 +2,7 @@
 // there, as large as the control that shows it, and drawn where it should
 // be.
 #include "resources/about_box_template.h"
+#include "resources/advanced_options_page_template.h"
 #include "resources/application_images.h"
 #include "resources/application_resources.h"
 #include "resources/capital_letters.h"
@@ -36,7 +37,7 @@ TEST(ApplicationImages, EveryPictureOfATemplateIsAsLargeAsItsControl)
           res::VolumeListPageTemplate(), res::RecoveryModePageTemplate(res::kCalvetherTemplates),
           res::RecoveryModePageTemplate(res::kBrunsoltTemplates), res::AboutBoxTemplate(),
           res::RawRecoveryPageTemplate(res::kCalvetherTemplates), res::RawRecoveryPageTemplate(res::kBrunsoltTemplates),
-          res::SignatureEditorTemplate()}) {
+          res::SignatureEditorTemplate(), res::AdvancedOptionsPageTemplate()}) {
         for (const ui::ControlTemplate& control : dialog.controls) {
             if (control.image == 0)
                 continue;
@@ -51,7 +52,7 @@ TEST(ApplicationImages, EveryPictureOfATemplateIsAsLargeAsItsControl)
         }
     }
     // The banner of each page and the maker's picture of the About box.
-    EXPECT_EQ(pictures, 10);
+    EXPECT_EQ(pictures, 11);
 }
 
 TEST(ApplicationImages, TheBannerCoversItsWholeArea)

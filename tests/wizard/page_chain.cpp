@@ -82,6 +82,11 @@ CDialog* RecoveryModePageUnderTest::NewResultsPage()
     return m_chain.resultsPageStandIn ? new NextPageStandIn(m_chain, res::kResultsPage) : nullptr;
 }
 
+CDialog* RecoveryModePageUnderTest::NewAdvancedOptionsPage()
+{
+    return m_chain.newAdvancedOptionsPage ? m_chain.newAdvancedOptionsPage() : ParceModeNtfsDlg::NewAdvancedOptionsPage();
+}
+
 BEGIN_MESSAGE_MAP(NextPageStandIn, WizardPage)
     ON_BN_CLICKED(kResultsBack, &NextPageStandIn::OnBack)
     ON_BN_CLICKED(kRawRecoveryBack, &NextPageStandIn::OnBack)

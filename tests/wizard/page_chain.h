@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct Chain {
     bool rawPageStandIn = false;
     int rawPagesAsked = 0;
     std::vector<Handed> handed;
+    // Makes the advanced-options page the recovery-mode page's Next opens
+    // (the program's own when empty).
+    std::function<CDialog*()> newAdvancedOptionsPage;
 
     // The advance scan's worker is suspended at the first progress
     // position it sends (after the disk's first megabyte).
@@ -85,6 +89,7 @@ public:
 
 protected:
     CDialog* NewResultsPage() override;
+    CDialog* NewAdvancedOptionsPage() override;
 
 private:
     Chain& m_chain;

@@ -31,8 +31,7 @@ void OpenFor(HostRun& run, const VolumeInfo& volume)
     ASSERT_EQ(run.driver.ShownPage(), res::kRecoveryModePage);
 }
 
-// A mode choice as a command to the page: the advanced mode's radio is
-// disabled until its page is part of the program.
+// A mode choice as a command to the page.
 void Command(HostRun& run, int id)
 {
     ui::RunOnUiThread([&] { SendMessageW(run.driver.ShownWindow(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); });
@@ -63,7 +62,7 @@ TEST(RecoveryModePage, OffersTheModesTheFileSystemHas)
             EXPECT_TRUE(driver.IsVisible(rm::kStandard));
             EXPECT_EQ(driver.IsVisible(rm::kAdvanced), c.advanced);
             EXPECT_EQ(driver.IsVisible(rm::kDeep), c.deep);
-            EXPECT_FALSE(driver.IsEnabled(rm::kAdvanced)) << "no advanced-options page yet";
+            EXPECT_TRUE(driver.IsEnabled(rm::kAdvanced));
             EXPECT_EQ(driver.CheckState(rm::kStandard), BST_CHECKED);
             EXPECT_EQ(driver.Text(rm::kMaxFind), L"3");
             EXPECT_EQ(AppState().g_driveFormatted, 0);
@@ -98,10 +97,12 @@ TEST(RecoveryModePage, TheAdvancedModeOffersTheFormattedDriveChoiceForFatOnly)
         const EditionProfile& edition;
         const wchar_t* fileSystem;
         bool formattedChoice;
+        // What the advanced-options page says without an image reader.
+        bool restartBox;
     } cases[] = {
-        {CalvetherEdition(), L"FAT32", true}, {CalvetherEdition(), L"FAT64", true},
-        {CalvetherEdition(), L"exFat", false}, {CalvetherEdition(), L"NTFS", false},
-        {BrunsoltEdition(), L"fat16", true},  {BrunsoltEdition(), L"exFat", false},
+        {CalvetherEdition(), L"FAT32", true, false}, {CalvetherEdition(), L"FAT64", true, false},
+        {CalvetherEdition(), L"exFat", false, false}, {CalvetherEdition(), L"NTFS", false, true},
+        {BrunsoltEdition(), L"fat16", true, false},  {BrunsoltEdition(), L"exFat", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(std::wstring(c.fileSystem) + L" in " + c.edition.registryKey));
@@ -120,9 +121,20 @@ TEST(RecoveryModePage, TheAdvancedModeOffersTheFormattedDriveChoiceForFatOnly)
         EXPECT_TRUE(driver.IsVisible(rm::kMaxFindHint));
         EXPECT_EQ(driver.Text(rm::kMaxFind), L"3");
         ASSERT_EQ(offered(rm::kDriveFormatted), c.formattedChoice);
-        // Next has no advanced-options page to open yet.
+        // Next opens the advanced-options page. Without an image reader it
+        // searches nothing, and Back leads back here with the choice kept.
         driver.Press(rm::kNext);
-        EXPECT_EQ(driver.ShownPage(), res::kRecoveryModePage);
+        if (c.restartBox) {
+            EXPECT_EQ(driver.AnswerMessageBox(IDOK).text,
+                      L"Please Restart the program to re begin necessary initialization...");
+        }
+        EXPECT_FALSE(driver.HasOpenRequest());
+        ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+        EXPECT_EQ(driver.Text(res::advanced_options_page::kStatus), L"Processing.....");
+        EXPECT_FALSE(driver.IsEnabled(res::advanced_options_page::kNext));
+        driver.Press(res::advanced_options_page::kBack);
+        ASSERT_EQ(driver.ShownPage(), res::kRecoveryModePage);
+        EXPECT_EQ(driver.CheckState(rm::kAdvanced), BST_CHECKED);
         if (c.formattedChoice) {
             driver.Press(rm::kDriveFormatted);
             EXPECT_EQ(AppState().g_driveFormatted, 1);

@@ -68,13 +68,18 @@ LRESULT select(HWND window, int index)
 
 LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-    const std::wstring argument = text == nullptr ? L"" : text;
+    // Only the messages that carry a text have one in lParam (item data
+    // is any number).
+    const auto argumentText = [lParam] {
+        const auto* text = reinterpret_cast<LPCWSTR>(lParam);
+        return std::wstring(text == nullptr ? L"" : text);
+    };
     switch (message) {
     case WM_NCCREATE:
         EnsureState<ComboState>(window);
         return DefWindowProcW(window, message, wParam, lParam);
     case CB_ADDSTRING: {
+        const std::wstring argument = argumentText();
         auto* state = StateOf<ComboState>(window);
         int index = static_cast<int>(state->items.size());
         if ((FindWindowRecord(window)->style & CBS_SORT) != 0) {
@@ -86,7 +91,7 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return insert(window, index, argument);
     }
     case CB_INSERTSTRING:
-        return insert(window, static_cast<int>(static_cast<LONG>(wParam)), argument);
+        return insert(window, static_cast<int>(static_cast<LONG>(wParam)), argumentText());
     case CB_DELETESTRING: {
         auto* state = StateOf<ComboState>(window);
         const auto index = static_cast<int>(static_cast<LONG>(wParam));
@@ -127,10 +132,11 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
-        return find(*StateOf<ComboState>(window), static_cast<int>(static_cast<LONG>(wParam)), argument,
+        return find(*StateOf<ComboState>(window), static_cast<int>(static_cast<LONG>(wParam)), argumentText(),
                     message == CB_FINDSTRINGEXACT);
     case CB_SELECTSTRING: {
-        const LRESULT index = find(*StateOf<ComboState>(window), static_cast<int>(static_cast<LONG>(wParam)), argument, false);
+        const LRESULT index =
+            find(*StateOf<ComboState>(window), static_cast<int>(static_cast<LONG>(wParam)), argumentText(), false);
         return index == CB_ERR ? CB_ERR : select(window, static_cast<int>(index));
     }
     case CB_SETITEMDATA:

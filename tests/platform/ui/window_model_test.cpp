@@ -123,6 +123,17 @@ TEST_F(WindowModel, ControlsKeepTheirOwnState)
     EXPECT_EQ(afterFirst, 2) << "the search starts after the given item";
     EXPECT_EQ(wrapped, 1) << "and wraps round";
     EXPECT_EQ(missing, CB_ERR);
+    // Item data is any number, not a text, and moves with its item.
+    DWORD_PTR data = 0;
+    ui::RunOnUiThread([&] {
+        for (int i = 0; i < 4; ++i)
+            dialog.combo.SetItemData(i, static_cast<DWORD_PTR>(i + 1));
+        dialog.combo.AddString(L"AAA");
+        data = dialog.combo.GetItemData(1);
+        dialog.combo.DeleteString(0);
+    });
+    EXPECT_EQ(data, 1u) << "the first item's data, the item now second";
+    EXPECT_EQ(driver.Items(kCombo), (std::vector<std::wstring>{L"EXTX", L"fat16", L"FAT32", L"ntfs"}));
 
     EXPECT_EQ(driver.ProgressPosition(kProgress), 50) << "a position beyond the range is held at its end";
 

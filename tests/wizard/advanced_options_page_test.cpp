@@ -1,0 +1,275 @@
+// The advanced mode through the wizard, in both programs: from the image
+// page over the recovery-mode page's Advanced to the advanced-options page,
+// whose worker searches an NTFS volume (its boot sector no longer locating
+// its MFT) for MFTs, and on to the results page, which parses from the
+// chosen candidate with that page's parser. The disk holds the MFT and
+// twelve copies of its first records; only the MFT and the tenth copy
+// (candidate 10) lead to the tree.
+#include "page_chain.h"
+#include "results_page_steps.h"
+
+#include "support/fixtures.h"
+#include "support/printers.h"
+
+#include "filesystems/dispatch/ntfs_volume_parser.h"
+#include "platform/win32/text_encoding.h"
+#include "wizard/advance_options.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+namespace ao = res::advanced_options_page;
+namespace rm = res::recovery_mode_page;
+namespace rp = res::results_page;
+namespace fs = std::filesystem;
+
+const wchar_t* const kCountBox =
+    L"Number of MFT-ENTRY found = %d . Please select the choice from combo box and click Parse button to proceed.";
+const std::vector<std::wstring> kClusterItems = {L"8", L"4", L"2", L"16", L"32", L"64"};
+
+struct EditionCase {
+    const EditionProfile& edition;
+    const char* image;
+    const wchar_t* completion;
+    rp::WorkButtons buttons;
+};
+
+const EditionCase kEditions[] = {
+    {CalvetherEdition(), "ntfs-candidates.vhdx", L"Scanning process completed.", rp::kCalvetherButtons},
+    {BrunsoltEdition(), "ntfs-candidates.vhd", L"Scanning processing done.Select save button to save the data.",
+     rp::kBrunsoltButtons},
+};
+
+void PrintTo(const EditionCase& c, std::ostream* os) { *os << c.image; }
+
+// The worker held at its first progress message after it found a
+// candidate: the next chunk of the volume is not read yet.
+struct Hold {
+    std::mutex lock;
+    std::condition_variable changed;
+    HANDLE worker = nullptr;
+
+    HANDLE WaitForHeld()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!changed.wait_for(guard, std::chrono::seconds(60), [&] { return worker != nullptr; }))
+            throw headless::DriverError("the search was never held");
+        if (!WaitUntilThreadStops(worker, 30000))
+            throw headless::DriverError("the search did not stop");
+        return worker;
+    }
+};
+
+class HeldAdvancedOptions : public advanceOptions {
+public:
+    explicit HeldAdvancedOptions(Hold& hold) : m_hold(hold) {}
+
+protected:
+    afx_msg LRESULT OnProgressPosHeld(WPARAM position, LPARAM unused)
+    {
+        const LRESULT result = OnProgressPos(position, unused);
+        auto* ntfsParser = dynamic_cast<NtfsVolumeParser*>(currentParser);
+        // The worker waits for this message and stops at its next call
+        // into the window layer.
+        if (!m_held && worker != nullptr && ntfsParser != nullptr && !ntfsParser->Parser().candidates.empty()) {
+            m_held = true;
+            SuspendThread(worker->m_hThread);
+            std::lock_guard<std::mutex> guard(m_hold.lock);
+            m_hold.worker = worker->m_hThread;
+            m_hold.changed.notify_all();
+        }
+        return result;
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    Hold& m_hold;
+    bool m_held = false;
+};
+
+BEGIN_MESSAGE_MAP(HeldAdvancedOptions, advanceOptions)
+    ON_MESSAGE(WM_WORKER_PROGRESS_POS, &HeldAdvancedOptions::OnProgressPosHeld)
+END_MESSAGE_MAP()
+
+class AdvancedOptionsPageTest : public ::testing::TestWithParam<EditionCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(fixtures::Ensure("ntfs_candidates_disk.sh").empty());
+        // The program's own results page after the advanced-options page.
+        results_road::Install(GetParam().edition);
+    }
+
+    // From the image page to the advanced-options page, with `maxFind`
+    // typed into the recovery-mode page's field.
+    static void GoToAdvancedOptions(headless::Driver& driver, const std::wstring& maxFind)
+    {
+        driver.Press(res::image_page::kBrowse);
+        driver.AnswerFileDialog(Utf8ToWide(fixtures::Path(GetParam().image)));
+        driver.Press(res::image_page::kNext);
+        driver.Press(res::scan_mode_page::kNext);
+        driver.ClickListRow(res::volume_list_page::kList, 0);
+        driver.Press(res::volume_list_page::kNext);
+        driver.Press(rm::kAdvanced);
+        driver.Type(rm::kMaxFind, maxFind);
+        driver.Press(rm::kNext);
+    }
+
+    // The results page's parse from the candidate chosen, and its tree's
+    // root level.
+    static std::vector<std::wstring> ParsedRootLevel(headless::Driver& driver)
+    {
+        driver.Press(ao::kNext);
+        EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, GetParam().completion);
+        driver.WaitForWorkers();
+        EXPECT_EQ(driver.ShownPage(), res::kResultsPage);
+        std::vector<std::wstring> texts;
+        for (HTREEITEM child : driver.TreeChildren(rp::kTree, driver.TreeChildren(rp::kTree).at(0)))
+            texts.push_back(driver.TreeItem(rp::kTree, child).text);
+        return texts;
+    }
+
+    static void ExpectSearchEnded(headless::Driver& driver)
+    {
+        EXPECT_TRUE(driver.IsEnabled(ao::kNext));
+        EXPECT_TRUE(driver.IsEnabled(ao::kBack));
+        for (int id : {ao::kProgress, ao::kStop, ao::kPause, ao::kResume})
+            EXPECT_FALSE(driver.IsVisible(id)) << "control " << id;
+        EXPECT_EQ(driver.Text(ao::kStatus), L"Parsing done.Click next to continue.");
+        EXPECT_EQ(driver.Items(ao::kClusterCombo), kClusterItems);
+        EXPECT_EQ(driver.Text(ao::kClusterCombo), L"8");
+    }
+};
+
+bool HasTopLevelFiles(const std::vector<std::wstring>& rootLevel)
+{
+    return std::find(rootLevel.begin(), rootLevel.end(), L"top.txt") != rootLevel.end() &&
+           std::find(rootLevel.begin(), rootLevel.end(), L"docs") != rootLevel.end();
+}
+
+// More than ten candidates: the list is sorted by text, and the entry
+// chosen names the candidate parsed, wherever it is listed.
+TEST_P(AdvancedOptionsPageTest, TheCandidateChosenByNameIsTheOneParsed)
+{
+    page_chain::ChainRun run;
+    auto& driver = run.driver;
+    GoToAdvancedOptions(driver, L"20");
+    ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+    const auto box = driver.AnswerMessageBox(IDOK);
+    EXPECT_EQ(box.text, FormatWideText(kCountBox, 13));
+    EXPECT_EQ(box.caption, L"Quillmoor");
+    driver.WaitForWorkers();
+    ExpectSearchEnded(driver);
+    EXPECT_EQ(driver.Items(ao::kCandidateCombo),
+              (std::vector<std::wstring>{L"MFT_ENTRY:0", L"MFT_ENTRY:1", L"MFT_ENTRY:10", L"MFT_ENTRY:11",
+                                         L"MFT_ENTRY:12", L"MFT_ENTRY:2", L"MFT_ENTRY:3", L"MFT_ENTRY:4",
+                                         L"MFT_ENTRY:5", L"MFT_ENTRY:6", L"MFT_ENTRY:7", L"MFT_ENTRY:8",
+                                         L"MFT_ENTRY:9"}));
+    EXPECT_EQ(driver.Text(ao::kCandidateCombo), L"MFT_ENTRY:0");
+
+    // Candidate 10, listed third: the copy that leads to the MFT.
+    driver.Choose(ao::kCandidateCombo, L"MFT_ENTRY:10");
+    const std::vector<std::wstring> fromTen = ParsedRootLevel(driver);
+    EXPECT_TRUE(HasTopLevelFiles(fromTen)) << ::testing::PrintToString(fromTen);
+    // The folder saved from it holds what was written.
+    fixtures::TempDir out("advanced-save");
+    driver.ClickTreeItem(rp::kTree, driver.TreeItemAt(rp::kTree, {L"ROOT", L"docs"}));
+    driver.Press(GetParam().buttons.save);
+    driver.AnswerFolderDialog(Utf8ToWide(out.path()));
+    EXPECT_EQ(driver.AnswerMessageBox(IDYES).text.find(L"2 .") != std::wstring::npos, true);
+    driver.AnswerMessageBox(IDOK);
+    results_road::ExpectSameFiles(out.path(), fs::path(fixtures::Path("ntfs-candidates-files")) / "docs");
+
+    // Back keeps the lists; candidate 2, listed where a choice by
+    // position would have found candidate 10, is a copy without runs: no
+    // tree from it.
+    driver.Press(rp::kBack);
+    ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+    EXPECT_EQ(driver.Text(ao::kCandidateCombo), L"MFT_ENTRY:10");
+    driver.Choose(ao::kCandidateCombo, L"MFT_ENTRY:2");
+    EXPECT_TRUE(ParsedRootLevel(driver).empty());
+    driver.Press(rp::kBack);
+    driver.Choose(ao::kCandidateCombo, L"MFT_ENTRY:0");
+    EXPECT_TRUE(HasTopLevelFiles(ParsedRootLevel(driver)));
+    driver.Press(rp::kBack);
+
+    // Back to the recovery-mode page: the advanced-options page goes.
+    const HWND optionsPage = driver.ShownWindow();
+    driver.Press(ao::kBack);
+    EXPECT_EQ(driver.ShownPage(), res::kRecoveryModePage);
+    EXPECT_FALSE(IsWindow(optionsPage));
+}
+
+// Stop during the search: the worker held after the chunk that held the
+// MFT, before the copies are read. Next and Back wait for the worker's
+// end; the candidates found so far are listed, and Next parses from them.
+TEST_P(AdvancedOptionsPageTest, StopListsTheCandidatesFoundSoFar)
+{
+    page_chain::ChainRun run;
+    Hold hold;
+    run.chain.newAdvancedOptionsPage = [&hold] { return new HeldAdvancedOptions(hold); };
+    auto& driver = run.driver;
+    GoToAdvancedOptions(driver, L"20");
+    const HANDLE worker = hold.WaitForHeld();
+    ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+    EXPECT_FALSE(driver.IsEnabled(ao::kNext));
+    EXPECT_FALSE(driver.IsEnabled(ao::kBack));
+    for (int id : {ao::kProgress, ao::kStop, ao::kPause, ao::kResume})
+        EXPECT_TRUE(driver.IsVisible(id)) << "control " << id;
+    // Next pressed while the search runs does nothing.
+    ui::RunOnUiThread([&] { SendMessageW(driver.ShownWindow(), WM_COMMAND, MAKEWPARAM(ao::kNext, BN_CLICKED), 0); });
+    EXPECT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+
+    // Paused as well; Stop wakes the worker from both holds and it ends at
+    // its next slot.
+    driver.Press(ao::kPause);
+    EXPECT_EQ(driver.Text(ao::kStatus), L"Pause button pressed");
+    driver.Press(ao::kStop);
+    const auto box = driver.NextMessageBox();
+    EXPECT_EQ(box.text, FormatWideText(kCountBox, 1));
+    // Until the worker has shown its box and ended, Next and Back wait.
+    EXPECT_FALSE(driver.IsEnabled(ao::kNext));
+    EXPECT_FALSE(driver.IsEnabled(ao::kBack));
+    driver.AnswerMessageBox(IDOK);
+    driver.WaitForWorkers();
+    EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0);
+    ExpectSearchEnded(driver);
+    EXPECT_EQ(driver.Items(ao::kCandidateCombo), std::vector<std::wstring>{L"MFT_ENTRY:0"});
+    EXPECT_TRUE(HasTopLevelFiles(ParsedRootLevel(driver)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, AdvancedOptionsPageTest, ::testing::ValuesIn(kEditions),
+                         [](const auto& param) { return param.param.edition.edition == Edition::Brunsolt ? "Brunsolt" : "Calvether"; });
+
+// The exit action while the search is paused: the worker is woken and
+// ends before the page and its parser go. (Brunsolt: Calvether's exit ends
+// the process itself.)
+TEST(AdvancedOptionsExit, WhilePausedTheSearchEndsFirst)
+{
+    ASSERT_FALSE(fixtures::Ensure("ntfs_candidates_disk.sh").empty());
+    results_road::Install(BrunsoltEdition());
+    page_chain::ChainRun run;
+    Hold hold;
+    run.chain.newAdvancedOptionsPage = [&hold] { return new HeldAdvancedOptions(hold); };
+    auto& driver = run.driver;
+    driver.Press(res::image_page::kBrowse);
+    driver.AnswerFileDialog(Utf8ToWide(fixtures::Path("ntfs-candidates.vhd")));
+    driver.Press(res::image_page::kNext);
+    driver.Press(res::scan_mode_page::kNext);
+    driver.ClickListRow(res::volume_list_page::kList, 0);
+    driver.Press(res::volume_list_page::kNext);
+    driver.Press(rm::kAdvanced);
+    driver.Press(rm::kNext);
+    const HANDLE worker = hold.WaitForHeld();
+    driver.Press(ao::kPause);
+    ui::RunOnUiThread([&] { SendMessageW(driver.ShownWindow(), WM_COMMAND, MAKEWPARAM(res::kExitButton, BN_CLICKED), 0); });
+    EXPECT_EQ(run.session.Result(), -1) << "the quit message ended the image page's loop";
+    EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0);
+}
+
+} // namespace
