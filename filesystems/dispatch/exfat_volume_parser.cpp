@@ -1,6 +1,9 @@
 #include "exfat_volume_parser.h"
 
 #include "filesystems/common/bounded_walk.h"
+#include "wizard/controls/check_tree_ctrl.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -24,17 +27,59 @@ ExFatVolumeParser::ExFatVolumeParser()
 
 ExFatVolumeParser::ExFatVolumeParser(Fat64Class& borrowed) : VolumeParser(ParserKind::ExFat), m_parser(&borrowed) {}
 
-// The advanced parse continues the candidate search, which this parser
-// does not offer yet.
-bool ExFatVolumeParser::StartsParse(ScanMode mode) const
+bool ExFatVolumeParser::StartsParse(ScanMode mode) const { return VolumeParser::StartsParse(mode); }
+
+CandidateSearchResult ExFatVolumeParser::SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& stopAll)
 {
-    return mode != kScanModeAdvanced && VolumeParser::StartsParse(mode);
+    CandidateSearchResult result;
+    Fat64Class& parser = *m_parser;
+    if (parser.reader == nullptr)
+        return result;
+    parser.InitVolume(parser.reader);
+    parser.unreadableBootSectorBox = kUnreadableBootSector.Get();
+    parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
+    const bool bootSectorRead = parser.ReadBootSector();
+    if (bootSectorRead) {
+        result.hasBootClusterValue = true;
+        result.bootClusterValue = parser.clusterShift;
+    }
+    // The searches read the volume by the size its text gives.
+    parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
+    result.candidates = static_cast<INT64>(parser.FindFatCandidates(maxFind).size());
+    parser.FindHeapCandidates(maxFind);
+    if (stopAll.load() != 0) {
+        result.abandoned = true;
+        return result;
+    }
+    parser.heapCandidates = parser.OfferedHeapCandidates(bootSectorRead);
+    result.heapCandidates = static_cast<INT64>(parser.heapCandidates.size());
+    return result;
+}
+
+// From the chosen table and heap candidates; the heap candidate beside the
+// table candidate when no heap was chosen.
+void ExFatVolumeParser::ParseFromCandidates()
+{
+    Fat64Class& parser = *m_parser;
+    const CandidateChoice& choice = ChosenCandidate();
+    auto pick = [](const std::vector<UINT64>& list, INT64 index) -> UINT64 {
+        return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)] : 0;
+    };
+    const UINT64 table = pick(parser.fatCandidates, choice.candidate);
+    const UINT64 heap = pick(parser.heapCandidates, choice.heap >= 0 ? choice.heap : choice.candidate);
+    if (parser.tree != nullptr)
+        parser.tree->DeleteAllItems();
+    parser.ParseAdvanced(table, heap, static_cast<BYTE>(std::clamp(choice.clusterValue, 0, 255)));
 }
 
 ParseResult ExFatVolumeParser::Parse(ScanMode mode)
 {
     if (!StartsParse(mode))
         return ParseResult();
+    if (mode == kScanModeAdvanced) {
+        ParseFromCandidates();
+        return CompletedParse();
+    }
     Fat64Class& parser = *m_parser;
     parser.InitVolume(parser.reader);
     parser.unreadableBootSectorBox = kUnreadableBootSector.Get();

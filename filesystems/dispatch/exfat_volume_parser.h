@@ -16,6 +16,7 @@ public:
     ParserFrame& Frame() override { return *m_parser; }
     bool StartsParse(ScanMode mode) const override;
     ParseResult Parse(ScanMode mode) override;
+    CandidateSearchResult SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& stopAll) override;
 
     bool Counts(LPARAM data) const override;
     bool IsFolder(LPARAM data) const override;
@@ -38,6 +39,7 @@ public:
     const ExFatEntry* EntryOf(LPARAM data) const;
 
 private:
+    void ParseFromCandidates();
     std::unique_ptr<Fat64Class> m_owned;
     Fat64Class* m_parser;
 };

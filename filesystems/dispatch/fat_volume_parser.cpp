@@ -4,6 +4,9 @@
 #include "filesystems/fat/fat16.h"
 #include "filesystems/fat/fat32.h"
 #include "filesystems/fat/fat_directory_slot.h"
+#include "wizard/controls/check_tree_ctrl.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -26,18 +29,42 @@ CString trimmedEnd(CString name)
 
 FatVolumeParser::FatVolumeParser(FatWidth width) : VolumeParser(kindOf(width)), m_parser(parserOf(width)) {}
 
-// The advanced parse continues the candidate search, which this parser
-// does not offer yet.
-bool FatVolumeParser::StartsParse(ScanMode mode) const
+bool FatVolumeParser::StartsParse(ScanMode mode) const { return VolumeParser::StartsParse(mode); }
+
+CandidateSearchResult FatVolumeParser::SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& /*stopAll*/)
 {
-    return mode != kScanModeAdvanced && VolumeParser::StartsParse(mode);
+    CandidateSearchResult result;
+    FatParser& parser = *m_parser;
+    if (parser.reader == nullptr)
+        return result;
+    parser.InitVolume(parser.reader);
+    parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
+    // The boot sector's cluster size is offered when it is one the user
+    // could mean: above 0 and even.
+    if (parser.ReadBootSector() && parser.sectorsPerCluster != 0 && parser.sectorsPerCluster % 2 == 0) {
+        result.hasBootClusterValue = true;
+        result.bootClusterValue = parser.sectorsPerCluster;
+    }
+    result.candidates = static_cast<INT64>(parser.FindFatCandidates(maxFind).size());
+    return result;
 }
 
 ParseResult FatVolumeParser::Parse(ScanMode mode)
 {
     if (!StartsParse(mode) || m_parser->reader == nullptr)
         return ParseResult();
-    return CompletedParse(m_parser->ParseStandard() ? ParseOutcome::Completed : ParseOutcome::Refused);
+    if (mode != kScanModeAdvanced)
+        return CompletedParse(m_parser->ParseStandard() ? ParseOutcome::Completed : ParseOutcome::Refused);
+    // The candidate is the one at the chosen entry's index; without one
+    // the table is taken from the volume's start.
+    FatParser& parser = *m_parser;
+    const CandidateChoice& choice = ChosenCandidate();
+    const bool chosen = choice.candidate >= 0 && static_cast<std::size_t>(choice.candidate) < parser.fatCandidates.size();
+    const INT64 offset = chosen ? parser.fatCandidates[static_cast<std::size_t>(choice.candidate)] : 0;
+    if (parser.tree != nullptr)
+        parser.tree->DeleteAllItems();
+    parser.ParseAdvanced(offset, static_cast<BYTE>(std::clamp(choice.clusterValue, 0, 255)));
+    return CompletedParse();
 }
 
 // Item data is a pointer into the entries, which no longer grow once the

@@ -59,6 +59,9 @@ FileSystemRow ntfsRow()
     return row;
 }
 
+// The status line after a FAT family's candidate search.
+constexpr const wchar_t* kCandidatesDoneStatus = L"Parsing done.Click Next to continue.";
+
 // What FAT16, FAT32 and exFAT share.
 FileSystemRow fatFamilyRow(ParserKind kind, const wchar_t* name)
 {
@@ -86,6 +89,12 @@ FileSystemRow fat32Row()
     row.completionBox = {L"Scanning process completed.", kBrunsoltDone};
     row.restoresRecycleBinNames = true;
     row.saveDoneText = {L"Saving process done.", kBrunsoltSaveDone};
+    row.candidates.candidateFormat = L"FAT32_ENTRY:%d";
+    row.candidates.clusterValues = {2, 4, 16, 32, 64, 8};
+    row.candidates.countBox = L"Number of FAT32-ENTRY found = %d . Please select the choice from combo box and click "
+                              L"Parse button to proceed.";
+    row.candidates.emptyBox = L"NO FAT  FAT32-ENTRY found ..";
+    row.candidates.doneStatus = kCandidatesDoneStatus;
     return row;
 }
 
@@ -97,6 +106,13 @@ FileSystemRow fat16Row()
     row.create = [] { return std::unique_ptr<VolumeParser>(std::make_unique<FatVolumeParser>(FatWidth::Fat16)); };
     row.refusalBox = L"Selected Drive is not in Fat16 Format";
     row.completionBox = {L"Scanning process completed...", kBrunsoltDone};
+    row.candidates.candidateFormat = L"FAT_ENTRY:%d";
+    row.candidates.countLabel = L"Total fat16 Entries Found:";
+    row.candidates.searchStatus = L"Finding Fat entries....";
+    row.candidates.clusterValues = {4, 8, 16, 2, 32, 64, 128};
+    row.candidates.countBox = L"Number of FAT-ENTRY found = %d . Please select the choice from combo box and click "
+                              L"Parse button to proceed.";
+    row.candidates.doneStatus = kCandidatesDoneStatus;
     return row;
 }
 
@@ -140,6 +156,15 @@ FileSystemRow exFatRow()
     row.stepFailedBox = L"error...";
     row.doubleClickMessage = SavedFileMessage::DefaultCaption;
     row.search.trimsFileName = true;
+    row.candidates.candidateFormat = L"FAT64_ENTRY:%d";
+    row.candidates.heapFormat = L"HEAP_OFFSET_ENTRY:%d";
+    row.candidates.countLabel = L"Total fat64 Entries Found:";
+    row.candidates.showsClusterLabel = false;
+    row.candidates.searchStatus = L"Finding Fat64 entries....";
+    row.candidates.clusterValues = {8, 9, 10, 11};
+    row.candidates.countBox = L"Number of FAT64-ENTRY found = %d and Number of HeapOffset-ENTRY found =  %d  . Please "
+                              L"select the choice from ( Entry and Heap ) Combobox and click Parse button to proceed.";
+    row.candidates.doneStatus = kCandidatesDoneStatus;
     return row;
 }
 

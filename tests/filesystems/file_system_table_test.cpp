@@ -101,10 +101,10 @@ TEST(FileSystemTable, StartsAParseOnlyInTheModesItsThreadsTake)
     };
     const Case cases[] = {
         // The advanced parses follow the advanced-options page's search:
-        // NTFS's parses from the candidate chosen there.
-        {ParserKind::Ntfs, true, true, true},       {ParserKind::Fat32, true, false, false},
-        {ParserKind::Fat16, true, false, false},     {ParserKind::Ext, true, false, false},
-        {ParserKind::ExFat, true, false, false},     {ParserKind::HfsPlus, true, true, true},
+        // NTFS's and the FAT family's parse from the candidate chosen there.
+        {ParserKind::Ntfs, true, true, true},       {ParserKind::Fat32, true, true, false},
+        {ParserKind::Fat16, true, true, false},      {ParserKind::Ext, true, false, false},
+        {ParserKind::ExFat, true, true, false},      {ParserKind::HfsPlus, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(RowOf(c.kind).name));

@@ -1,0 +1,69 @@
+// `parse --mode advanced` on FAT16, FAT32 and exFAT volumes formatted over
+// again: the candidates searched as the advanced-options page searches
+// them, the tree rebuilt from the first, and an old file saved as it was
+// before the format (sleuthkit on that volume is the oracle).
+#include "fat_test_volume.h"
+#include "parse_tool_run.h"
+#include "sleuthkit_oracle.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+struct AdvancedToolCase {
+    const char* name;
+    const char* script;
+    const char* disk;
+    const char* original;
+    // The cluster value when the page's first is not the volume's.
+    const char* more;
+};
+
+const AdvancedToolCase kCases[] = {
+    {"Fat16", "fat_images.sh", "fat16-formatted-disk.vhdx", "fat16-formatted-original.raw", ""},
+    // mkfs.fat's one sector per cluster is odd: the page does not offer it.
+    {"Fat32", "fat_images.sh", "fat32-formatted-disk.vhdx", "fat32-formatted-original.raw", " --cluster 1"},
+    {"ExFat", "exfat_images.sh", "exfat-formatted-disk.vhdx", "exfat-volume.raw", ""},
+};
+
+class AdvancedParseToolTest : public ::testing::TestWithParam<AdvancedToolCase> {};
+
+TEST_P(AdvancedParseToolTest, RebuildsTheTreeAndSavesAnOldFile)
+{
+    const AdvancedToolCase& c = GetParam();
+    ASSERT_FALSE(fixtures::Ensure(c.script).empty());
+    const std::string disk = "'" + fixtures::Path(c.disk) + "' --volume 0 ";
+    const ToolRun standard = runParse(disk + "--mode standard --list");
+    ASSERT_EQ(standard.status, 0) << standard.err;
+    EXPECT_EQ(standard.out.find("report.bin"), std::string::npos) << standard.out;
+
+    fixtures::TempDir out("advanced-tool");
+    const ToolRun run = runParse(disk + "--mode advanced --formatted --list --save '" + out.path() + "'" + c.more);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(std::stoll("0" + valueOf(run.err, "candidates")), 1) << run.err;
+    EXPECT_GE(std::stoll("0" + valueOf(run.err, "entries")), 30) << run.err;
+    EXPECT_NE(run.out.find("0\tD\t0\t0\tORPHAN ENTRY\n"), std::string::npos) << run.out;
+
+    std::uint64_t inode = 0;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(fixtures::Path(c.original))) {
+        if (fat_test::Lower(line.path) == "docs/report.bin")
+            inode = line.inode;
+    }
+    ASSERT_NE(inode, 0u);
+    std::vector<std::filesystem::path> saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path())) {
+        if (fat_test::Lower(entry.path().filename().string()) == "report.bin")
+            saved.push_back(entry.path());
+    }
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(fixtures::ReadFileBytes(saved[0].string()), sleuthkit::Icat(fixtures::Path(c.original), inode, ""));
+}
+
+std::string caseName(const ::testing::TestParamInfo<AdvancedToolCase>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Formatted, AdvancedParseToolTest, ::testing::ValuesIn(kCases), caseName);
+
+} // namespace
