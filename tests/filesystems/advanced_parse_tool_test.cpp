@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -42,7 +44,19 @@ TEST_P(AdvancedParseToolTest, RebuildsTheTreeAndSavesAnOldFile)
 
     fixtures::TempDir out("advanced-tool");
     const ToolRun run = runParse(disk + "--mode advanced --formatted --list --save '" + out.path() + "'" + c.more);
-    ASSERT_EQ(run.status, 0) << run.err;
+    // The scan reads every slot of the volume, old file data included, and
+    // bytes that pass for a slot become an orphan whose clusters may run
+    // past the volume: such an orphan is reported, never a file of the tree.
+    ASSERT_TRUE(run.status == 0 || run.status == 3) << run.err;
+    std::istringstream report(run.err);
+    bool anyNotWhole = false;
+    for (std::string line; std::getline(report, line);) {
+        if (line.rfind("not written whole: ", 0) != 0)
+            continue;
+        anyNotWhole = true;
+        EXPECT_NE(line.find("/ORPHAN ENTRY/"), std::string::npos) << line;
+    }
+    EXPECT_EQ(anyNotWhole, run.status == 3) << run.err;
     EXPECT_GE(std::stoll("0" + valueOf(run.err, "candidates")), 1) << run.err;
     EXPECT_GE(std::stoll("0" + valueOf(run.err, "entries")), 30) << run.err;
     EXPECT_NE(run.out.find("0\tD\t0\t0\tORPHAN ENTRY\n"), std::string::npos) << run.out;
