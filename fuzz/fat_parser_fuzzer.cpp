@@ -4,18 +4,14 @@
 // then every entry's details, size texts and saved data, and the
 // recycle-bin names of a bin folder. The last byte of the input says
 // whether the drive counts as formatted.
-#include "private_folder.h"
+#include "tree_walk_save.h"
 
 #include "filesystems/dispatch/fat_volume_parser.h"
-#include "filesystems/dispatch/recycle_bin_names.h"
 #include "imaging/app_shared_state.h"
-#include "platform/win32/text_encoding.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -40,32 +36,7 @@ void parseAs(const wchar_t* fileSystem, MemoryDiskReader& reader, std::size_t si
     FatParser& fat = static_cast<FatVolumeParser&>(parser).Parser();
     if (fat.entries.empty())
         return;
-    const CString folder(Utf8ToWide(SaveFolderAnsweringBoxes()));
-    std::vector<LPARAM> pending{reinterpret_cast<LPARAM>(&fat.entries[0])};
-    std::size_t visited = 0;
-    fat.outputNames.BeginSave(folder);
-    while (!pending.empty() && visited < 256) {
-        const LPARAM at = pending.back();
-        pending.pop_back();
-        parser.ForEachChild(at, false, [&](const ChildItem& child) {
-            ++visited;
-            parser.Details(child.data);
-            parser.SizeText(child.data);
-            parser.SaveSizeText(child.data);
-            if (child.folder) {
-                pending.push_back(child.data);
-                if (IsRecycleBinName(child.name)) {
-                    PrivateTempFolder temp;
-                    std::map<CString, CString> names;
-                    CollectRecycleNames(parser, child.data, temp, names);
-                    ApplyRecycleNames(parser, child.data, names);
-                }
-            } else if (visited < 256) {
-                parser.SaveFile(child.data, folder, nullptr);
-            }
-        });
-    }
-    fat.outputNames.EndSave();
+    WalkListAndSaveTree(parser, reinterpret_cast<LPARAM>(&fat.entries[0]));
 }
 
 } // namespace
@@ -79,8 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parseAs(L"FAT16", reader, size);
     parseAs(L"FAT32", reader, size);
     AppState().g_driveFormatted = 0;
-    std::error_code ignored;
-    for (const auto& file : std::filesystem::directory_iterator(SaveFolderAnsweringBoxes(), ignored))
-        std::filesystem::remove_all(file.path(), ignored);
     return 0;
 }
