@@ -27,6 +27,13 @@ CString trimmedEnd(CString name)
 
 } // namespace
 
+// One sector per cluster is what small volumes are given, by Windows and
+// mkfs.fat alike: without it among the choices they could not be rebuilt.
+bool OffersBootSectorsPerCluster(int sectorsPerCluster)
+{
+    return sectorsPerCluster == 1 || (sectorsPerCluster > 0 && sectorsPerCluster % 2 == 0);
+}
+
 FatVolumeParser::FatVolumeParser(FatWidth width) : VolumeParser(kindOf(width)), m_parser(parserOf(width)) {}
 
 bool FatVolumeParser::StartsParse(ScanMode mode) const { return VolumeParser::StartsParse(mode); }
@@ -39,9 +46,7 @@ CandidateSearchResult FatVolumeParser::SearchCandidates(INT64 maxFind, const std
         return result;
     parser.InitVolume(parser.reader);
     parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
-    // The boot sector's cluster size is offered when it is one the user
-    // could mean: above 0 and even.
-    if (parser.ReadBootSector() && parser.sectorsPerCluster != 0 && parser.sectorsPerCluster % 2 == 0) {
+    if (parser.ReadBootSector() && OffersBootSectorsPerCluster(parser.sectorsPerCluster)) {
         result.hasBootClusterValue = true;
         result.bootClusterValue = parser.sectorsPerCluster;
     }

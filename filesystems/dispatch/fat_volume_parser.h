@@ -8,6 +8,10 @@
 
 #include <memory>
 
+// Whether the boot sector's sectors per cluster leads the advanced-options
+// page's cluster list: 1, or above 0 and even.
+bool OffersBootSectorsPerCluster(int sectorsPerCluster);
+
 class FatVolumeParser : public VolumeParser {
 public:
     explicit FatVolumeParser(FatWidth width);

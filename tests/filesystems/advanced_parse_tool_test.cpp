@@ -20,15 +20,14 @@ struct AdvancedToolCase {
     const char* script;
     const char* disk;
     const char* original;
-    // The cluster value when the page's first is not the volume's.
-    const char* more;
 };
 
+// The cluster value is the page's first: the volume's own (FAT32's one
+// sector per cluster as mkfs.fat gives it).
 const AdvancedToolCase kCases[] = {
-    {"Fat16", "fat_images.sh", "fat16-formatted-disk.vhdx", "fat16-formatted-original.raw", ""},
-    // mkfs.fat's one sector per cluster is odd: the page does not offer it.
-    {"Fat32", "fat_images.sh", "fat32-formatted-disk.vhdx", "fat32-formatted-original.raw", " --cluster 1"},
-    {"ExFat", "exfat_images.sh", "exfat-formatted-disk.vhdx", "exfat-volume.raw", ""},
+    {"Fat16", "fat_images.sh", "fat16-formatted-disk.vhdx", "fat16-formatted-original.raw"},
+    {"Fat32", "fat_images.sh", "fat32-formatted-disk.vhdx", "fat32-formatted-original.raw"},
+    {"ExFat", "exfat_images.sh", "exfat-formatted-disk.vhdx", "exfat-volume.raw"},
 };
 
 class AdvancedParseToolTest : public ::testing::TestWithParam<AdvancedToolCase> {};
@@ -43,7 +42,7 @@ TEST_P(AdvancedParseToolTest, RebuildsTheTreeAndSavesAnOldFile)
     EXPECT_EQ(standard.out.find("report.bin"), std::string::npos) << standard.out;
 
     fixtures::TempDir out("advanced-tool");
-    const ToolRun run = runParse(disk + "--mode advanced --formatted --list --save '" + out.path() + "'" + c.more);
+    const ToolRun run = runParse(disk + "--mode advanced --formatted --list --save '" + out.path() + "'");
     // The scan reads every slot of the volume, old file data included, and
     // bytes that pass for a slot become an orphan whose clusters may run
     // past the volume: such an orphan is reported, never a file of the tree.

@@ -2,10 +2,13 @@
 // the slot tests of the whole-volume scan, and volumes formatted over again
 // by mkfs.fat, whose old files the advanced parse recovers byte for byte
 // (sleuthkit on the volume before the format is the oracle).
+#include "fat_crafted_volume.h"
 #include "fat_test_volume.h"
 #include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
 
+#include "filesystems/dispatch/candidate_search.h"
+#include "filesystems/dispatch/fat_volume_parser.h"
 #include "filesystems/fat/fat_scanned_slot.h"
 #include "imaging/app_shared_state.h"
 #include "platform/win32/text_encoding.h"
@@ -108,6 +111,47 @@ TEST(FatCandidateTest, SearchFindsTablesInOrderUpToTheMaximum)
     parser.InitVolume(&reader);
     parser.volumeBytes = static_cast<INT64>(volume.size());
     EXPECT_EQ(parser.FindFatCandidates(3), (std::vector<INT64>{0x10000}));
+}
+
+// The advanced-options page's cluster list: the boot sector's sectors per
+// cluster first, then the file system's own values.
+TEST(FatCandidateTest, TheBootClusterSizeLeadsTheClusterList)
+{
+    struct Case {
+        FatWidth width;
+        BYTE sectorsPerCluster;
+        std::vector<CString> clusters;
+    };
+    const Case cases[] = {
+        // What mkfs.fat and Windows give small volumes.
+        {FatWidth::Fat16, 1, {L"1", L"4", L"8", L"16", L"2", L"32", L"64", L"128"}},
+        {FatWidth::Fat32, 1, {L"1", L"2", L"4", L"16", L"32", L"64", L"8"}},
+        {FatWidth::Fat32, 2, {L"2", L"2", L"4", L"16", L"32", L"64", L"8"}},
+        // A boot sector refused: no value of its own.
+        {FatWidth::Fat32, 3, {L"2", L"4", L"16", L"32", L"64", L"8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sectorsPerCluster) + (c.width == FatWidth::Fat16 ? " FAT16" : " FAT32"));
+        CraftedFat volume(c.width, 6000);
+        volume.bytes[fat_boot::kSectorsPerCluster] = c.sectorsPerCluster;
+        MemoryDiskReader reader(volume.bytes);
+        reader.Open(CString(L""));
+        FatVolumeParser parser(c.width);
+        ParserWiring wiring;
+        wiring.reader = &reader;
+        wiring.volume.sizeText = L"4";
+        parser.Wire(wiring);
+        const std::atomic<BYTE> stopAll{0};
+        const CandidateSearchResult result = parser.SearchCandidates(3, stopAll);
+        EXPECT_EQ(result.candidates, 1);
+        const CandidateLists lists = MakeCandidateLists(parser.Row(), result);
+        EXPECT_EQ(lists.clusters, c.clusters);
+    }
+    // Odd values other than 1 are never offered, whatever the boot sector.
+    for (int value : {0, 3, 5, 7, 255, -2})
+        EXPECT_FALSE(OffersBootSectorsPerCluster(value)) << value;
+    for (int value : {1, 2, 4, 8, 16, 32, 64, 128})
+        EXPECT_TRUE(OffersBootSectorsPerCluster(value)) << value;
 }
 
 TEST(FatScannedSlotTest, KindsAndRefusals)
