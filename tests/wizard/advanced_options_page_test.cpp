@@ -5,6 +5,8 @@
 // chosen candidate with that page's parser. The disk holds the MFT and
 // twelve copies of its first records; only the MFT and the tenth copy
 // (candidate 10) lead to the tree.
+#include "advanced_options_steps.h"
+#include "held_candidate_search.h"
 #include "page_chain.h"
 #include "results_page_steps.h"
 
@@ -17,9 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -49,52 +48,13 @@ void PrintTo(const EditionCase& c, std::ostream* os) { *os << c.image; }
 
 // The worker held at its first progress message after it found a
 // candidate: the next chunk of the volume is not read yet.
-struct Hold {
-    std::mutex lock;
-    std::condition_variable changed;
-    HANDLE worker = nullptr;
-
-    HANDLE WaitForHeld()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!changed.wait_for(guard, std::chrono::seconds(60), [&] { return worker != nullptr; }))
-            throw headless::DriverError("the search was never held");
-        if (!WaitUntilThreadStops(worker, 30000))
-            throw headless::DriverError("the search did not stop");
-        return worker;
-    }
-};
-
-class HeldAdvancedOptions : public advanceOptions {
-public:
-    explicit HeldAdvancedOptions(Hold& hold) : m_hold(hold) {}
-
-protected:
-    afx_msg LRESULT OnProgressPosHeld(WPARAM position, LPARAM unused)
-    {
-        const LRESULT result = OnProgressPos(position, unused);
-        auto* ntfsParser = dynamic_cast<NtfsVolumeParser*>(currentParser);
-        // The worker waits for this message and stops at its next call
-        // into the window layer.
-        if (!m_held && worker != nullptr && ntfsParser != nullptr && !ntfsParser->Parser().candidates.empty()) {
-            m_held = true;
-            SuspendThread(worker->m_hThread);
-            std::lock_guard<std::mutex> guard(m_hold.lock);
-            m_hold.worker = worker->m_hThread;
-            m_hold.changed.notify_all();
-        }
-        return result;
-    }
-    DECLARE_MESSAGE_MAP()
-
-private:
-    Hold& m_hold;
-    bool m_held = false;
-};
-
-BEGIN_MESSAGE_MAP(HeldAdvancedOptions, advanceOptions)
-    ON_MESSAGE(WM_WORKER_PROGRESS_POS, &HeldAdvancedOptions::OnProgressPosHeld)
-END_MESSAGE_MAP()
+CDialog* NewHeldPage(held_search::Hold& hold)
+{
+    return new held_search::HeldAdvancedOptions(hold, [](VolumeParser& parser) {
+        auto* ntfsParser = dynamic_cast<NtfsVolumeParser*>(&parser);
+        return ntfsParser != nullptr && !ntfsParser->Parser().candidates.empty();
+    });
+}
 
 class AdvancedOptionsPageTest : public ::testing::TestWithParam<EditionCase> {
 protected:
@@ -103,21 +63,6 @@ protected:
         ASSERT_FALSE(fixtures::Ensure("ntfs_candidates_disk.sh").empty());
         // The program's own results page after the advanced-options page.
         results_road::Install(GetParam().edition);
-    }
-
-    // From the image page to the advanced-options page, with `maxFind`
-    // typed into the recovery-mode page's field.
-    static void GoToAdvancedOptions(headless::Driver& driver, const std::wstring& maxFind)
-    {
-        driver.Press(res::image_page::kBrowse);
-        driver.AnswerFileDialog(Utf8ToWide(fixtures::Path(GetParam().image)));
-        driver.Press(res::image_page::kNext);
-        driver.Press(res::scan_mode_page::kNext);
-        driver.ClickListRow(res::volume_list_page::kList, 0);
-        driver.Press(res::volume_list_page::kNext);
-        driver.Press(rm::kAdvanced);
-        driver.Type(rm::kMaxFind, maxFind);
-        driver.Press(rm::kNext);
     }
 
     // The results page's parse from the candidate chosen, and its tree's
@@ -136,13 +81,7 @@ protected:
 
     static void ExpectSearchEnded(headless::Driver& driver)
     {
-        EXPECT_TRUE(driver.IsEnabled(ao::kNext));
-        EXPECT_TRUE(driver.IsEnabled(ao::kBack));
-        for (int id : {ao::kProgress, ao::kStop, ao::kPause, ao::kResume})
-            EXPECT_FALSE(driver.IsVisible(id)) << "control " << id;
-        EXPECT_EQ(driver.Text(ao::kStatus), L"Parsing done.Click next to continue.");
-        EXPECT_EQ(driver.Items(ao::kClusterCombo), kClusterItems);
-        EXPECT_EQ(driver.Text(ao::kClusterCombo), L"8");
+        advanced_options::ExpectSearchEnded(driver, L"Parsing done.Click next to continue.", kClusterItems);
     }
 };
 
@@ -158,7 +97,7 @@ TEST_P(AdvancedOptionsPageTest, TheCandidateChosenByNameIsTheOneParsed)
 {
     page_chain::ChainRun run;
     auto& driver = run.driver;
-    GoToAdvancedOptions(driver, L"20");
+    advanced_options::GoToAdvancedOptions(driver, GetParam().image, L"20");
     ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
     const auto box = driver.AnswerMessageBox(IDOK);
     EXPECT_EQ(box.text, FormatWideText(kCountBox, 13));
@@ -211,16 +150,13 @@ TEST_P(AdvancedOptionsPageTest, TheCandidateChosenByNameIsTheOneParsed)
 TEST_P(AdvancedOptionsPageTest, StopListsTheCandidatesFoundSoFar)
 {
     page_chain::ChainRun run;
-    Hold hold;
-    run.chain.newAdvancedOptionsPage = [&hold] { return new HeldAdvancedOptions(hold); };
+    held_search::Hold hold;
+    run.chain.newAdvancedOptionsPage = [&hold] { return NewHeldPage(hold); };
     auto& driver = run.driver;
-    GoToAdvancedOptions(driver, L"20");
+    advanced_options::GoToAdvancedOptions(driver, GetParam().image, L"20");
     const HANDLE worker = hold.WaitForHeld();
     ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
-    EXPECT_FALSE(driver.IsEnabled(ao::kNext));
-    EXPECT_FALSE(driver.IsEnabled(ao::kBack));
-    for (int id : {ao::kProgress, ao::kStop, ao::kPause, ao::kResume})
-        EXPECT_TRUE(driver.IsVisible(id)) << "control " << id;
+    advanced_options::ExpectSearchRunning(driver);
     // Next pressed while the search runs does nothing.
     ui::RunOnUiThread([&] { SendMessageW(driver.ShownWindow(), WM_COMMAND, MAKEWPARAM(ao::kNext, BN_CLICKED), 0); });
     EXPECT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
@@ -254,17 +190,10 @@ TEST(AdvancedOptionsExit, WhilePausedTheSearchEndsFirst)
     ASSERT_FALSE(fixtures::Ensure("ntfs_candidates_disk.sh").empty());
     results_road::Install(BrunsoltEdition());
     page_chain::ChainRun run;
-    Hold hold;
-    run.chain.newAdvancedOptionsPage = [&hold] { return new HeldAdvancedOptions(hold); };
+    held_search::Hold hold;
+    run.chain.newAdvancedOptionsPage = [&hold] { return NewHeldPage(hold); };
     auto& driver = run.driver;
-    driver.Press(res::image_page::kBrowse);
-    driver.AnswerFileDialog(Utf8ToWide(fixtures::Path("ntfs-candidates.vhd")));
-    driver.Press(res::image_page::kNext);
-    driver.Press(res::scan_mode_page::kNext);
-    driver.ClickListRow(res::volume_list_page::kList, 0);
-    driver.Press(res::volume_list_page::kNext);
-    driver.Press(rm::kAdvanced);
-    driver.Press(rm::kNext);
+    advanced_options::GoToAdvancedOptions(driver, "ntfs-candidates.vhd");
     const HANDLE worker = hold.WaitForHeld();
     driver.Press(ao::kPause);
     ui::RunOnUiThread([&] { SendMessageW(driver.ShownWindow(), WM_COMMAND, MAKEWPARAM(res::kExitButton, BN_CLICKED), 0); });

@@ -1,15 +1,20 @@
-// The advanced mode of FAT16 and exFAT volumes formatted over again,
+// The advanced mode of FAT16, FAT32 and exFAT volumes formatted over again,
 // through the wizard: the advanced-options page searches the volume for
 // allocation tables (and cluster heaps), lists them with the cluster sizes
 // the file system offers, and the results page rebuilds the tree from the
 // first, the old entries no directory reaches any more under "ORPHAN
-// ENTRY".
+// ENTRY". A FAT32 folder rebuilt so is saved as mtools wrote it, and Stop
+// during the search lists the tables found so far.
+#include "advanced_options_steps.h"
+#include "held_candidate_search.h"
 #include "page_chain.h"
 #include "results_page_steps.h"
 
 #include "support/fixtures.h"
 #include "support/printers.h"
+#include "support/scoped_time_zone.h"
 
+#include "filesystems/dispatch/fat_volume_parser.h"
 #include "platform/win32/text_encoding.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +26,32 @@ namespace {
 namespace ao = res::advanced_options_page;
 namespace rm = res::recovery_mode_page;
 namespace rp = res::results_page;
+namespace fs = std::filesystem;
+
+using advanced_options::GoToAdvancedOptions;
+
+std::vector<std::wstring> ChildTexts(headless::Driver& driver, HTREEITEM parent)
+{
+    std::vector<std::wstring> texts;
+    for (HTREEITEM child : driver.TreeChildren(rp::kTree, parent))
+        texts.push_back(driver.TreeItem(rp::kTree, child).text);
+    return texts;
+}
+
+// The orphans' folder of the rebuilt tree, expanded: its children come
+// when it is expanded.
+HTREEITEM ExpandedOrphans(headless::Driver& driver)
+{
+    const std::vector<std::wstring> rootLevel = ChildTexts(driver, driver.TreeChildren(rp::kTree).at(0));
+    if (std::find(rootLevel.begin(), rootLevel.end(), L"ORPHAN ENTRY") == rootLevel.end()) {
+        ADD_FAILURE() << ::testing::PrintToString(rootLevel);
+        return nullptr;
+    }
+    const HTREEITEM orphans = driver.TreeItemAt(rp::kTree, {L"ROOT", L"ORPHAN ENTRY"});
+    driver.ClickTreeItem(rp::kTree, orphans, headless::TreePart::Button);
+    driver.WaitForWorkers();
+    return orphans;
+}
 
 struct FormattedCase {
     const char* script;
@@ -59,14 +90,7 @@ TEST_P(FatAdvancedOptionsTest, ListsTheTablesAndRebuildsTheOldTree)
     const FormattedCase& c = GetParam();
     page_chain::ChainRun run;
     auto& driver = run.driver;
-    driver.Press(res::image_page::kBrowse);
-    driver.AnswerFileDialog(Utf8ToWide(fixtures::Path(c.image)));
-    driver.Press(res::image_page::kNext);
-    driver.Press(res::scan_mode_page::kNext);
-    driver.ClickListRow(res::volume_list_page::kList, 0);
-    driver.Press(res::volume_list_page::kNext);
-    driver.Press(rm::kAdvanced);
-    driver.Press(rm::kNext);
+    GoToAdvancedOptions(driver, c.image);
     ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
     EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, c.box);
     driver.WaitForWorkers();
@@ -78,23 +102,127 @@ TEST_P(FatAdvancedOptionsTest, ListsTheTablesAndRebuildsTheOldTree)
     driver.AnswerMessageBox(IDOK);
     driver.WaitForWorkers();
     ASSERT_EQ(driver.ShownPage(), res::kResultsPage);
-    std::vector<std::wstring> rootLevel;
-    for (HTREEITEM child : driver.TreeChildren(rp::kTree, driver.TreeChildren(rp::kTree).at(0)))
-        rootLevel.push_back(driver.TreeItem(rp::kTree, child).text);
-    ASSERT_NE(std::find(rootLevel.begin(), rootLevel.end(), L"ORPHAN ENTRY"), rootLevel.end())
-        << ::testing::PrintToString(rootLevel);
-    const HTREEITEM orphans = driver.TreeItemAt(rp::kTree, {L"ROOT", L"ORPHAN ENTRY"});
-    // Its children come when it is expanded.
-    driver.ClickTreeItem(rp::kTree, orphans, headless::TreePart::Button);
-    driver.WaitForWorkers();
-    std::vector<std::wstring> orphanNames;
-    for (HTREEITEM child : driver.TreeChildren(rp::kTree, orphans))
-        orphanNames.push_back(driver.TreeItem(rp::kTree, child).text);
+    const HTREEITEM orphans = ExpandedOrphans(driver);
+    ASSERT_NE(orphans, nullptr);
+    const std::vector<std::wstring> orphanNames = ChildTexts(driver, orphans);
     EXPECT_NE(std::find(orphanNames.begin(), orphanNames.end(), c.oldFolder), orphanNames.end())
         << ::testing::PrintToString(orphanNames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formatted, FatAdvancedOptionsTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return param.index == 0 ? "Fat16" : "ExFat"; });
+
+// The FAT32 volume: mkfs.fat gave it one sector per cluster, the size its
+// boot sector still says and the first the page offers. Its root's first
+// cluster was written over; its folders are found again as orphans.
+const wchar_t* const kFat32CountBox =
+    L"Number of FAT32-ENTRY found = %d . Please select the choice from combo box and click Parse button to proceed.";
+
+class Fat32AdvancedOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(fixtures::Ensure("fat_images.sh").empty()); }
+    void TearDown() override { AppState().g_driveFormatted = 0; }
+
+    // Both tables of the volume listed, the boot sector's cluster size
+    // first and chosen; the worker's controls gone, Next and Back usable.
+    static void ExpectBothTablesListed(headless::Driver& driver)
+    {
+        EXPECT_EQ(driver.Items(ao::kCandidateCombo), (std::vector<std::wstring>{L"FAT32_ENTRY:0", L"FAT32_ENTRY:1"}));
+        EXPECT_EQ(driver.Text(ao::kCandidateCombo), L"FAT32_ENTRY:0");
+        advanced_options::ExpectSearchEnded(driver, L"Parsing done.Click Next to continue.",
+                                            {L"1", L"2", L"4", L"16", L"32", L"64", L"8"});
+    }
+
+    // Next: the results page rebuilds the tree; the old "Docs" folder, with
+    // its nested folders, is found again below the orphans.
+    static HTREEITEM RebuiltDocs(headless::Driver& driver, const wchar_t* completion)
+    {
+        driver.Press(ao::kNext);
+        EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, completion);
+        driver.WaitForWorkers();
+        EXPECT_EQ(driver.ShownPage(), res::kResultsPage);
+        const HTREEITEM orphans = ExpandedOrphans(driver);
+        if (orphans == nullptr)
+            return nullptr;
+        const HTREEITEM docs = driver.TreeItemAt(rp::kTree, {L"ROOT", L"ORPHAN ENTRY", L"Docs"});
+        driver.ClickTreeItem(rp::kTree, docs, headless::TreePart::Button);
+        driver.WaitForWorkers();
+        EXPECT_EQ(ChildTexts(driver, docs), (std::vector<std::wstring>{L"NESTED     ", L"REPORT.BIN"}));
+        return docs;
+    }
+
+    // mtools wrote the times as the clock of UTC: here the local clock is
+    // that of UTC too, so the saved times are the written ones.
+    ScopedTimeZone m_zone{"UTC0"};
+};
+
+// Brunsolt here; Calvether below and for FAT16 and exFAT above.
+TEST_F(Fat32AdvancedOptionsTest, RebuildsTheOldFoldersAndSavesTheirFiles)
+{
+    results_road::Install(BrunsoltEdition());
+    page_chain::ChainRun run;
+    auto& driver = run.driver;
+    // Its table is new: files are read from their first cluster on.
+    GoToAdvancedOptions(driver, "fat32-formatted-disk.vhd", L"", true);
+    EXPECT_EQ(AppState().g_driveFormatted, 1);
+    ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, FormatWideText(kFat32CountBox, 2));
+    driver.WaitForWorkers();
+    ExpectBothTablesListed(driver);
+
+    const HTREEITEM docs =
+        RebuiltDocs(driver, L"Scanning processing done.Select save button to save the data.");
+    ASSERT_NE(docs, nullptr);
+    // Saved, the folder holds what mtools wrote there before the format,
+    // byte for byte and with its times; the folders lose their padding.
+    fixtures::TempDir out("fat32-advanced");
+    const fs::path docsOut = fs::path(out.path()) / "docs";
+    fs::create_directory(docsOut);
+    driver.ClickTreeItem(rp::kTree, docs);
+    results_road::SaveSelected(driver, results_road::BrunsoltFolderSave(), docsOut, 3);
+    results_road::ExpectSameFilesIgnoringCase(docsOut, fixtures::Path("fat-files/Docs"));
+    EXPECT_TRUE(fs::is_directory(docsOut / "NESTED" / "DEEPER" / "DEEPEST"));
+}
+
+// Stop while the search reads the volume: held at the start of its second
+// chunk, after the first chunk gave both tables. The search ends with the
+// chunk it is reading, lists what it found, shows its box, and only then
+// are Next and Back usable; Next rebuilds from what was found.
+TEST_F(Fat32AdvancedOptionsTest, StopListsTheTablesFoundSoFar)
+{
+    results_road::Install(CalvetherEdition());
+    page_chain::ChainRun run;
+    held_search::Hold hold;
+    run.chain.newAdvancedOptionsPage = [&hold] {
+        return new held_search::HeldAdvancedOptions(hold, [](VolumeParser& parser) {
+            auto* fat = dynamic_cast<FatVolumeParser*>(&parser);
+            return fat != nullptr && !fat->Parser().fatCandidates.empty();
+        });
+    };
+    auto& driver = run.driver;
+    // More than there are: without Stop the search reads the whole volume.
+    GoToAdvancedOptions(driver, "fat32-formatted-disk.vhdx", L"20");
+    const HANDLE worker = hold.WaitForHeld();
+    ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+    advanced_options::ExpectSearchRunning(driver);
+
+    driver.Press(ao::kStop);
+    EXPECT_EQ(driver.NextMessageBox().text, FormatWideText(kFat32CountBox, 2));
+    EXPECT_FALSE(driver.IsEnabled(ao::kNext));
+    EXPECT_FALSE(driver.IsEnabled(ao::kBack));
+    driver.AnswerMessageBox(IDOK);
+    driver.WaitForWorkers();
+    EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0);
+    ExpectBothTablesListed(driver);
+    // The chunk read when Stop came was the last: the search's progress
+    // went from there to its end.
+    const std::vector<WPARAM> positions = hold.Positions();
+    ASSERT_EQ(positions.size(), 3u) << ::testing::PrintToString(positions);
+    EXPECT_EQ(positions.front(), 0u);
+    EXPECT_GT(positions[1], 0u);
+    EXPECT_EQ(positions.back(), 1000u);
+
+    EXPECT_NE(RebuiltDocs(driver, L"Scanning process completed."), nullptr);
+}
 
 } // namespace

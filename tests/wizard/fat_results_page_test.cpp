@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 
@@ -44,32 +43,6 @@ const EditionCase kEditions[] = {
      L"Scanning processing done.Select save button to save the data.",
      BrunsoltFolderSave()},
 };
-
-std::string lower(std::string text)
-{
-    for (char& ch : text)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
-
-// The files below `root` by their path in lower case (the volume's short
-// names are upper case where mtools wrote lower-case ones), with their
-// bytes and modification times.
-struct FileFacts {
-    std::vector<std::uint8_t> bytes;
-    std::time_t modified = 0;
-};
-std::map<std::string, FileFacts> filesOf(const fs::path& root)
-{
-    std::map<std::string, FileFacts> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file())
-            continue;
-        files[lower(fs::relative(entry.path(), root).string())] =
-            FileFacts{fixtures::ReadFileBytes(entry.path().string()), results_road::StatOf(entry.path()).st_mtime};
-    }
-    return files;
-}
 
 class FatResultsPage : public ::testing::Test {
 protected:
@@ -130,16 +103,7 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         fs::create_directory(docsOut);
         driver.ClickTreeItem(kTree, docs);
         SaveSelected(run, c.save, docsOut, 3);
-        const auto saved = filesOf(docsOut);
-        const auto written = filesOf(fixtures::Path("fat-files/Docs"));
-        ASSERT_EQ(saved.size(), written.size());
-        for (const auto& [path, facts] : written) {
-            SCOPED_TRACE(path);
-            const auto found = saved.find(path);
-            ASSERT_NE(found, saved.end());
-            EXPECT_EQ(found->second.bytes, facts.bytes);
-            EXPECT_EQ(found->second.modified, facts.modified);
-        }
+        ExpectSameFilesIgnoringCase(docsOut, fixtures::Path("fat-files/Docs"));
         EXPECT_TRUE(fs::is_directory(docsOut / "NESTED" / "DEEPER" / "DEEPEST"));
 
         // Saving the bin writes the "$R" entry under its recorded name.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
@@ -72,6 +73,43 @@ inline void ExpectSameFiles(const fs::path& saved, const fs::path& written)
     }
 }
 
+// The files below `root` by their path in lower case, with their bytes and
+// modification times.
+struct FileFacts {
+    std::vector<std::uint8_t> bytes;
+    std::time_t modified = 0;
+};
+inline std::map<std::string, FileFacts> FilesByLowerCasePath(const fs::path& root)
+{
+    std::map<std::string, FileFacts> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string path = fs::relative(entry.path(), root).string();
+        for (char& ch : path)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        files[path] = FileFacts{fixtures::ReadFileBytes(entry.path().string()), StatOf(entry.path()).st_mtime};
+    }
+    return files;
+}
+
+// The saved folder holds the files written to the volume, paths compared
+// ignoring case (a FAT volume's short names are upper case where mtools
+// wrote lower-case ones), each with its bytes and modification time.
+inline void ExpectSameFilesIgnoringCase(const fs::path& saved, const fs::path& written)
+{
+    const auto savedFiles = FilesByLowerCasePath(saved);
+    const auto writtenFiles = FilesByLowerCasePath(written);
+    ASSERT_EQ(savedFiles.size(), writtenFiles.size());
+    for (const auto& [path, facts] : writtenFiles) {
+        SCOPED_TRACE(path);
+        const auto found = savedFiles.find(path);
+        ASSERT_NE(found, savedFiles.end());
+        EXPECT_EQ(found->second.bytes, facts.bytes);
+        EXPECT_EQ(found->second.modified, facts.modified);
+    }
+}
+
 // The tree item at `path` below the root item.
 inline HTREEITEM ItemAt(Run& run, std::vector<std::wstring> path)
 {
@@ -114,18 +152,23 @@ inline SaveTexts BrunsoltFolderSave()
 
 // Save of the selected item into `into`: the folder chooser answered; the
 // question answered with Yes when it comes.
-inline void SaveSelected(Run& run, const SaveTexts& texts, const fs::path& into, INT64 expectedFiles)
+inline void SaveSelected(headless::Driver& driver, const SaveTexts& texts, const fs::path& into, INT64 expectedFiles)
 {
-    run.driver.Press(texts.button);
-    const FolderDialogRequest chooser = run.driver.AnswerFolderDialog(into.wstring());
+    driver.Press(texts.button);
+    const FolderDialogRequest chooser = driver.AnswerFolderDialog(into.wstring());
     EXPECT_EQ(chooser.title, L"Please choose a folder.");
     EXPECT_EQ(chooser.flags, 0x41u);
-    const auto question = run.driver.AnswerMessageBox(IDYES);
+    const auto question = driver.AnswerMessageBox(IDYES);
     EXPECT_EQ(question.text, FormatWideText(texts.question, static_cast<long long>(expectedFiles)));
     EXPECT_EQ(question.type, texts.questionType);
     EXPECT_EQ(question.caption == L"Quillmoor", texts.questionCaptionIsProduct);
-    const auto done = run.driver.AnswerMessageBox(IDOK);
+    const auto done = driver.AnswerMessageBox(IDOK);
     EXPECT_EQ(done.text, texts.done);
+}
+
+inline void SaveSelected(Run& run, const SaveTexts& texts, const fs::path& into, INT64 expectedFiles)
+{
+    SaveSelected(run.driver, texts, into, expectedFiles);
 }
 
 } // namespace results_road
