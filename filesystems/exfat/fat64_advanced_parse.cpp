@@ -129,7 +129,8 @@ std::vector<UINT64> Fat64Class::FindFatCandidates(INT64 maxCount)
 
 std::vector<UINT64> Fat64Class::FindHeapCandidates(INT64 maxCount)
 {
-    stopRequested = 0;
+    // A Stop during the table search ends this one too: it would read the
+    // whole volume again otherwise.
     AttachVolume();
     const UINT64 end = m_volume.End();
     std::vector<BYTE> chunk;

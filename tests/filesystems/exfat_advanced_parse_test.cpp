@@ -94,20 +94,45 @@ TEST(ExFatCandidateTest, TableAndHeapSignatures)
     EXPECT_FALSE(IsHeapCandidate(ByteView(table.data(), 8)));
 }
 
+// A 25 MiB volume: tables at 1 MiB and past 21 MiB (in the search's third
+// chunk), five heap-looking sectors from 2 MiB on; its parser ready to
+// search it.
+struct CandidateSearch {
+    std::vector<std::uint8_t> volume = [] {
+        std::vector<std::uint8_t> bytes(25u << 20, 0);
+        const BYTE table[] = {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        std::memcpy(&bytes[1u << 20], table, 8);
+        std::memcpy(&bytes[(21u << 20) + 512], table, 8);
+        for (std::size_t k = 0; k < 5; ++k)
+            std::memset(&bytes[(2u << 20) + k * 4096], 0xFF, 8);
+        return bytes;
+    }();
+    MemoryDiskReader reader{volume};
+    Fat64Class parser;
+
+    CandidateSearch()
+    {
+        reader.Open(CString(L""));
+        parser.InitVolume(&reader);
+        parser.volumeBytes = static_cast<INT64>(volume.size());
+    }
+};
+
+// Stop during the table search: it ends with the chunk it read, and the
+// heap search after it reads nothing.
+TEST(ExFatCandidateTest, StopEndsBothSearches)
+{
+    CandidateSearch search;
+    Fat64Class& parser = search.parser;
+    parser.stopRequested = 1;
+    EXPECT_EQ(parser.FindFatCandidates(3), (std::vector<UINT64>{1u << 20}));
+    EXPECT_TRUE(parser.FindHeapCandidates(3).empty());
+}
+
 TEST(ExFatCandidateTest, SearchesStopAtTheirMaximum)
 {
-    // A table at 1 MiB of a 25 MiB volume and five heap-looking sectors.
-    std::vector<std::uint8_t> volume(25u << 20, 0);
-    const BYTE table[] = {0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    std::memcpy(&volume[1u << 20], table, 8);
-    std::memcpy(&volume[(21u << 20) + 512], table, 8);
-    for (std::size_t k = 0; k < 5; ++k)
-        std::memset(&volume[(2u << 20) + k * 4096], 0xFF, 8);
-    MemoryDiskReader reader(volume);
-    reader.Open(CString(L""));
-    Fat64Class parser;
-    parser.InitVolume(&reader);
-    parser.volumeBytes = static_cast<INT64>(volume.size());
+    CandidateSearch search;
+    Fat64Class& parser = search.parser;
     EXPECT_EQ(parser.FindFatCandidates(3), (std::vector<UINT64>{1u << 20, (21u << 20) + 512}));
     // One more heap candidate than table candidates.
     const std::vector<UINT64> heaps = parser.FindHeapCandidates(3);
