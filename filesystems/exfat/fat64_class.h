@@ -101,7 +101,8 @@ public:
     // appended until the list holds `maxCount`; Stop ends the search after
     // the chunk and stays set.
     std::vector<UINT64> FindFatCandidates(INT64 maxCount);
-    // Sector starts of eight bytes 0xFF, up to maxCount + 1 of them.
+    // Sector starts of eight bytes 0xFF, up to maxCount + 1 of them; a Stop
+    // left set by FindFatCandidates ends it at once.
     std::vector<UINT64> FindHeapCandidates(INT64 maxCount);
     // The heap candidates the page offers: with a valid boot sector its
     // heap offset stands first (in place of the first found, or alone when
