@@ -295,7 +295,7 @@ std::size_t ParseHost::CountEntries()
     return count;
 }
 
-SaveReport ParseHost::SaveAll(const std::string& folder)
+SaveReport ParseHost::SaveAll(const std::string& folder, bool keepPaths)
 {
     SaveReport report;
     CCheckTreeCtrl& tree = m_windows->tree;
@@ -321,7 +321,7 @@ SaveReport ParseHost::SaveAll(const std::string& folder)
             item.folder = true;
             const CString name = parser.SaveFolderName(item);
             const CString into = name.IsEmpty() ? top : names.MakeSubfolder(top, name);
-            const FolderSaveCounts counts = DumpFolder(parser, data, into, nullptr, &written);
+            const FolderSaveCounts counts = DumpFolder(parser, data, into, nullptr, keepPaths ? &written : nullptr);
             report.files += static_cast<std::size_t>(counts.saved);
             report.failed += static_cast<std::size_t>(counts.failed);
             for (const CString& path : counts.notWhole)
@@ -334,7 +334,8 @@ SaveReport ParseHost::SaveAll(const std::string& folder)
             ++report.failed;
             report.notWhole.push_back(WideToUtf8(saved.str()));
         }
-        written[data] = saved;
+        if (keepPaths)
+            written[data] = saved;
     }
     names.EndSave();
     for (const auto& [data, path] : written)

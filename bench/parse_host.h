@@ -50,7 +50,7 @@ struct SaveReport {
     std::size_t files = 0;
     std::size_t failed = 0;
     std::vector<std::string> notWhole;
-    // Where each file entry written went, by its item data.
+    // Where each file entry written went, by its item data (when asked).
     std::map<LPARAM, std::string> pathOf;
 };
 
@@ -103,7 +103,9 @@ public:
     // (names made safe and unique): each folder item of the root level by
     // the folder save into a sub-folder of its name, each file item by the
     // parser's SaveFile.
-    SaveReport SaveAll(const std::string& folder);
+    // `keepPaths`: fill the report's pathOf (tests look at it; a save of
+    // 100,000 files need not keep them).
+    SaveReport SaveAll(const std::string& folder, bool keepPaths = false);
 
 private:
     struct Windows;

@@ -125,6 +125,21 @@ readWriteInterface::Extent BlockMappedReader::DescribeExtent(INT64 offset, UINT6
     return Extent::Beyond;
 }
 
+bool BlockMappedReader::StoredInImageFile(INT64 offset, UINT64 length, HANDLE& file, UINT64& position)
+{
+    // From a sector boundary, where Read takes the same bytes whether or
+    // not it drops the offset within a sector.
+    if (length == 0 || offset < 0 || offset % static_cast<INT64>(kSector) != 0)
+        return false;
+    const Run run = mapChecked(offset, false);
+    if (run.kind != Run::Kind::Allocated || run.length < length || run.filePosition > imageFileLength ||
+        imageFileLength - run.filePosition < length)
+        return false;
+    file = imageHandle;
+    position = run.filePosition;
+    return true;
+}
+
 bool BlockMappedReader::Read(void* buffer, UINT32 length)
 {
     if (length == 0)

@@ -16,6 +16,7 @@ public:
     bool Read(void* buffer, UINT32 length) override;
     bool Seek(INT64 offset, UINT32 origin) override;
     Extent DescribeExtent(INT64 offset, UINT64& length) override;
+    bool StoredInImageFile(INT64 offset, UINT64 length, HANDLE& file, UINT64& position) override;
 
     HANDLE imageHandle = nullptr;
     INT64 lastSeekOffset = 0;

@@ -12,6 +12,11 @@ readWriteInterface::Extent readWriteInterface::DescribeExtent(INT64 /*offset*/, 
     return Extent::Stored;
 }
 
+bool readWriteInterface::StoredInImageFile(INT64 /*offset*/, UINT64 /*length*/, HANDLE& /*file*/, UINT64& /*position*/)
+{
+    return false;
+}
+
 UINT64 readWriteInterface::StretchEnd(UINT64 offset, UINT64 limit, bool& stored)
 {
     stored = false;

@@ -26,6 +26,12 @@ public:
     enum class Extent { Stored, Zeros, Beyond };
     virtual Extent DescribeExtent(INT64 offset, UINT64& length);
 
+    // When the `length` bytes from `offset` (plus the volume offset) are
+    // kept as they are in one stretch of the image file, inside its length:
+    // that file and where they start in it, so they can be copied from
+    // there. The base knows of no such stretch.
+    virtual bool StoredInImageFile(INT64 offset, UINT64 length, HANDLE& file, UINT64& position);
+
     // Where the stretch that begins at `offset` ends, at most at `limit`:
     // its bytes are all stored by the image, or all not (zeros it does not
     // keep, or past what it maps); `stored` says which. Costs one look per

@@ -54,6 +54,27 @@ void OutputFile::Append(const void* data, std::size_t length)
     }
 }
 
+UINT64 OutputFile::AppendCopy(HANDLE from, UINT64 position, UINT64 length)
+{
+    const UINT64 count = room(length);
+    if (count == 0)
+        return length;
+    if (m_failed || !m_file.IsOpen())
+        return 0;
+    try {
+        if (m_written != m_position)
+            m_file.Seek(static_cast<LONGLONG>(m_position), CFile::begin);
+    } catch (CFileException* error) {
+        error->Delete();
+        return 0;
+    }
+    UINT64 copied = 0;
+    const bool whole = ::CopyFileData(from, position, m_file.m_hFile, count, &copied);
+    m_position += copied;
+    m_written = m_position;
+    return whole ? length : copied;
+}
+
 void OutputFile::AppendZeros(UINT64 length) { m_position += room(length); }
 
 void OutputFile::finishLength()

@@ -35,6 +35,13 @@ public:
 
     // Appends data, cut at the size limit.
     void Append(const void* data, std::size_t length);
+    // Appends `length` bytes of the file `from` at `position`, copied
+    // inside the system, cut at the size limit. Returns how many of the
+    // `length` bytes are dealt with: all of them when they were copied (or
+    // lie past the limit), fewer when the copy stopped early (nothing is
+    // copied after a failed write): the caller appends the rest the usual
+    // way, which tells a read failure from a write failure.
+    UINT64 AppendCopy(HANDLE from, UINT64 position, UINT64 length);
     // Appends zeros without writing them (a hole where the file system
     // keeps holes), cut at the size limit.
     void AppendZeros(UINT64 length);

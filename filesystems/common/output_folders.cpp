@@ -66,6 +66,7 @@ void OutputFolders::End()
 
 void OutputFolders::closeFrom(std::size_t depth)
 {
+    m_lastKnown = false;
     while (m_open.size() > depth) {
         closeIfOpen(m_open.back());
         m_open.pop_back();
@@ -74,9 +75,13 @@ void OutputFolders::closeFrom(std::size_t depth)
         m_names.resize(depth == 0 ? 0 : depth - 1);
 }
 
-HANDLE OutputFolders::folder(const std::wstring& given)
+HANDLE OutputFolders::folder(std::wstring_view given)
 {
-    const std::wstring path = trimmed(given);
+    // Files come folder by folder: the folder of the last one is at hand.
+    if (m_lastKnown && given == m_lastGiven)
+        return m_open.back();
+    m_lastKnown = false;
+    const std::wstring path = trimmed(std::wstring(given));
     std::vector<std::wstring> parts;
     if (m_open.empty() || !below(m_root, path, parts)) {
         // Outside a save the folder is the caller's: taken as it is.
@@ -100,6 +105,8 @@ HANDLE OutputFolders::folder(const std::wstring& given)
         m_open.push_back(CreateFolderIn(parent, parts[i].c_str()));
         m_names.push_back(parts[i]);
     }
+    m_lastGiven.assign(given);
+    m_lastKnown = true;
     return m_open.back();
 }
 
@@ -116,8 +123,8 @@ HANDLE OutputFolders::CreateFile(const CString& path)
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const HANDLE in = folder(slash == 0 ? std::wstring(L"/") : text.substr(0, slash));
+    const HANDLE in = folder(slash == 0 ? std::wstring_view(L"/") : std::wstring_view(text).substr(0, slash));
     if (in == INVALID_HANDLE_VALUE)
         return INVALID_HANDLE_VALUE;
-    return CreateFileIn(in, text.substr(slash + 1).c_str());
+    return CreateFileIn(in, text.c_str() + slash + 1);
 }

@@ -14,6 +14,7 @@
 #include "platform/win32/win_types.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class OutputFolders {
@@ -38,7 +39,7 @@ public:
 
 private:
     // The open folder at `path`, or INVALID_HANDLE_VALUE.
-    HANDLE folder(const std::wstring& path);
+    HANDLE folder(std::wstring_view path);
     void closeFrom(std::size_t depth);
 
     std::wstring m_root;
@@ -46,6 +47,10 @@ private:
     // m_open[i] is the folder of the first i components after the root.
     std::vector<std::wstring> m_names;
     std::vector<HANDLE> m_open;
+    // The path last asked for within the save, while m_open.back() is its
+    // folder.
+    std::wstring m_lastGiven;
+    bool m_lastKnown = false;
     // A folder opened outside a save, kept for the files that follow.
     std::wstring m_loosePath;
     HANDLE m_loose = nullptr;

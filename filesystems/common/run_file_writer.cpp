@@ -120,10 +120,23 @@ bool RunFileWriter::Write(const RunFileLayout& data, std::span<const MappedRun> 
             }
             const UINT64 bytes = std::min({runBytes - done, static_cast<UINT64>(m_buffer.size()), readRoom});
             readRoom -= bytes;
-            if (!readStretch(start + done, bytes, unit, m_buffer.data()))
-                ok = false;
-            ZeroPastInitialized(data.initializedSize, fileOffset + done, m_buffer.data(), static_cast<std::size_t>(bytes));
-            out.Append(m_buffer.data(), static_cast<std::size_t>(bytes));
+            // Bytes the image keeps as they are, with no zeros to put in,
+            // go from the image file to the output inside the system.
+            UINT64 copied = 0;
+            UINT64 pieceEnd = 0;
+            HANDLE image = nullptr;
+            UINT64 imagePosition = 0;
+            if (!__builtin_add_overflow(fileOffset, done + bytes, &pieceEnd) && pieceEnd <= data.initializedSize &&
+                m_volume.StoredInImageFile(start + done, bytes, image, imagePosition))
+                copied = out.AppendCopy(image, imagePosition, bytes);
+            if (copied < bytes) {
+                const UINT64 rest = bytes - copied;
+                if (!readStretch(start + done + copied, rest, unit, m_buffer.data()))
+                    ok = false;
+                ZeroPastInitialized(data.initializedSize, fileOffset + done + copied, m_buffer.data(),
+                                    static_cast<std::size_t>(rest));
+                out.Append(m_buffer.data(), static_cast<std::size_t>(rest));
+            }
             done += bytes;
         }
         if (capped)

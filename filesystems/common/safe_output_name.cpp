@@ -1,5 +1,6 @@
 #include "safe_output_name.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -92,7 +93,7 @@ CString MakeSafeOutputName(const CString& name)
 
 void OutputNameRegistry::BeginSave(const CString& root)
 {
-    m_claimed.clear();
+    EndSave();
     m_active = true;
     m_folders.Begin(root);
 }
@@ -100,8 +101,33 @@ void OutputNameRegistry::BeginSave(const CString& root)
 void OutputNameRegistry::EndSave()
 {
     m_claimed.clear();
+    m_lastFolder.clear();
+    m_lastTaken = nullptr;
+    m_textBlocks.clear();
+    m_blockRoom = 0;
+    m_blockNext = nullptr;
     m_active = false;
     m_folders.End();
+}
+
+bool OutputNameRegistry::take(TakenNames& taken, const std::wstring& folded)
+{
+    if (taken.contains(folded))
+        return false;
+    // Names are kept in blocks of this many characters (a longer name gets
+    // a block of its own).
+    constexpr std::size_t kBlockChars = 64 * 1024;
+    if (folded.size() > m_blockRoom) {
+        const std::size_t size = std::max(kBlockChars, folded.size());
+        m_textBlocks.push_back(std::make_unique_for_overwrite<wchar_t[]>(size));
+        m_blockNext = m_textBlocks.back().get();
+        m_blockRoom = size;
+    }
+    std::copy(folded.begin(), folded.end(), m_blockNext);
+    taken.insert(std::wstring_view(m_blockNext, folded.size()));
+    m_blockNext += folded.size();
+    m_blockRoom -= folded.size();
+    return true;
 }
 
 CString OutputNameRegistry::Claim(const CString& folder, const CString& name)
@@ -109,11 +135,15 @@ CString OutputNameRegistry::Claim(const CString& folder, const CString& name)
     const CString safe = MakeSafeOutputName(name);
     if (!m_active)
         return safe;
-    std::wstring key = folder.str();
+    std::wstring_view key = folder.str();
     while (key.size() > 1 && key.back() == L'/')
-        key.pop_back();
-    std::set<std::wstring>& taken = m_claimed[key];
-    if (taken.insert(caseFolded(safe.str())).second)
+        key.remove_suffix(1);
+    if (m_lastTaken == nullptr || key != m_lastFolder) {
+        m_lastFolder.assign(key);
+        m_lastTaken = &m_claimed[m_lastFolder];
+    }
+    TakenNames& taken = *m_lastTaken;
+    if (take(taken, caseFolded(safe.str())))
         return safe;
     std::wstring stem;
     std::wstring extension;
@@ -121,7 +151,7 @@ CString OutputNameRegistry::Claim(const CString& folder, const CString& name)
     // Some number up to the count of names taken is always free.
     for (std::size_t n = 1;; ++n) {
         std::wstring candidate = joinWithin(stem, L" (" + std::to_wstring(n) + L")", extension);
-        if (taken.insert(caseFolded(candidate)).second)
+        if (take(taken, caseFolded(candidate)))
             return CString(candidate);
     }
 }

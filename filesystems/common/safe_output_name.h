@@ -7,9 +7,13 @@
 
 #include "platform/win32/cstring.h"
 
-#include <map>
-#include <set>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 // The longest name, in UTF-8 bytes, that Linux file systems take.
 constexpr int kMaxOutputNameBytes = 255;
@@ -52,8 +56,21 @@ public:
     HANDLE CreateFile(const CString& path);
 
 private:
+    using TakenNames = std::unordered_set<std::wstring_view>;
+
+    // Whether `folded` was free in `taken`; it is taken from now on.
+    bool take(TakenNames& taken, const std::wstring& folded);
+
     bool m_active = false;
-    // Per folder, the names taken, case folded.
-    std::map<std::wstring, std::set<std::wstring>> m_claimed;
+    // Per folder, the names taken, case folded. Their text lives in a few
+    // large blocks, so a save of 100,000 files neither allocates nor frees
+    // a string per name; files come folder by folder, so the last folder's
+    // set is kept at hand.
+    std::unordered_map<std::wstring, TakenNames> m_claimed;
+    std::wstring m_lastFolder;
+    TakenNames* m_lastTaken = nullptr;
+    std::vector<std::unique_ptr<wchar_t[]>> m_textBlocks;
+    std::size_t m_blockRoom = 0;
+    wchar_t* m_blockNext = nullptr;
     OutputFolders m_folders;
 };

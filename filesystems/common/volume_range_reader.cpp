@@ -150,6 +150,16 @@ bool VolumeRangeReader::Read(UINT64 offset, void* buffer, std::size_t length)
     return read && ok;
 }
 
+bool VolumeRangeReader::StoredInImageFile(UINT64 offset, UINT64 length, HANDLE& file, UINT64& position)
+{
+    if (m_reader == nullptr || length == 0)
+        return false;
+    const UINT64 end = End();
+    if (offset >= end || length > end - offset || offset > static_cast<UINT64>(INT64_MAX))
+        return false;
+    return m_reader->StoredInImageFile(static_cast<INT64>(offset), length, file, position);
+}
+
 const BYTE* ReadAheadWindow::Get(VolumeRangeReader& volume, UINT64 offset, std::size_t length)
 {
     if (length > m_capacity)

@@ -27,6 +27,10 @@ public:
 
     // Fills buffer with [offset, offset + length); zeros where it failed.
     bool Read(UINT64 offset, void* buffer, std::size_t length);
+    // When [offset, offset + length) lies inside the volume and is kept as
+    // it is in one stretch of the image file: that file and the position
+    // there (see readWriteInterface::StoredInImageFile).
+    bool StoredInImageFile(UINT64 offset, UINT64 length, HANDLE& file, UINT64& position);
 
     // Where the stretch from `offset` ends within the volume (at most at
     // `limit`): its bytes are all stored by the image or all not, as

@@ -56,7 +56,8 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             continue;
         }
         const ChildItem child = level.children[level.next++];
-        const CString here = level.path;
+        // No level is added before its last use.
+        const CString& here = level.path;
         if (shown.StopRequested())
             break;
         shown.Position(counts.saved);
@@ -78,7 +79,9 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             levels.push_back(Level{parser.Children(child.data, false), 0, inside});
             continue;
         }
-        shown.Saving(here + L"/" + child.name, parser.SaveSizeText(child.data));
+        // A quiet save shows nothing: no path or size text made per file.
+        if (progress != nullptr)
+            shown.Saving(here + L"/" + child.name, parser.SaveSizeText(child.data));
         // Some file systems count a file before it is written, others
         // after.
         const bool countFirst = parser.Row().countsBeforeWrite;

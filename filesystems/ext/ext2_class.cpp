@@ -17,6 +17,8 @@ constexpr std::size_t kSearchWindowBytes = 1u << 20;
 // The smallest volume that can hold a superblock after the boot block.
 constexpr INT64 kSmallestVolumeBytes = 1536;
 constexpr UINT64 kSearchStep = 512;
+// Records reserved up front at most; more grow as usual.
+constexpr UINT64 kReservedRecordsCap = UINT64{1} << 20;
 
 } // namespace
 
@@ -147,6 +149,23 @@ bool ext2Class::ParseGroups()
         shown = group;
     };
     const ByteView table(groupDescriptors.data(), groupDescriptors.size());
+    auto inodesInUse = [&](UINT32 g) {
+        const UINT64 first = static_cast<UINT64>(g) * inodesPerGroup;
+        if (first >= inodeCount)
+            return UINT32{0};
+        const ExtGroupDescriptor descriptor =
+            ExtGroupDescriptor::Parse(table.sub(static_cast<std::size_t>(g) * m_descriptorBytes, m_descriptorBytes),
+                                      m_descriptorBytes);
+        return static_cast<UINT32>(
+            std::min<UINT64>(descriptor.InodesInUse(inodesPerGroup, m_descriptorsTrackUse), inodeCount - first));
+    };
+    // Room for the records the groups say they hold, taken once rather than
+    // grown (and copied) step by step; a hostile count is capped.
+    UINT64 claimed = 0;
+    for (UINT32 g = 0; g < groupCount && claimed < kReservedRecordsCap; ++g)
+        claimed += inodesInUse(g);
+    records.reserve(static_cast<std::size_t>(std::min<UINT64>(claimed, kReservedRecordsCap)));
+    m_recordKeys.reserve(records.capacity());
     for (UINT32 g = 0; g < groupCount; ++g) {
         if (StopRequested()) {
             stopRequested = 0;
@@ -160,10 +179,8 @@ bool ext2Class::ParseGroups()
         const ExtGroupDescriptor descriptor =
             ExtGroupDescriptor::Parse(table.sub(static_cast<std::size_t>(g) * m_descriptorBytes, m_descriptorBytes),
                                       m_descriptorBytes);
-        const UINT32 inUse = static_cast<UINT32>(
-            std::min<UINT64>(descriptor.InodesInUse(inodesPerGroup, m_descriptorsTrackUse), inodeCount - first));
         nextInodeIndex = static_cast<UINT32>(first);
-        ReadInodeTable(descriptor.inodeTableBlock, inUse);
+        ReadInodeTable(descriptor.inodeTableBlock, inodesInUse(g));
     }
     nextInodeIndex = static_cast<UINT32>(std::min<UINT64>(static_cast<UINT64>(groupCount) * inodesPerGroup, UINT32_MAX));
     if (shown != groupCount)

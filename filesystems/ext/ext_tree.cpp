@@ -190,20 +190,20 @@ bool ext2Class::BuildInodeMap()
     SetStatusText(L"clearing vector....");
     // The records are in key order; the few placeholders are put among
     // them, and ROOT takes key 2 whatever had it.
-    std::vector<InodeRecord> named;
-    named.reserve(records.size() + m_placeholders.size() + 1);
-    for (const InodeRecord& record : records) {
-        if (record.name != nullptr)
-            named.push_back(record);
-    }
+    // Done in the records' own storage: a copy of 100,000 records costs
+    // more in fresh pages than the whole walk.
+    std::vector<InodeRecord> named = std::move(records);
+    std::erase_if(named, [](const InodeRecord& record) { return record.name == nullptr; });
     const auto byKey = [](const InodeRecord& a, const InodeRecord& b) { return a.inode < b.inode; };
     const std::size_t fromTables = named.size();
     for (const auto& [index, record] : m_placeholders) {
         if (record.name != nullptr)
             named.push_back(record);
     }
-    std::sort(named.begin() + static_cast<std::ptrdiff_t>(fromTables), named.end(), byKey);
-    std::inplace_merge(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(fromTables), named.end(), byKey);
+    if (named.size() != fromTables) {
+        std::sort(named.begin() + static_cast<std::ptrdiff_t>(fromTables), named.end(), byKey);
+        std::inplace_merge(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(fromTables), named.end(), byKey);
+    }
     InodeRecord root;
     root.name = "ROOT";
     root.inode = static_cast<UINT32>(kRootKey);

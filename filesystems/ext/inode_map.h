@@ -23,14 +23,11 @@ public:
         // Records usually come in key order already.
         if (!std::is_sorted(records.begin(), records.end(), byKey))
             std::stable_sort(records.begin(), records.end(), byKey);
-        m_records.clear();
-        m_records.reserve(records.size());
-        for (const InodeRecord& record : records) {
-            if (!m_records.empty() && keyOf(m_records.back()) == keyOf(record))
-                m_records.back() = record;
-            else
-                m_records.push_back(record);
-        }
+        // Of a run of equal keys the last record stays, in its run's place.
+        const auto kept = std::unique(records.rbegin(), records.rend(),
+                                      [](const InodeRecord& a, const InodeRecord& b) { return keyOf(a) == keyOf(b); });
+        records.erase(records.begin(), kept.base());
+        m_records = std::move(records);
         m_keys.clear();
         m_keys.reserve(m_records.size());
         for (const InodeRecord& record : m_records)

@@ -4,6 +4,7 @@
 #include "text_encoding.h"
 #include "time_conversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +260,37 @@ BOOL ReserveFileSpace(HANDLE file, UINT64 offset, UINT64 length)
     return TRUE;
 }
 
+BOOL CopyFileData(HANDLE from, UINT64 position, HANDLE to, UINT64 length, UINT64* copied)
+{
+    UINT64 done = 0;
+    const int in = fdOf(from);
+    const int out = fdOf(to);
+    BOOL ok = in >= 0 && out >= 0;
+    while (ok && done < length) {
+        if (position + done > static_cast<UINT64>(INT64_MAX)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            ok = FALSE;
+            break;
+        }
+        off_t at = static_cast<off_t>(position + done);
+        const std::size_t piece = static_cast<std::size_t>(std::min<UINT64>(length - done, 1u << 30));
+        const ssize_t moved = ::sendfile(out, in, &at, piece);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0)
+            ok = failWithErrno();
+        else if (moved == 0) {
+            SetLastError(ERROR_HANDLE_EOF);
+            ok = FALSE;
+        }
+        else
+            done += static_cast<UINT64>(moved);
+    }
+    if (copied != nullptr)
+        *copied = done;
+    return ok;
+}
+
 BOOL FlushFileBuffers(HANDLE file)
 {
     const int fd = fdOf(file);
@@ -395,7 +428,19 @@ HANDLE CreateFileIn(HANDLE folder, LPCWSTR name)
     const int at = fdOf(folder);
     if (at < 0)
         return INVALID_HANDLE_VALUE;
-    HANDLE file = openKindAt(at, nativePath(name), O_RDWR | O_CREAT, S_IFREG);
+    const std::string native = nativePath(name);
+    // Most names are new: a file made here by an exclusive create is a new,
+    // empty regular file (a link or anything else under the name fails with
+    // EEXIST), so it needs none of the looks below, which cost a save of
+    // 100,000 small files five system calls each.
+    if (!native.empty() && native != "." && native != ".." && native.find('/') == std::string::npos) {
+        const int fd = ::openat(at, native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            return RegisterKernelObject(new FileObject(fd));
+        if (errno != EEXIST)
+            return failedHandle();
+    }
+    HANDLE file = openKindAt(at, native, O_RDWR | O_CREAT, S_IFREG);
     // Emptied only once it is known to be a regular file.
     if (file != INVALID_HANDLE_VALUE && ::ftruncate(fdOf(file), 0) != 0) {
         const int error = errno;

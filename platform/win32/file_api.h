@@ -48,6 +48,12 @@ BOOL SetEndOfFile(HANDLE file);
 // space. ERROR_DISK_FULL when the volume cannot hold them,
 // ERROR_NOT_SUPPORTED when its file system cannot reserve.
 BOOL ReserveFileSpace(HANDLE file, UINT64 offset, UINT64 length);
+// The layer's own: copies `length` bytes of `from` at `position` to `to` at
+// its current position (which moves past them) inside the system, without
+// passing them through the caller. `copied` gets the bytes copied; FALSE
+// when fewer than `length` were (the end of `from`, or a failure of either
+// file: the caller can go on the usual way to learn which).
+BOOL CopyFileData(HANDLE from, UINT64 position, HANDLE to, UINT64 length, UINT64* copied);
 BOOL FlushFileBuffers(HANDLE file);
 
 // Linux keeps no creation time: the creation time is accepted and ignored,

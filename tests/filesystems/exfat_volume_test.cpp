@@ -96,7 +96,7 @@ TEST_P(ExFatVolumeTest, ListingMatchesFls)
 TEST_P(ExFatVolumeTest, SavedFilesMatchTskRecoverWithTheirTimes)
 {
     fixtures::TempDir out("exfat-save");
-    const parse_tool::SaveReport report = m_volume->host.SaveAll(out.path());
+    const parse_tool::SaveReport report = m_volume->host.SaveAll(out.path(), true);
     EXPECT_EQ(report.failed, 0u);
     fixtures::TempDir recovered("exfat-tsk");
     ASSERT_TRUE(sleuthkit::RecoverAll(VolumeImage(), recovered.path()));

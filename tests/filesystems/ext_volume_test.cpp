@@ -85,7 +85,7 @@ void expectSavedFilesMatchDebugfs(ParsedVolume& volume, const std::string& image
 {
     fixtures::TempDir out("ext-save");
     fixtures::TempDir dumps("ext-dump");
-    const parse_tool::SaveReport report = volume.Host().SaveAll(out.path());
+    const parse_tool::SaveReport report = volume.Host().SaveAll(out.path(), true);
     EXPECT_EQ(report.failed, 0u);
 
     std::vector<std::uint64_t> inodes;
@@ -216,7 +216,7 @@ TEST_F(ExtMainVolumeTest, HardLinkUnderTheLastDirectoryAndNoDeletedNames)
 TEST_F(ExtMainVolumeTest, NamesEqualButForCaseAreBothSavedUnderNamesOfTheirOwn)
 {
     fixtures::TempDir out("ext-case");
-    const parse_tool::SaveReport report = parsed().Host().SaveAll(out.path());
+    const parse_tool::SaveReport report = parsed().Host().SaveAll(out.path(), true);
     EXPECT_TRUE(report.notWhole.empty());
     std::map<std::string, std::string> savedAs;
     for (const auto& [path, content] : {std::pair{L"case-names/mixed.txt", "lower\n"},

@@ -73,7 +73,7 @@ std::string Format(const std::vector<Item>& items)
 SaveReport SaveAll(ntfs& parser, const std::string& folder)
 {
     return throughTheTree(parser, [&](parse_tool::ParseHost& host) {
-        const parse_tool::SaveReport saved = host.SaveAll(folder);
+        const parse_tool::SaveReport saved = host.SaveAll(folder, true);
         SaveReport report;
         report.files = saved.files;
         report.failed = saved.failed;

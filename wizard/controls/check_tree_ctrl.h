@@ -15,6 +15,7 @@
 #include "platform/framework/afxwin.h"
 #include "platform/ui/gdi.h"
 
+#include <memory>
 #include <string>
 
 constexpr UINT WM_TREE_LABELCLICK = WM_USER + 117;
@@ -52,7 +53,25 @@ struct CHECKTREEDATA {
     BOOL italic = 0;
     BOOL underline = 0;
     BOOL strikeOut = 0;
-    LOGFONTW font{};
+    // The font description, zeroed until set. Held apart: it is never set,
+    // and a tree of 100,000 items would carry 15 MB of zeros.
+    class FontDescription {
+    public:
+        FontDescription() = default;
+        FontDescription(const FontDescription& other) { *this = other; }
+        FontDescription& operator=(const FontDescription& other)
+        {
+            if (this != &other)
+                m_font = other.m_font ? std::make_unique<LOGFONTW>(*other.m_font) : nullptr;
+            return *this;
+        }
+        LOGFONTW Get() const { return m_font ? *m_font : LOGFONTW{}; }
+        void Set(const LOGFONTW& font) { m_font = std::make_unique<LOGFONTW>(font); }
+
+    private:
+        std::unique_ptr<LOGFONTW> m_font;
+    };
+    FontDescription font;
     int textRight = 0;
     RECT linkRect{};
     BOOL link = 0;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 template <typename Handle, typename Record>
@@ -79,7 +80,7 @@ public:
     void Clear()
     {
         m_heads = std::vector<Node*>();
-        m_blocks = std::vector<std::unique_ptr<Node[]>>();
+        m_blocks = std::vector<std::unique_ptr<Block>>();
         m_free = nullptr;
         m_count = 0;
         m_blockSize = 0;
@@ -130,14 +131,41 @@ private:
             // Blocks double up to a size that keeps a small tree small and
             // a large one in few allocations.
             m_blockSize = m_blockSize == 0 ? kFirstBlock : std::min(m_blockSize * 2, kLargestBlock);
-            m_blocks.push_back(std::make_unique<Node[]>(m_blockSize));
+            m_blocks.push_back(std::make_unique<Block>(m_blockSize));
             m_blockUsed = 0;
         }
-        return &m_blocks.back()[m_blockUsed++];
+        return m_blocks.back()->Make(m_blockUsed++);
     }
 
     std::vector<Node*> m_heads;
-    std::vector<std::unique_ptr<Node[]>> m_blocks;
+    // Raw storage for nodes: a node is made when it is first taken, so the
+    // pages of a block's unused end are never touched.
+    class Block {
+    public:
+        explicit Block(std::size_t size)
+            : m_nodes(static_cast<Node*>(::operator new(size * sizeof(Node), std::align_val_t{alignof(Node)})))
+        {
+        }
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block()
+        {
+            std::destroy_n(m_nodes, m_made);
+            ::operator delete(m_nodes, std::align_val_t{alignof(Node)});
+        }
+        // Nodes are made in order, each once.
+        Node* Make(std::size_t index)
+        {
+            m_made = index + 1;
+            return ::new (static_cast<void*>(m_nodes + index)) Node{};
+        }
+
+    private:
+        Node* m_nodes;
+        std::size_t m_made = 0;
+    };
+
+    std::vector<std::unique_ptr<Block>> m_blocks;
     std::size_t m_blockSize = 0;
     std::size_t m_blockUsed = 0;
     Node* m_free = nullptr;
