@@ -10,6 +10,7 @@
 #include "filesystems/common/status_throttle.h"
 #include "filesystems/common/time_text.h"
 #include "filesystems/common/utf16_text.h"
+#include "platform/win32/file_api.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/time_conversion.h"
 
@@ -266,6 +267,72 @@ TEST(OutputFile, CutsAtTheSizeAndKeepsHolesInPlace)
     const timespec expected = FileTimeToTimespec(modified);
     EXPECT_EQ(info.st_mtim.tv_sec, expected.tv_sec);
     EXPECT_EQ(info.st_mtim.tv_nsec, expected.tv_nsec);
+}
+
+namespace {
+
+// A file of `size` bytes, each its offset's low byte mixed, and a handle
+// that reads it.
+HANDLE PatternFile(const std::string& path, std::size_t size, std::vector<BYTE>& bytes)
+{
+    bytes.resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<BYTE>(i * 7 + (i >> 9));
+    fixtures::WriteFileBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    return ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+TEST(OutputFile, ACopyFromAFileLandsWhereAnAppendWouldAndStopsWhereTheVolumeIsFull)
+{
+    fixtures::TempDir dir("output-file-copy");
+    std::vector<BYTE> source;
+    const HANDLE from = PatternFile(dir / "source.bin", 3u << 20, source);
+    ASSERT_NE(from, INVALID_HANDLE_VALUE);
+    {
+        const std::string path = dir / "data.bin";
+        OutputFile out;
+        OutputNameRegistry save;
+        ASSERT_TRUE(out.Open(CString(Utf8ToWide(path)), save));
+        out.SetSizeLimit(10000);
+        const std::vector<BYTE> ones(100, 0x11);
+        out.Append(ones.data(), ones.size());
+        out.AppendZeros(100);
+        // Past the size limit counts as dealt with, as for Append.
+        EXPECT_EQ(out.AppendCopy(from, 50, 20000), 20000u);
+        EXPECT_TRUE(out.Full());
+        out.Close();
+        EXPECT_TRUE(out.WrittenWhole());
+        const auto bytes = fixtures::ReadFileBytes(path);
+        ASSERT_EQ(bytes.size(), 10000u);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + 100, [](std::uint8_t b) { return b == 0x11; }));
+        EXPECT_TRUE(std::all_of(bytes.begin() + 100, bytes.begin() + 200, [](std::uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(std::equal(bytes.begin() + 200, bytes.end(), source.begin() + 50));
+    }
+    fixtures::SmallTmpfs full("output-file-copy-full", 1u << 20);
+    if (!full.Mounted()) {
+        ::CloseHandle(from);
+        GTEST_SKIP() << full.Failure();
+    }
+    // A copy that stops early tells how far it got; the rest, appended the
+    // usual way, fails as a write and the file is never made to look whole.
+    const std::string path = full / "data.bin";
+    OutputFile out;
+    OutputNameRegistry save;
+    ASSERT_TRUE(out.Open(CString(Utf8ToWide(path)), save));
+    out.SetSizeLimit(source.size());
+    const UINT64 copied = out.AppendCopy(from, 0, source.size());
+    EXPECT_LT(copied, source.size());
+    out.Append(source.data() + copied, static_cast<std::size_t>(source.size() - copied));
+    out.Close();
+    ::CloseHandle(from);
+    EXPECT_TRUE(out.WriteFailed());
+    EXPECT_FALSE(out.WrittenWhole());
+    const auto bytes = fixtures::ReadFileBytes(path);
+    ASSERT_LT(bytes.size(), source.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), source.begin()));
 }
 
 TEST(OutputFile, ATargetThatCannotBeCreatedWritesNothing)
