@@ -131,8 +131,8 @@ TEST(ExFatParseSteps, TheRootLevelGoesInWithStatusTextsRedDeletedItemsAndPlaceho
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(tree.GetNextSiblingItem(folder), nullptr);
     EXPECT_EQ(tree.GetItemText(file), CString(L"file.txt"));
-    EXPECT_EQ(tree.GetItemDataRecord(file)->textColor, RGB(255, 0, 0));
-    EXPECT_NE(tree.GetItemDataRecord(folder)->textColor, RGB(255, 0, 0));
+    EXPECT_EQ(tree.GetItemDataRecord(file)->look().textColor, RGB(255, 0, 0));
+    EXPECT_NE(tree.GetItemDataRecord(folder)->look().textColor, RGB(255, 0, 0));
     int image = 0;
     int selected = 0;
     tree.GetItemImage(folder, image, selected);

@@ -117,7 +117,7 @@ TEST_P(FatParseThread, StepsReportAndFillTheRootLevel)
         Tree().GetItemImage(top[i], image, selected);
         const bool folder = entry->attr != 0x20;
         EXPECT_EQ(image == folderIcon, folder);
-        EXPECT_EQ(Tree().GetItemDataRecord(top[i])->textColor == RGB(255, 0, 0), entry->deleted == 1);
+        EXPECT_EQ(Tree().GetItemDataRecord(top[i])->look().textColor == RGB(255, 0, 0), entry->deleted == 1);
         const std::vector<HTREEITEM> below = ChildrenOf(top[i]);
         EXPECT_EQ(below.size(), folder && entry->firstChild != nullptr ? 1u : 0u);
         if (!below.empty()) {

@@ -105,7 +105,7 @@ protected:
     {
         return reinterpret_cast<const NtfsEntry*>(Tree().GetItemData(item));
     }
-    bool Red(HTREEITEM item) { return Tree().GetItemDataRecord(item)->textColor == RGB(255, 0, 0); }
+    bool Red(HTREEITEM item) { return Tree().GetItemDataRecord(item)->look().textColor == RGB(255, 0, 0); }
 
     FileReadSeekVHDX m_reader;
     VolumeInfo m_volume;

@@ -352,8 +352,8 @@ COLORREF CCheckTreeCtrl::SetItemTextColor(HTREEITEM item)
         ItemEntry* entry = entryOf(item);
         if (entry == nullptr)
             return 0;
-        const COLORREF previous = entry->record.textColor;
-        entry->record.textColor = RGB(255, 0, 0);
+        const COLORREF previous = entry->record.look().textColor;
+        entry->record.ChangeLook().textColor = RGB(255, 0, 0);
         SendMessage(TVM_SETITEMTEXTCOLOR, reinterpret_cast<WPARAM>(item), static_cast<LPARAM>(RGB(255, 0, 0)));
         return previous;
     });
@@ -806,7 +806,7 @@ CString CCheckTreeCtrl::GetItemNote(HTREEITEM item)
 {
     return onUi([&] {
         ItemEntry* entry = entryOf(item);
-        return entry == nullptr ? CString() : CString(entry->record.note);
+        return entry == nullptr ? CString() : CString(entry->record.look().note);
     });
 }
 
@@ -814,7 +814,7 @@ int CCheckTreeCtrl::GetItemNoteWidth(HTREEITEM item)
 {
     return onUi([&] {
         ItemEntry* entry = entryOf(item);
-        return entry == nullptr ? 0 : entry->record.noteWidth;
+        return entry == nullptr ? 0 : entry->record.look().noteWidth;
     });
 }
 
@@ -888,16 +888,17 @@ BOOL CCheckTreeCtrl::prepareToolTip(NMTTDISPINFOW* info)
     CHECKTREEDATA& r = entry->record;
     RECT label;
     if (GetItemRect(item, &label, TRUE))
-        r.textRight = static_cast<int>(label.right);
+        r.ChangeLook().textRight = static_cast<int>(label.right);
     RECT client;
     GetClientRect(&client);
-    const bool cutOff = r.textRight > static_cast<int>(client.right) - 3;
-    if (r.note.empty() && !cutOff)
+    const CHECKTREEDATA::Look& look = r.look();
+    const bool cutOff = look.textRight > static_cast<int>(client.right) - 3;
+    if (look.note.empty() && !cutOff)
         return FALSE;
     if (NotifyParent(g_checkTreeDisplayTooltip, item, reinterpret_cast<LPARAM>(toolTipCtrl)) != 0)
         return FALSE;
-    toolTipCtrl->SetMaxTipWidth(r.noteWidth != 0 ? r.noteWidth : defaultTipWidth());
-    const std::wstring text = r.note.empty() ? std::wstring(GetItemText(item).GetString()) : r.note;
+    toolTipCtrl->SetMaxTipWidth(look.noteWidth != 0 ? look.noteWidth : defaultTipWidth());
+    const std::wstring text = look.note.empty() ? std::wstring(GetItemText(item).GetString()) : look.note;
     const std::size_t count = std::min(text.size(), kToolTipChars);
     text.copy(info->szText, count);
     info->szText[count] = L'\0';

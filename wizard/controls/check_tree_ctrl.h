@@ -40,41 +40,59 @@ struct CHECKTREEDATA {
     int descendantCount = 0;
     int checkedCount = 0;
     int separatorCount = 0;
-    std::wstring note;
-    int noteWidth = 0;
+    // The tooltip note and how the item is drawn.
+    struct Look {
+        std::wstring note;
+        int noteWidth = 0;
+        // -1 is the tree's colour.
+        COLORREF textColor = CLR_NONE;
+        COLORREF linkColor = 0xFF0000;
+        COLORREF backgroundColor = CLR_NONE;
+        COLORREF textBackgroundColor = CLR_NONE;
+        UINT drawFlags = 0x824;  // DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX
+        BOOL bold = 0;
+        BOOL italic = 0;
+        BOOL underline = 0;
+        BOOL strikeOut = 0;
+        LOGFONTW font{};
+        int textRight = 0;
+        RECT linkRect{};
+        BOOL link = 0;
+    };
+    // The item's look; the defaults until one is changed.
+    const Look& look() const { return m_look.Get(); }
+    Look& ChangeLook() { return m_look.Change(); }
 
-    // How the item is drawn; -1 is the tree's colour.
-    COLORREF textColor = CLR_NONE;
-    COLORREF linkColor = 0xFF0000;
-    COLORREF backgroundColor = CLR_NONE;
-    COLORREF textBackgroundColor = CLR_NONE;
-    UINT drawFlags = 0x824;  // DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX
-    BOOL bold = 0;
-    BOOL italic = 0;
-    BOOL underline = 0;
-    BOOL strikeOut = 0;
-    // The font description, zeroed until set. Held apart: it is never set,
-    // and a tree of 100,000 items would carry 15 MB of zeros.
-    class FontDescription {
+private:
+    // Held apart and made when first changed: most items keep the default
+    // look all their life, and a tree of 100,000 items would carry 25 MB of
+    // defaults.
+    class HeldLook {
     public:
-        FontDescription() = default;
-        FontDescription(const FontDescription& other) { *this = other; }
-        FontDescription& operator=(const FontDescription& other)
+        HeldLook() = default;
+        HeldLook(const HeldLook& other) { *this = other; }
+        HeldLook& operator=(const HeldLook& other)
         {
             if (this != &other)
-                m_font = other.m_font ? std::make_unique<LOGFONTW>(*other.m_font) : nullptr;
+                m_look = other.m_look ? std::make_unique<Look>(*other.m_look) : nullptr;
             return *this;
         }
-        LOGFONTW Get() const { return m_font ? *m_font : LOGFONTW{}; }
-        void Set(const LOGFONTW& font) { m_font = std::make_unique<LOGFONTW>(font); }
+        const Look& Get() const
+        {
+            static const Look defaults;
+            return m_look ? *m_look : defaults;
+        }
+        Look& Change()
+        {
+            if (!m_look)
+                m_look = std::make_unique<Look>();
+            return *m_look;
+        }
 
     private:
-        std::unique_ptr<LOGFONTW> m_font;
+        std::unique_ptr<Look> m_look;
     };
-    FontDescription font;
-    int textRight = 0;
-    RECT linkRect{};
-    BOOL link = 0;
+    HeldLook m_look;
 };
 
 class CCheckTreeCtrl : public CTreeCtrl {
