@@ -139,7 +139,9 @@ TEST(QtRawRecoveryPage, ScansAVolumeAndShowsItsFilesByCategory)
         QTest::mouseClick(ControlWidget(raw, rr::kParse), Qt::LeftButton);
     }, L"done..");
     scenario.StepResumedBy([&](std::function<void()> resume) {
-        ResumeWhen([&] { return !IsWindowVisible(GetDlgItem(raw, rr::kProgress)); }, resume);
+        // The worker's last step: it hides the progress bar before the
+        // buttons, so a wait on the bar alone can look too early.
+        ResumeWhen([&] { return g_pRawRecoveryDialog->busy.load() == 0; }, resume);
     });
     scenario.Step([&] {
         for (int id : {rr::kPause, rr::kResume, rr::kStop})
