@@ -66,8 +66,11 @@ std::wstring extensionOf(std::wstring_view name)
     if (dot == 0 || name[dot - 1] != L'.')
         return {};
     std::wstring extension(name.substr(dot));
+    // Asked once per listed file: ASCII, the usual case, without the
+    // locale's look-up.
     for (auto& ch : extension)
-        ch = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
+        ch = ch < 0x80 ? (ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch + (L'a' - L'A')) : ch)
+                       : static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
     return extension;
 }
 
