@@ -107,8 +107,10 @@ private:
     // Twice the heads: at most one record per head on average.
     void grow()
     {
-        std::vector<Node*> old = std::move(m_heads);
-        m_heads.assign(old.empty() ? kFirstHeads : old.size() * 2, nullptr);
+        // Made before the old heads are let go: a failed allocation leaves
+        // the table as it was.
+        std::vector<Node*> old(m_heads.empty() ? kFirstHeads : m_heads.size() * 2, nullptr);
+        old.swap(m_heads);
         for (Node* chain : old) {
             while (chain != nullptr) {
                 Node* next = chain->next;
@@ -130,11 +132,17 @@ private:
         if (m_blockUsed == m_blockSize) {
             // Blocks double up to a size that keeps a small tree small and
             // a large one in few allocations.
-            m_blockSize = m_blockSize == 0 ? kFirstBlock : std::min(m_blockSize * 2, kLargestBlock);
-            m_blocks.push_back(std::make_unique<Block>(m_blockSize));
+            // The table changes only once the block is had: a failed
+            // allocation leaves it as it was.
+            const std::size_t size = m_blockSize == 0 ? kFirstBlock : std::min(m_blockSize * 2, kLargestBlock);
+            auto block = std::make_unique<Block>(size);
+            m_blocks.push_back(std::move(block));
+            m_blockSize = size;
             m_blockUsed = 0;
         }
-        return m_blocks.back()->Make(m_blockUsed++);
+        Node* node = m_blocks.back()->Make(m_blockUsed);
+        ++m_blockUsed;
+        return node;
     }
 
     std::vector<Node*> m_heads;
@@ -153,11 +161,13 @@ private:
             std::destroy_n(m_nodes, m_made);
             ::operator delete(m_nodes, std::align_val_t{alignof(Node)});
         }
-        // Nodes are made in order, each once.
+        // Nodes are made in order, each once; one whose record cannot be
+        // made is not counted, so it is never destroyed.
         Node* Make(std::size_t index)
         {
+            Node* node = ::new (static_cast<void*>(m_nodes + index)) Node{};
             m_made = index + 1;
-            return ::new (static_cast<void*>(m_nodes + index)) Node{};
+            return node;
         }
 
     private:

@@ -1,11 +1,13 @@
 // The per-item record table: the same answers as a plain map through
 // adds, removals and growth; records that stay where they are; storage
-// reused in its initial state; handles that collide in their low bits.
+// reused in its initial state; handles that collide in their low bits; a
+// record that cannot be made.
 #include "wizard/controls/item_record_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -124,6 +126,39 @@ TEST(ItemRecordTable, ClearForgetsEverything)
     Record* record = table.Add(treeHandle(1));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(table.Find(treeHandle(1)), record);
+}
+
+// A record whose making fails when asked to.
+struct Fragile {
+    static inline int failNext = 0;
+    Fragile()
+    {
+        if (failNext != 0) {
+            failNext = 0;
+            throw std::bad_alloc();
+        }
+    }
+    int value = 0;
+    std::wstring text = L"a text long enough to live on the heap";
+};
+
+TEST(ItemRecordTable, ARecordThatCannotBeMadeLeavesTheTableAsItWas)
+{
+    ItemRecordTable<Handle, Fragile> table;
+    // The first block holds 64: the 65th record needs a new one.
+    for (std::uint64_t n = 1; n <= 64; ++n)
+        table.Add(treeHandle(n))->value = static_cast<int>(n);
+    Fragile::failNext = 1;
+    EXPECT_THROW(table.Add(treeHandle(65)), std::bad_alloc);
+    EXPECT_EQ(table.Size(), 64u);
+    EXPECT_EQ(table.Find(treeHandle(65)), nullptr);
+    for (std::uint64_t n = 65; n <= 300; ++n)
+        table.Add(treeHandle(n))->value = static_cast<int>(n);
+    for (std::uint64_t n = 1; n <= 300; ++n) {
+        const Fragile* record = table.Find(treeHandle(n));
+        ASSERT_NE(record, nullptr) << n;
+        EXPECT_EQ(record->value, static_cast<int>(n));
+    }
 }
 
 } // namespace
