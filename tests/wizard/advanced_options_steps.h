@@ -2,6 +2,7 @@
 // the image page to the page, and the page once its search has ended.
 #pragma once
 
+#include "results_road.h"
 #include "wizard_test_support.h"
 
 #include "support/fixtures.h"
@@ -22,12 +23,7 @@ inline void GoToAdvancedOptions(headless::Driver& driver, const std::string& ima
                                 bool formatted = false)
 {
     namespace rm = res::recovery_mode_page;
-    driver.Press(res::image_page::kBrowse);
-    driver.AnswerFileDialog(Utf8ToWide(fixtures::Path(image)));
-    driver.Press(res::image_page::kNext);
-    driver.Press(res::scan_mode_page::kNext);
-    driver.ClickListRow(res::volume_list_page::kList, 0);
-    driver.Press(res::volume_list_page::kNext);
+    results_road::GoToRecoveryMode(driver, image);
     driver.Press(rm::kAdvanced);
     if (!maxFind.empty())
         driver.Type(rm::kMaxFind, maxFind);

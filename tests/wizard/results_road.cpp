@@ -1,5 +1,7 @@
 #include "results_road.h"
 
+#include "support/fixtures.h"
+
 #include "imaging/partition.h"
 #include "imaging/read_write_interface.h"
 #include "platform/win32/text_encoding.h"
@@ -121,6 +123,16 @@ void GoToResults(Run& run, const std::string& image)
     }
     driver.Press(kVolumeListNext);
     driver.Press(kRecoveryModeNext);
+}
+
+void GoToRecoveryMode(headless::Driver& driver, const std::string& image)
+{
+    driver.Press(res::image_page::kBrowse);
+    driver.AnswerFileDialog(Utf8ToWide(fixtures::Path(image)));
+    driver.Press(res::image_page::kNext);
+    driver.Press(res::scan_mode_page::kNext);
+    driver.ClickListRow(res::volume_list_page::kList, 0);
+    driver.Press(res::volume_list_page::kNext);
 }
 
 } // namespace results_road

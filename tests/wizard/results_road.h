@@ -95,4 +95,8 @@ struct Run {
 // scan, the volume and the mode of TheChoice().
 void GoToResults(Run& run, const std::string& image);
 
+// From the image page to the recovery-mode page of the first volume of the
+// fixture `image`, found by the standard scan.
+void GoToRecoveryMode(headless::Driver& driver, const std::string& image);
+
 } // namespace results_road

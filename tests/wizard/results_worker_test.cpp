@@ -36,12 +36,7 @@ protected:
     {
         const char* image = edition.edition == Edition::Brunsolt ? "ntfs-wizard.vhd" : "ntfs-wizard.vhdx";
         auto& driver = run.driver;
-        driver.Press(res::image_page::kBrowse);
-        driver.AnswerFileDialog(Utf8ToWide(fixtures::Path(image)));
-        driver.Press(res::image_page::kNext);
-        driver.Press(res::scan_mode_page::kNext);
-        driver.ClickListRow(res::volume_list_page::kList, 0);
-        driver.Press(res::volume_list_page::kNext);
+        results_road::GoToRecoveryMode(driver, image);
         driver.Press(res::recovery_mode_page::kStandard);
         gated_reader::TheGate().hold(kReadsBeforeTheMft);
         driver.Press(res::recovery_mode_page::kNext);
