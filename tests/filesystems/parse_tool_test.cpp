@@ -17,7 +17,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+// GCC 12 takes a move inside its own regex automaton for a read of
+// uninitialised memory; the warning is about the library, not this test.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
