@@ -27,8 +27,6 @@ ExFatVolumeParser::ExFatVolumeParser()
 
 ExFatVolumeParser::ExFatVolumeParser(Fat64Class& borrowed) : VolumeParser(ParserKind::ExFat), m_parser(&borrowed) {}
 
-bool ExFatVolumeParser::StartsParse(ScanMode mode) const { return VolumeParser::StartsParse(mode); }
-
 CandidateSearchResult ExFatVolumeParser::SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& stopAll)
 {
     CandidateSearchResult result;

@@ -14,7 +14,6 @@ public:
 
     Fat64Class& Parser() { return *m_parser; }
     ParserFrame& Frame() override { return *m_parser; }
-    bool StartsParse(ScanMode mode) const override;
     ParseResult Parse(ScanMode mode) override;
     CandidateSearchResult SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& stopAll) override;
 

@@ -36,8 +36,6 @@ bool OffersBootSectorsPerCluster(int sectorsPerCluster)
 
 FatVolumeParser::FatVolumeParser(FatWidth width) : VolumeParser(kindOf(width)), m_parser(parserOf(width)) {}
 
-bool FatVolumeParser::StartsParse(ScanMode mode) const { return VolumeParser::StartsParse(mode); }
-
 CandidateSearchResult FatVolumeParser::SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& /*stopAll*/)
 {
     CandidateSearchResult result;

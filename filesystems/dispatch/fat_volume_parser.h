@@ -18,7 +18,6 @@ public:
 
     FatParser& Parser() { return *m_parser; }
     ParserFrame& Frame() override { return *m_parser; }
-    bool StartsParse(ScanMode mode) const override;
     ParseResult Parse(ScanMode mode) override;
     CandidateSearchResult SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& stopAll) override;
 

@@ -11,8 +11,6 @@ NtfsVolumeParser::NtfsVolumeParser()
 
 NtfsVolumeParser::NtfsVolumeParser(ntfs& borrowed) : VolumeParser(ParserKind::Ntfs), m_parser(&borrowed) {}
 
-bool NtfsVolumeParser::StartsParse(ScanMode mode) const { return VolumeParser::StartsParse(mode); }
-
 CandidateSearchResult NtfsVolumeParser::SearchCandidates(INT64 maxFind, const std::atomic<BYTE>& /*stopAll*/)
 {
     CandidateSearchResult result;
