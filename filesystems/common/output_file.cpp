@@ -24,6 +24,19 @@ UINT64 OutputFile::room(UINT64 length) const
     return length < m_limit - m_position ? length : m_limit - m_position;
 }
 
+bool OutputFile::atPosition()
+{
+    if (m_written == m_position)
+        return true;
+    try {
+        m_file.Seek(static_cast<LONGLONG>(m_position), CFile::begin);
+        return true;
+    } catch (CFileException* error) {
+        error->Delete();
+        return false;
+    }
+}
+
 void OutputFile::Append(const void* data, std::size_t length)
 {
     const UINT64 count = room(length);
@@ -35,9 +48,12 @@ void OutputFile::Append(const void* data, std::size_t length)
         m_position += count;
         return;
     }
+    if (!atPosition()) {
+        m_failed = true;
+        m_position += count;
+        return;
+    }
     try {
-        if (m_written != m_position)
-            m_file.Seek(static_cast<LONGLONG>(m_position), CFile::begin);
         const auto* bytes = static_cast<const BYTE*>(data);
         UINT64 done = 0;
         while (done < count) {
@@ -59,15 +75,8 @@ UINT64 OutputFile::AppendCopy(HANDLE from, UINT64 position, UINT64 length)
     const UINT64 count = room(length);
     if (count == 0)
         return length;
-    if (m_failed || !m_file.IsOpen())
+    if (m_failed || !m_file.IsOpen() || !atPosition())
         return 0;
-    try {
-        if (m_written != m_position)
-            m_file.Seek(static_cast<LONGLONG>(m_position), CFile::begin);
-    } catch (CFileException* error) {
-        error->Delete();
-        return 0;
-    }
     UINT64 copied = 0;
     const bool whole = ::CopyFileData(from, position, m_file.m_hFile, count, &copied);
     m_position += copied;

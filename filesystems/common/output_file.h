@@ -63,6 +63,9 @@ public:
 
 private:
     UINT64 room(UINT64 length) const;
+    // Moves the file to where the next bytes go (past a hole); false when
+    // it cannot.
+    bool atPosition();
     void finishLength();
 
     CFile m_file;
