@@ -368,11 +368,17 @@ HANDLE failedHandle()
     return INVALID_HANDLE_VALUE;
 }
 
+// One name inside a folder: not empty, not "." or "..", no separator.
+bool isSingleName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 // Opens `name` in folder descriptor `at` without following a link there,
 // and keeps it only when it is of the kind `wanted` (S_IFDIR, S_IFREG).
 HANDLE openKindAt(int at, const std::string& name, int flags, mode_t wanted)
 {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    if (!isSingleName(name)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
@@ -417,8 +423,7 @@ HANDLE CreateFolderIn(HANDLE folder, LPCWSTR name)
         return INVALID_HANDLE_VALUE;
     const std::string native = nativePath(name);
     // A folder that is there already is used as it is.
-    if (!native.empty() && native != "." && native != ".." && native.find('/') == std::string::npos &&
-        ::mkdirat(at, native.c_str(), 0755) != 0 && errno != EEXIST)
+    if (isSingleName(native) && ::mkdirat(at, native.c_str(), 0755) != 0 && errno != EEXIST)
         return failedHandle();
     return openKindAt(at, native, O_RDONLY | O_DIRECTORY, S_IFDIR);
 }
@@ -433,7 +438,7 @@ HANDLE CreateFileIn(HANDLE folder, LPCWSTR name)
     // empty regular file (a link or anything else under the name fails with
     // EEXIST), so it needs none of the looks below, which cost a save of
     // 100,000 small files five system calls each.
-    if (!native.empty() && native != "." && native != ".." && native.find('/') == std::string::npos) {
+    if (isSingleName(native)) {
         const int fd = ::openat(at, native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0)
             return RegisterKernelObject(new FileObject(fd));
