@@ -5,6 +5,7 @@
 // directory found from its root cluster, the refusal of a volume of the
 // other width, and a folder save of a deleted file beside its namesake.
 #include "fat_crafted_volume.h"
+#include "tree_children.h"
 #include "support/fixtures.h"
 #include "support/printers.h"
 
@@ -44,13 +45,7 @@ protected:
     }
     FatParser& Fat() { return static_cast<FatVolumeParser&>(*m_decision.parser).Parser(); }
     CCheckTreeCtrl& Tree() { return m_host.Tree(); }
-    std::vector<HTREEITEM> ChildrenOf(HTREEITEM item)
-    {
-        std::vector<HTREEITEM> children;
-        for (HTREEITEM child = Tree().GetChildItem(item); child != nullptr; child = Tree().GetNextSiblingItem(child))
-            children.push_back(child);
-        return children;
-    }
+    std::vector<HTREEITEM> ChildrenOf(HTREEITEM item) { return TreeChildrenOf(Tree(), item); }
 
     std::unique_ptr<MappedFile> m_file;
     std::unique_ptr<MemoryDiskReader> m_reader;

@@ -4,6 +4,7 @@
 // lazy filling of folders; what reaches the owner window and the status
 // control on the way.
 #include "ntfs_test_volume.h"
+#include "tree_children.h"
 #include "support/fixtures.h"
 #include "support/printers.h"
 
@@ -86,13 +87,7 @@ protected:
     ntfs& Ntfs() { return static_cast<NtfsVolumeParser&>(Parser()).Parser(); }
     CCheckTreeCtrl& Tree() { return m_host.Tree(); }
 
-    std::vector<HTREEITEM> ChildrenOf(HTREEITEM item)
-    {
-        std::vector<HTREEITEM> children;
-        for (HTREEITEM child = Tree().GetChildItem(item); child != nullptr; child = Tree().GetNextSiblingItem(child))
-            children.push_back(child);
-        return children;
-    }
+    std::vector<HTREEITEM> ChildrenOf(HTREEITEM item) { return TreeChildrenOf(Tree(), item); }
     bool IsPlaceholder(HTREEITEM item)
     {
         int image = 0;
