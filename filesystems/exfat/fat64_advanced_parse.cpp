@@ -172,6 +172,10 @@ void Fat64Class::SetClusterGeometry(BYTE shift)
 void Fat64Class::ScanDirectoryEntries()
 {
     using namespace exfat_slot;
+    // A parse run again starts from what this scan finds alone: an earlier
+    // run that stopped before its rebuild left its sets behind.
+    foundSets.clear();
+    labelPosition = 0;
     AttachVolume();
     const UINT64 end = m_volume.End();
     if (bytesPerCluster == 0)

@@ -176,6 +176,9 @@ void FatParser::ScanDirectoryEntries()
     const bool fat32 = Width() == FatWidth::Fat32;
     if (fat32)
         stopRequested = 0;
+    // A parse run again (Back, then Next with another choice) must not
+    // rebuild from the slots another geometry accepted.
+    scannedSlots.clear();
     if (!boot.Valid() || boot.clusterBytes == 0)
         return;
     const UINT64 end = m_volume.End();

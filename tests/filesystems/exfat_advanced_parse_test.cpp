@@ -213,6 +213,28 @@ TEST(ExFatAdvancedRebuildTest, RootRangeOrphansAndAFolderThatNamesItself)
     EXPECT_TRUE(IsShownFolder(parser.entries[Fat64Class::kOrphanRecord].attributes));
 }
 
+TEST(ExFatAdvancedRebuildTest, AParseRunAgainScansAfresh)
+{
+    AdvancedExFat volume;
+    volume.bytes[AdvancedExFat::cluster(2)] = 0x83;
+    volume.set(AdvancedExFat::cluster(2) + 32, "root.txt", 0x20, 20);
+    volume.set(AdvancedExFat::cluster(9), "lost.txt", 0x20, 22);
+    MemoryDiskReader reader(volume.bytes);
+    reader.Open(CString(L""));
+    Fat64Class parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = L"1";
+    // Without a heap the parse ends after its scan, keeping what it found.
+    parser.ParseAdvanced(AdvancedExFat::kTable, 0, 0);
+    ASSERT_EQ(parser.foundSets.size(), 2u);
+    parser.ParseAdvanced(AdvancedExFat::kTable, 0, 0);
+    EXPECT_EQ(parser.foundSets.size(), 2u);
+    // A label the first scan saw and the second does not is forgotten.
+    volume.bytes[AdvancedExFat::cluster(2)] = 0;
+    parser.ParseAdvanced(AdvancedExFat::kTable, 0, 0);
+    EXPECT_EQ(parser.labelPosition, 0u);
+}
+
 std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 class ExFatFormattedVolumeTest : public ::testing::Test {

@@ -410,6 +410,28 @@ TEST(FatAdvancedRebuildTest, LoopsAndSelfReferencesEndWithEverySlotOnce)
     EXPECT_EQ(find("HIDDEN.TXT").parent, 1u);
 }
 
+TEST(FatAdvancedRebuildTest, AParseRunAgainForgetsTheSlotsOfTheFirst)
+{
+    // FAR.TXT names cluster 5000: within the volume with one sector per
+    // cluster (8190 clusters), beyond it with two (4094).
+    AdvancedFat16 volume;
+    volume.slot(AdvancedFat16::kRoot, 0, "FAR     TXT", 0x20, 5000, 5);
+    volume.slot(AdvancedFat16::kRoot, 1, "NEAR    TXT", 0x20, 22, 5);
+    MemoryDiskReader reader(volume.bytes);
+    reader.Open(CString(L""));
+    Fat16Class parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = L"4";
+    parser.ParseAdvanced(AdvancedFat16::kTable, 1);
+    ASSERT_EQ(namesOf(parser).count("FAR.TXT"), 1u);
+    // Back, then Next with two sectors per cluster, on the same parser.
+    parser.ParseAdvanced(AdvancedFat16::kTable, 2);
+    const std::map<std::string, int> names = namesOf(parser);
+    EXPECT_EQ(names.count("FAR.TXT"), 0u);
+    ASSERT_EQ(names.count("NEAR.TXT"), 1u);
+    EXPECT_EQ(names.at("NEAR.TXT"), 1);
+}
+
 TEST(FatAdvancedRebuildTest, HostileBytesEndWithoutAFault)
 {
     // Bytes that pass the slot tests everywhere: every slot a live folder
