@@ -246,7 +246,7 @@ void NameScanned(FatEntry& entry, const ByteView& slot, bool directory, bool tri
 
 } // namespace
 
-void FatParser::RecordScanned(ScannedWalk& /*walk*/, FatEntry entry, UINT64 offset)
+void FatParser::RecordScanned(FatEntry entry, UINT64 offset)
 {
     // Records are numbered in 32 bits.
     if (entries.size() >= 0xFFFFFFFFu)
@@ -306,7 +306,7 @@ bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 p
         NameScanned(entry, slot, directory, fat32, pending);
         entry.parent = parent;
         const std::size_t before = entries.size();
-        RecordScanned(walk, std::move(entry), offset + pos);
+        RecordScanned(std::move(entry), offset + pos);
         pos += kBytes;
         if (!directory || entries.size() == before || depth >= kDeepestWalk)
             continue;
@@ -393,7 +393,7 @@ std::vector<FatEntry> FatParser::BuildFromScannedEntries()
             FatEntry entry = FatEntryFromSlot(slot);
             NameScanned(entry, slot, true, fat32, pending);
             const std::size_t before = entries.size();
-            RecordScanned(walk, std::move(entry), at);
+            RecordScanned(std::move(entry), at);
             pending.pending = false;
             if (entries.size() == before)
                 continue;
@@ -414,7 +414,7 @@ std::vector<FatEntry> FatParser::BuildFromScannedEntries()
         FatEntry entry = FatEntryFromSlot(slot);
         NameScanned(entry, slot, false, fat32, pending);
         if (first != kEmpty)
-            RecordScanned(walk, std::move(entry), at);
+            RecordScanned(std::move(entry), at);
     }
     return entries;
 }

@@ -140,7 +140,7 @@ private:
     // `budget` further clusters; returns how many were walked.
     unsigned FollowScannedChain(ScannedWalk& walk, UINT32 firstCluster, UINT32 parent, unsigned budget,
                                 unsigned depth);
-    void RecordScanned(ScannedWalk& walk, FatEntry entry, UINT64 offset);
+    void RecordScanned(FatEntry entry, UINT64 offset);
     void AttachVolume();
     bool DriveFormatted() const;
     // The directory's bytes from its first cluster, or empty when the
