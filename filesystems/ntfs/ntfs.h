@@ -127,13 +127,13 @@ private:
 
     // The volume scans of the fallback and of deep mode.
     // onRecord(position, raw) returns false to end the scan;
-    // beforeChunk(chunkNumber) returns false to end it before that chunk.
+    // beforeChunk() returns false to end it before the next chunk.
     template <typename OnRecord, typename BeforeChunk>
     void ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord, BeforeChunk beforeChunk);
     template <typename OnRecord>
     void ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord)
     {
-        ScanVolumeForRecords(strictHeader, reportEveryChunk, onRecord, [](UINT64) { return true; });
+        ScanVolumeForRecords(strictHeader, reportEveryChunk, onRecord, [] { return true; });
     }
     void StartRecordScan();
     void RememberScannedRecord(UINT64 recordPosition, const BYTE* raw);

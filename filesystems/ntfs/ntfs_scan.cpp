@@ -84,11 +84,10 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
     }
     std::vector<BYTE> straddling(ntfs_layout::kRecordBytes);
     UINT64 start = 0;
-    UINT64 chunkNumber = 0;
     while (start < end) {
         if (StopRequested())
             break;
-        if (!beforeChunk(chunkNumber))
+        if (!beforeChunk())
             break;
         // What the image does not store reads as zeros and holds no
         // record: the scan goes on where it stores data again.
@@ -121,7 +120,6 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
             slot += ntfs_layout::kRecordBytes;
         }
         start += chunk.size();
-        ++chunkNumber;
     }
     if (reportEveryChunk)
         ReportProgressPosition((std::min(start, end) + kScanChunkBytes - 1) / kScanChunkBytes);
@@ -284,7 +282,7 @@ INT64 ntfs::FindMftCandidates(INT64 maxCandidates)
                 SetStatusText(candidateText);
             return true;
         },
-        [&](UINT64) {
+        [&] {
             const INT64 found = static_cast<INT64>(candidates.size());
             return found == 0 || (maxCandidates >= 0 && found < maxCandidates);
         });
