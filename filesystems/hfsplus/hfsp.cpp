@@ -8,14 +8,8 @@
 
 namespace {
 
-// The walks read their files through windows of this size.
-constexpr std::size_t kWindowBytes = 4u << 20;
 // The catalog walk reads a node's first block into an area of this size.
 constexpr UINT64 kMaxCatalogBlockSize = 4096;
-// What a B-tree file's header record is read from.
-constexpr std::size_t kHeaderNodeBytes = 512;
-// The clock is asked once per this many units of a loop.
-constexpr UINT64 kUnitsPerClockCheck = 64;
 
 } // namespace
 

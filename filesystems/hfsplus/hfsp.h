@@ -28,6 +28,7 @@
 #include "filesystems/common/run_file_writer.h"
 #include "filesystems/common/volume_range_reader.h"
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -111,6 +112,13 @@ public:
     ForkMap DataFork(const HfspEntry& entry) const;
 
 private:
+    // The walks read their files through windows of this size.
+    static constexpr std::size_t kWindowBytes = 4u << 20;
+    // What a B-tree file's header record is read from.
+    static constexpr std::size_t kHeaderNodeBytes = 512;
+    // The clock is asked once per this many units of a loop.
+    static constexpr UINT64 kUnitsPerClockCheck = 64;
+
     // The volume's blocks as the reads are held to them.
     UINT64 VolumeBlocks() const;
     void AttachVolume(UINT64 bytes);

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kWindowBytes = 4u << 20;
-constexpr UINT64 kUnitsPerClockCheck = 64;
-
 HfspEntry entryFrom(const CatalogLeafRecord& record)
 {
     HfspEntry entry;

@@ -11,7 +11,6 @@ namespace {
 // The volume is read in windows of this size, plus one node so that a node
 // beginning in a window's last block is whole.
 constexpr UINT64 kScanWindowBytes = 0x3200000;
-constexpr std::size_t kHeaderNodeBytes = 512;
 
 } // namespace
 
