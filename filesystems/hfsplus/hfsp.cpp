@@ -87,16 +87,8 @@ bool HFSP::ReadCatalogTree()
     // its own file ID.
     if (m_catalogFork.Blocks() < volumeHeader.catalogFile.totalBlocks && IndexExtentsOverflow()) {
         constexpr UINT32 kCatalogFileId = 4;
-        while (m_catalogFork.Blocks() < volumeHeader.catalogFile.totalBlocks) {
-            const auto found = extentIndex.find(
-                HfsExtentKey{hfs_extents_key::kDataFork, kCatalogFileId, static_cast<UINT32>(m_catalogFork.Blocks())});
-            const UINT64 before = m_catalogFork.Blocks();
-            if (found == extentIndex.end() || m_catalogFork.Blocks() > 0xFFFFFFFFu)
-                break;
-            m_catalogFork.Append(found->second);
-            if (m_catalogFork.Blocks() == before)
-                break;
-        }
+        AppendOverflowExtents(m_catalogFork, kCatalogFileId, volumeHeader.catalogFile.totalBlocks,
+                              OverflowExtents::All);
     }
     std::array<BYTE, kHeaderNodeBytes> header{};
     m_catalogFork.Read(m_volume, 0, header.data(), header.size());
@@ -165,25 +157,31 @@ bool HFSP::ReadExtentsTree()
     return ok;
 }
 
-ForkMap HFSP::DataFork(const HfspEntry& entry) const
+void HFSP::AppendOverflowExtents(ForkMap& fork, UINT32 fileId, UINT32 totalBlocks, OverflowExtents which) const
 {
-    ForkMap fork(blockSize, VolumeBlocks());
-    for (const HfsExtent& extent : entry.extents)
-        fork.Append(extent.startBlock, extent.blockCount);
     // Each record found moves the count on, so the loop ends; a record that
-    // adds nothing ends it too.
-    while (fork.Blocks() < entry.totalBlocks) {
-        const auto found = extentIndex.find(
-            HfsExtentKey{hfs_extents_key::kDataFork, entry.CNID, static_cast<UINT32>(fork.Blocks())});
+    // adds nothing ends it too. The count stays below totalBlocks, so it
+    // fits the key's 32 bits.
+    while (fork.Blocks() < totalBlocks) {
+        const auto found =
+            extentIndex.find(HfsExtentKey{hfs_extents_key::kDataFork, fileId, static_cast<UINT32>(fork.Blocks())});
         if (found == extentIndex.end())
             break;
         const UINT64 before = fork.Blocks();
         for (const HfsExtent& extent : found->second) {
-            if (extent.startBlock != 0)
+            if (which == OverflowExtents::All || extent.startBlock != 0)
                 fork.Append(extent.startBlock, extent.blockCount);
         }
         if (fork.Blocks() == before)
             break;
     }
+}
+
+ForkMap HFSP::DataFork(const HfspEntry& entry) const
+{
+    ForkMap fork(blockSize, VolumeBlocks());
+    for (const HfsExtent& extent : entry.extents)
+        fork.Append(extent.startBlock, extent.blockCount);
+    AppendOverflowExtents(fork, entry.CNID, entry.totalBlocks, OverflowExtents::Started);
     return fork;
 }

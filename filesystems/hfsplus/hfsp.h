@@ -127,6 +127,13 @@ private:
     // those of a known kind that hold records.
     void WalkBTree(const ForkMap& fork, UINT64 nodeSize, UINT64 totalNodes, std::vector<HfspNode>& out);
     bool IndexExtentsOverflow();
+    // Which extents of an overflow record a fork takes: all of them (the
+    // special files, like their header extents) or those whose start block
+    // is not 0 (file data, like its record's extents).
+    enum class OverflowExtents { All, Started };
+    // Follows the fork of `fileId` on through its overflow records, from
+    // the block its extents reach, until it describes `totalBlocks`.
+    void AppendOverflowExtents(ForkMap& fork, UINT32 fileId, UINT32 totalBlocks, OverflowExtents which) const;
     void LinkStandard();
     void LinkDeep();
     // The chain from the entry's first child, bounded.
