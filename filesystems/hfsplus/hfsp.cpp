@@ -131,11 +131,14 @@ bool HFSP::IndexExtentsOverflow()
     WalkBTree(fork, extentsNodeSize, h.totalNodes, extentsNodes);
 
     ForkWindow window(std::max<std::size_t>(kWindowBytes, static_cast<std::size_t>(extentsNodeSize)));
+    StatusThrottle throttle;
     for (std::size_t i = 0; i < extentsNodes.size(); ++i) {
         const HfspNode& node = extentsNodes[i];
         if (node.kind != hfs_btree_node::kLeafNode)
             continue;
-        ReportProgressPosition(i);
+        // Each report is a round trip to the window's thread.
+        if (throttle.Due())
+            ReportProgressPosition(i);
         const ByteView bytes(window.Get(m_volume, fork, node.nodeNumber * extentsNodeSize,
                                         static_cast<std::size_t>(extentsNodeSize)),
                              static_cast<std::size_t>(extentsNodeSize));
