@@ -72,10 +72,10 @@ bool HFSP::ReadCatalogRecords()
         const ByteView view(bytes, nodeSize);
         for (UINT16 offset : node.recordOffsets) {
             CatalogLeafRecord record;
-            if (offset >= nodeSize || !DecodeCatalogLeafRecord(view, offset, record))
+            // The decode holds the record to the node.
+            if (!DecodeCatalogLeafRecord(view, offset, record))
                 continue;
-            const bool kept = record.type == hfs_catalog_record::kFolder ? record.id != 0
-                                                                          : static_cast<INT32>(record.id) > 0;
+            const bool kept = record.type == hfs_catalog_record::kFolder ? record.id != 0 : IsLinkedCnid(record.id);
             // The first record of a CNID stays.
             if (!kept || entries.count(record.id) != 0)
                 continue;
