@@ -11,6 +11,7 @@
 #include "imaging/app_shared_state.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -75,6 +76,16 @@ struct FatParser::ScannedWalk {
     // long name): a slot becomes a record once, and a directory met again
     // records nothing new.
     std::unordered_set<UINT64> consumed;
+    // The clusters read by a walk, and whether each opens with a "."
+    // slot. A cluster walked through before records nothing new (each
+    // slot its first walk passed is consumed), so it is not read again;
+    // one refused as a directory is read again only as a continuation.
+    struct Seen {
+        bool read = false;
+        bool opensWithDot = false;
+        bool walked = false;
+    };
+    std::unordered_map<UINT32, Seen> clusters;
 };
 
 std::vector<INT64> FatParser::FindFatCandidates(INT64 maximum)
@@ -269,12 +280,18 @@ bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 p
     const UINT64 offset = boot.ClusterOffset(cluster);
     if (offset >= m_volume.End() || m_volume.End() - offset < boot.clusterBytes)
         return false;
+    ScannedWalk::Seen& seen = walk.clusters[cluster];
+    if (seen.walked || (seen.read && !continuation))
+        return !continuation && !seen.opensWithDot;
     std::vector<BYTE> bytes(boot.clusterBytes);
     m_volume.Read(offset, bytes.data(), bytes.size());
     const ByteView area(bytes.data(), bytes.size());
+    seen.read = true;
+    seen.opensWithDot = area.u8(kName) == kDot;
     // A directory begins with its "." slot.
-    if (!continuation && area.u8(kName) != kDot)
+    if (!continuation && !seen.opensWithDot)
         return true;
+    seen.walked = true;
     PendingName pending;
     for (std::size_t pos = 0; area.has(pos, kBytes);) {
         const ByteView slot = area.sub(pos, kBytes);

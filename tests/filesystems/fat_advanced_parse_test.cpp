@@ -454,4 +454,36 @@ TEST(FatAdvancedRebuildTest, HostileBytesEndWithoutAFault)
     EXPECT_GT(parser.entries.size(), 1000u);
 }
 
+TEST(FatAdvancedRebuildTest, EachDirectoryClusterIsReadOnceHoweverManyFoldersNameIt)
+{
+    // FAT32 without a boot sector, 8 sectors per cluster: cluster 2 at the
+    // volume's start, the table at 0x200. Every slot a folder naming one
+    // of a few clusters whose chains loop through the same few.
+    constexpr std::size_t kVolume = 4u << 20;
+    constexpr std::size_t kCluster = 4096;
+    std::vector<std::uint8_t> bytes(kVolume, 0);
+    for (std::size_t at = 0; at + 32 <= kVolume; at += 32) {
+        Slot slot(at % kCluster == 0 ? "." : "LOOP", 0x10);
+        slot.put16(26, static_cast<UINT16>(10 + at / 32 % 8)).put16(28, 0).put16(30, 0);
+        std::memcpy(&bytes[at], slot.b.data(), 32);
+    }
+    const BYTE table[] = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F};
+    std::memcpy(&bytes[0x200], table, sizeof table);
+    for (UINT32 c = 10; c < 18; ++c) {
+        const UINT32 next = 10 + (c - 10 + 1) % 8;
+        std::memcpy(&bytes[0x200 + 4 * c], &next, 4);
+    }
+    MemoryDiskReader reader(bytes);
+    reader.Open(CString(L""));
+    Fat32Class parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = L"4";
+    parser.ParseAdvanced(0x200, 8);
+    ASSERT_GT(parser.entries.size(), 1000u);
+    // The scan and the rebuild read the volume in large pieces; the walks
+    // read each of the eight folder clusters once, not once per folder
+    // slot that names it (some 130000 of them).
+    EXPECT_LT(reader.reads, 2000);
+}
+
 } // namespace
