@@ -22,6 +22,9 @@ constexpr std::size_t kScanChunk = std::size_t{4} << 20;
 // the chunk's end is seen whole.
 constexpr std::size_t kSetTail = (2 + exfat_slot::kMostNameEntries) * exfat_slot::kBytes;
 constexpr std::size_t kRebuildBytes = 2048;
+// The scan keeps at most this many sets (256 MiB of positions): an image
+// may claim a far larger volume than it stores.
+constexpr std::size_t kMostScannedSets = std::size_t{1} << 25;
 // A cluster is at most 32 MiB.
 constexpr BYTE kLargestClusterShift = 16;
 // Deeper directories are recorded but not walked.
@@ -205,7 +208,7 @@ void Fat64Class::ScanDirectoryEntries()
                 continue;
             }
             const std::size_t after = ScannedEntrySetEnd(area, slot);
-            if (after == 0)
+            if (after == 0 || foundSets.size() >= kMostScannedSets)
                 continue;
             foundSets.push_back(pos + slot * kBytes);
             ++found;
