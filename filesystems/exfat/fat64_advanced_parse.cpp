@@ -7,6 +7,7 @@
 #include "entry_set.h"
 #include "scanned_entry_set.h"
 
+#include "filesystems/common/sector_start_scan.h"
 #include "filesystems/common/status_throttle.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr UINT64 kSector = 512;
-constexpr std::size_t kCandidateChunk = std::size_t{10} << 20;
 constexpr std::size_t kScanChunk = std::size_t{4} << 20;
 // A set takes at most a file entry, a stream extension and 17 name
 // entries: the scan reads this much past each chunk so that a set across
@@ -108,25 +108,25 @@ std::vector<UINT64> Fat64Class::FindFatCandidates(INT64 maxCount)
     AttachVolume();
     const UINT64 end = m_volume.End();
     ReportProgressRange(1000);
-    std::vector<BYTE> chunk;
     const auto full = [&] { return static_cast<INT64>(fatCandidates.size()) >= maxCount; };
-    for (UINT64 pos = 0; pos < end && !full(); pos += kCandidateChunk) {
-        ReportProgressPosition(pos * 1000 / end);
-        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(kCandidateChunk, end - pos));
-        chunk.resize(length);
-        m_volume.Read(pos, chunk.data(), length);
-        const ByteView bytes(chunk.data(), length);
-        for (std::size_t at = 0; at + 8 <= length && !full(); at += kSector) {
-            if (!IsExFatTableCandidate(bytes.sub(at, 8)))
-                continue;
-            fatCandidates.push_back(pos + at);
-            CString text;
-            text.Format(L"found fat entry  %d ", static_cast<int>(fatCandidates.size()));
-            SetStatusText(text);
-        }
-        if (StopRequested())
-            break;
-    }
+    ScanSectorStarts(
+        m_volume, 8,
+        [&](UINT64 position) {
+            if (full())
+                return false;
+            ReportProgressPosition(position * 1000 / end);
+            return true;
+        },
+        [&](UINT64 offset, const ByteView& head) {
+            if (IsExFatTableCandidate(head)) {
+                fatCandidates.push_back(offset);
+                CString text;
+                text.Format(L"found fat entry  %d ", static_cast<int>(fatCandidates.size()));
+                SetStatusText(text);
+            }
+            return !full();
+        },
+        [&] { return !StopRequested(); });
     return fatCandidates;
 }
 
@@ -135,19 +135,17 @@ std::vector<UINT64> Fat64Class::FindHeapCandidates(INT64 maxCount)
     // A Stop during the table search ends this one too: it would read the
     // whole volume again otherwise.
     AttachVolume();
-    const UINT64 end = m_volume.End();
-    std::vector<BYTE> chunk;
-    const auto full = [&] { return static_cast<INT64>(heapCandidates.size()) > maxCount; };
-    for (UINT64 pos = 0; pos < end && !full() && !StopRequested(); pos += kCandidateChunk) {
-        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(kCandidateChunk, end - pos));
-        chunk.resize(length);
-        m_volume.Read(pos, chunk.data(), length);
-        const ByteView bytes(chunk.data(), length);
-        for (std::size_t at = 0; at + 8 <= length && !full() && !StopRequested(); at += kSector) {
-            if (IsHeapCandidate(bytes.sub(at, 8)))
-                heapCandidates.push_back(pos + at);
-        }
-    }
+    const auto more = [&] { return static_cast<INT64>(heapCandidates.size()) <= maxCount && !StopRequested(); };
+    ScanSectorStarts(
+        m_volume, 8, [&](UINT64) { return more(); },
+        [&](UINT64 offset, const ByteView& head) {
+            if (!more())
+                return false;
+            if (IsHeapCandidate(head))
+                heapCandidates.push_back(offset);
+            return true;
+        },
+        [] { return true; });
     return heapCandidates;
 }
 

@@ -7,6 +7,7 @@
 #include "fat_scanned_slot.h"
 
 #include "filesystems/common/bounded_walk.h"
+#include "filesystems/common/sector_start_scan.h"
 #include "filesystems/common/status_throttle.h"
 #include "imaging/app_shared_state.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr UINT64 kSector = 512;
 // The candidate search reads this much at a time.
-constexpr std::size_t kCandidateChunk = std::size_t{10} << 20;
 // The scan reads whole clusters, this much at a time.
 constexpr std::size_t kScanChunk = std::size_t{4} << 20;
 // The rebuild reads the four sectors from a slot's sector on: a long
@@ -94,35 +94,37 @@ std::vector<INT64> FatParser::FindFatCandidates(INT64 maximum)
     const UINT64 end = m_volume.End();
     const bool fat32 = Width() == FatWidth::Fat32;
     ReportProgressRange(1000);
-    std::vector<BYTE> chunk;
     const auto full = [&] { return static_cast<INT64>(fatCandidates.size()) >= maximum; };
-    for (UINT64 pos = 0; pos < end && !full(); pos += kCandidateChunk) {
-        ReportProgressPosition(pos * 1000 / end);
-        const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(kCandidateChunk, end - pos));
-        chunk.resize(length);
-        m_volume.Read(pos, chunk.data(), length);
+    const auto beforeChunk = [&](UINT64 position) {
+        if (full())
+            return false;
+        ReportProgressPosition(position * 1000 / end);
         if (fat32) {
             CString text;
-            text.Format(L"Parsing Disk Currently at position %f of the disk of size %f", static_cast<double>(pos),
+            text.Format(L"Parsing Disk Currently at position %f of the disk of size %f", static_cast<double>(position),
                         static_cast<double>(end));
             SetStatusText(text);
         }
-        const ByteView bytes(chunk.data(), length);
-        for (std::size_t at = 0; at + 8 <= length && !full(); at += kSector) {
-            if (!IsFatCandidate(bytes.sub(at, 8), Width()))
-                continue;
-            fatCandidates.push_back(static_cast<INT64>(pos + at));
+        return true;
+    };
+    const auto onSector = [&](UINT64 offset, const ByteView& head) {
+        if (IsFatCandidate(head, Width())) {
+            fatCandidates.push_back(static_cast<INT64>(offset));
             CString text;
             text.Format(L"found fat entry  %d ", static_cast<int>(fatCandidates.size()));
             SetStatusText(text);
         }
-        if (StopRequested()) {
-            // FAT32 leaves the request for the page to see.
-            if (!fat32)
-                stopRequested = 0;
-            break;
-        }
-    }
+        return !full();
+    };
+    const auto afterChunk = [&] {
+        if (!StopRequested())
+            return true;
+        // FAT32 leaves the request for the page to see.
+        if (!fat32)
+            stopRequested = 0;
+        return false;
+    };
+    ScanSectorStarts(m_volume, 8, beforeChunk, onSector, afterChunk);
     ReportProgressPosition(1000);
     return fatCandidates;
 }
