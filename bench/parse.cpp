@@ -22,7 +22,8 @@
 // the recovery-mode page's check box does (the FAT parsers read it).
 // --search tests every name below the root item against PATTERN as the
 // results page's Search does, the details and size text of each hit read
-// as the page reads them for its row.
+// as the page reads them for its row; an empty PATTERN, as on the page,
+// tests none.
 // Prints "entries", "parse_seconds", "save_seconds" and "seconds" lines,
 // with --search also "hits" and "search_seconds" (on standard error with
 // --list). Files the save could not write whole are named on standard
@@ -290,7 +291,8 @@ int main(int argc, char** argv)
             return Fail("not a valid pattern: " + searchPattern);
         HitCounter counter(parser);
         const auto searchStart = std::chrono::steady_clock::now();
-        if (!SearchTreeNames(host.Tree(), parser, pattern, counter))
+        // The page lists nothing for an empty pattern: no name is tested.
+        if (!searchPattern.empty() && !SearchTreeNames(host.Tree(), parser, pattern, counter))
             return Fail("a name could not be tested against " + searchPattern);
         searchSeconds = SecondsSince(searchStart);
         std::fprintf(info, "hits %zu\nsearch_seconds %.6f\n", counter.hits, searchSeconds);

@@ -133,6 +133,11 @@ TEST_F(ParseToolTest, SearchFindsTheNamesTheListingShows)
         EXPECT_EQ(valueOf(run.out, "hits"), std::to_string(expected));
         EXPECT_FALSE(valueOf(run.out, "search_seconds").empty());
     }
+    // The page lists nothing for an empty pattern, and neither does the tool.
+    const ToolRun empty = runParse(Disk() + " --volume 0 --mode standard --search ''");
+    ASSERT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(valueOf(empty.out, "hits"), "0");
+    EXPECT_FALSE(valueOf(empty.out, "search_seconds").empty());
 }
 
 // A save onto a volume that fills up: every file is either whole (the
