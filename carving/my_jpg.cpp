@@ -187,6 +187,9 @@ BOOL myJpg::RunRawScan()
     sendProgress(kProgressRangeMessage, 0, static_cast<LPARAM>(windows));
 
     bool stopped = false;
+    // Where the next window's scan begins: after a sized file that ends in
+    // a later window, the sector after that file.
+    UINT64 resumeAt = 0;
     for (UINT64 w = 0; w < windows && !stopped;) {
         sendProgress(kProgressPositionMessage, static_cast<WPARAM>(w), 0);
         if (stopping())
@@ -199,7 +202,9 @@ BOOL myJpg::RunRawScan()
         reader->Read(buffer.get(), static_cast<UINT32>(length));
 
         UINT64 next = w + 1;
-        for (UINT64 p = 0; p < length;) {
+        UINT64 p = resumeAt > windowStart ? resumeAt - windowStart : 0;
+        resumeAt = 0;
+        while (p < length) {
             const BYTE* sector = buffer.get() + p;
             const UINT64 abs = windowStart + p;
             const auto [t, kind] = MatchSector(sector);
@@ -239,13 +244,19 @@ BOOL myJpg::RunRawScan()
                     continue;
                 }
                 listFoundFile(t, abs, static_cast<UINT64>(type.maxSize));
-                const UINT64 windowsAhead = (p + static_cast<UINT64>(value) + kSectorBytes) / window;
-                if (windowsAhead == 0) {
-                    p += (static_cast<UINT64>(value) / kSectorBytes + 1) * kSectorBytes;
+                // The scan goes on at the first sector after the file, in
+                // this window or in the one where the file ends: a file
+                // starting right behind it is still looked at. The file is
+                // the size plus the header when the size does not count it.
+                UINT64 fileBytes = static_cast<UINT64>(value);
+                if (type.sizeIncludesHeader == 0 && type.headerSize > 0)
+                    fileBytes += static_cast<UINT64>(type.headerSize);
+                const UINT64 pastFile = p + (fileBytes + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+                if (pastFile < length) {
+                    p = pastFile;
                 } else {
-                    // The file reaches into a later window: the scan goes on
-                    // after the window where it ends.
-                    next = w + windowsAhead + 1;
+                    resumeAt = windowStart + pastFile;
+                    next = std::max(w + 1, resumeAt / window);
                     break;
                 }
             }

@@ -1,5 +1,6 @@
 // The carving engine over disks held in memory: what it lists for each
 // rule of the scan, by a table of small disks.
+#include "carving/default_file_settings.h"
 #include "carving/my_jpg.h"
 #include "support/memory_disk_reader.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -26,6 +28,8 @@ struct Type {
     INT32 sizeFieldBytes = 0;
     std::uint16_t startSigOffset = 0;
     const wchar_t* category = L"Kind";
+    // Bytes before what the size field counts.
+    INT32 headerSize = 0;
 };
 
 SettingsRecord RecordOf(const Type& type, std::size_t index)
@@ -43,6 +47,7 @@ SettingsRecord RecordOf(const Type& type, std::size_t index)
     record.sizeFieldOffset = type.sizeFieldOffset;
     record.sizeFieldBytes = type.sizeFieldBytes;
     record.startSigOffset = type.startSigOffset;
+    record.headerSize = type.headerSize;
     record.index = static_cast<BYTE>(index);
     return record;
 }
@@ -165,11 +170,21 @@ TEST(CarvingEngine, ListsWhatEachRuleOfTheScanFinds)
         {"only a 4-byte size field lists",
          {Type{{0x42, 0x4D}, {}, static_cast<INT64>(kMiB), 0, 2, 2}}, {{10 * kSector, Concat({bm, LE32(100)})}}, kMiB,
          {}},
-        {"a size reaching into a later window resumes after the window it ends in",
+        {"a size reaching into a later window resumes at the sector after the file, in the window it ends in",
          {Type{{0x42, 0x4D}, {}, 4 * static_cast<INT64>(kMiB), 0, 2, 4}},
          {{0, Concat({bm, LE32(kMiB + kMiB / 2)})}, {kMiB + 0x1000, Concat({bm, LE32(100)})},
-          {2 * kMiB + 0x1000, Concat({bm, LE32(100)})}},
-         4 * kMiB, {{0, 0, 4 * kMiB}, {0, 2 * kMiB + 0x1000, 4 * kMiB}}},
+          {kMiB + kMiB / 2, Concat({bm, LE32(100)})}, {2 * kMiB + 0x1000, Concat({bm, LE32(100)})}},
+         4 * kMiB, {{0, 0, 4 * kMiB}, {0, kMiB + kMiB / 2, 4 * kMiB}, {0, 2 * kMiB + 0x1000, 4 * kMiB}}},
+        {"a size ending on a sector's end: the next file may start right behind it",
+         {sized}, {{0, Concat({bm, LE32(10 * kSector)})}, {10 * kSector, Concat({bm, LE32(100)})}}, kMiB,
+         {{0, 0, kMiB}, {0, 10 * kSector, kMiB}}},
+        {"a header the size does not count lengthens the file",
+         {Type{{0x42, 0x4D}, {}, static_cast<INT64>(kMiB), 0, 2, 4, 0, L"Kind", 8}},
+         {{0, Concat({bm, LE32(3 * kSector - 4)})}, {3 * kSector, Concat({bm, LE32(100)})},
+          {4 * kSector, Concat({bm, LE32(100)})}},
+         kMiB, {{0, 0, kMiB}, {0, 4 * kSector, kMiB}}},
+        {"a size reaching past the volume's end in its last, short window ends the scan",
+         {sized}, {{kMiB, Concat({bm, LE32(3 * kMiB / 4)})}}, kMiB + kMiB / 2, {{0, kMiB, kMiB}}},
         {"a start of one type that is another's end counts as a start",
          {Type{{0xAA, 0xBB}, {}, 1000}, Type{{0xCC, 0xDD}, {0xAA, 0xBB}, 3000}},
          {{5 * kSector, {0xCC, 0xDD}}, {10 * kSector, {0xAA, 0xBB}}}, kMiB,
@@ -189,6 +204,56 @@ TEST(CarvingEngine, ListsWhatEachRuleOfTheScanFinds)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Scan(c.types, c.puts, c.diskBytes), c.expected);
     }
+}
+
+// A RIFF WAVE file of `dataBytes` bytes of sound: its size field counts
+// what follows its first 8 bytes.
+std::vector<BYTE> WaveFile(std::uint32_t dataBytes)
+{
+    const std::vector<BYTE> riff = {'R', 'I', 'F', 'F'};
+    const std::vector<BYTE> wave = {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    // PCM, mono, 8000 samples a second, 8 bits.
+    const std::vector<BYTE> format = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0};
+    const std::vector<BYTE> data = {'d', 'a', 't', 'a'};
+    std::vector<BYTE> file =
+        Concat({riff, LE32(4 + 8 + 16 + 8 + dataBytes), wave, LE32(16), format, data, LE32(dataBytes)});
+    file.resize(file.size() + dataBytes, 0x80);
+    return file;
+}
+
+TEST(CarvingEngine, AFileStartingBehindASizedFileInTheWindowWhereThatEndsIsFound)
+{
+    // With the default types: a WAV from 0.5 MiB to past 1.5 MiB, then a
+    // JPEG at 1.75 MiB, in the window where the WAV ends; and a PDF right
+    // behind a BMP of three whole sectors.
+    const std::vector<BYTE> wave = WaveFile(kMiB);
+    const UINT64 jpegAt = kMiB + 3 * kMiB / 4;
+    const UINT64 bmpAt = 2 * kMiB + 0x4000;
+    const UINT64 pdfAt = bmpAt + 3 * kSector;
+    std::vector<std::uint8_t> volume(3 * kMiB, 0);
+    auto put = [&](UINT64 at, const std::vector<BYTE>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), volume.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(kMiB / 2, wave);
+    put(jpegAt, Concat({kJpegStart, {0xE0, 0x00, 0x10}, std::vector<BYTE>(3000, 0x33), kJpegEnd}));
+    put(bmpAt, Concat({{'B', 'M'}, LE32(3 * kSector), LE32(0), LE32(54)}));
+    put(pdfAt, {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'});
+    MemoryDiskReader reader(volume);
+    myJpg engine;
+    for (const SettingsRecord& record : DefaultSettingsRecords())
+        engine.AddSettingsRecord(record);
+    engine.reader = &reader;
+    engine.diskBytes = static_cast<INT64>(volume.size());
+    ASSERT_TRUE(engine.RunRawScan());
+    std::vector<std::pair<std::wstring, UINT64>> found;
+    for (const FoundFile& file : engine.foundFiles)
+        found.emplace_back(engine.types[file.typeIndex].ext, file.start);
+    // The JPEG and the PDF have no end at a sector's start: they are listed
+    // from the pending starts after the scan.
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+    const std::vector<std::pair<std::wstring, UINT64>> expected = {
+        {L"wav", kMiB / 2}, {L"jpg", jpegAt}, {L"bmp", bmpAt}, {L"pdf", pdfAt}};
+    EXPECT_EQ(found, expected);
 }
 
 TEST(CarvingEngine, SignaturesAndSizeFieldsOutsideTheSectorNeverMatchNorAreRead)
