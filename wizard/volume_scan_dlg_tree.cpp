@@ -125,12 +125,19 @@ void VolumeScanDlg::saveOneFile(LPARAM data)
         return;
     }
     CString path;
-    currentParser->SaveFile(data, folder, &path);
-    // Shown whatever the save returned, where the file system shows it.
+    // A file without data makes no file and loses nothing: not a failure.
+    const bool writes = currentParser->SaveWritesFile(data);
+    const bool saved = currentParser->SaveFile(data, folder, &path);
+    CString text;
+    if (writes && !saved) {
+        // Never a silent loss, nor a loss told as a success.
+        text.Format(kFileNotWrittenText, path.GetString());
+        Report(text.GetString());
+        return;
+    }
     const SavedFileMessage message = currentParser->Row().doubleClickMessage;
     if (message == SavedFileMessage::None)
         return;
-    CString text;
     text.Format(kFileDumpedText, path.GetString());
     if (message == SavedFileMessage::DefaultCaption)
         MessageBox(text.GetString(), nullptr, MB_OK);

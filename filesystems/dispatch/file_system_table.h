@@ -41,6 +41,9 @@ enum class SavedFileMessage {
 };
 
 constexpr const wchar_t* kFileDumpedText = L"file is dumped in path  :  %s   ";
+// A double click's save that could not write the file whole, in every
+// file system, with the product caption and the information icon.
+constexpr const wchar_t* kFileNotWrittenText = L"File not written whole: %s";
 
 // How the name search names a file system's entries in a hit's path.
 struct SearchNameRules {

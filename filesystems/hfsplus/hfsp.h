@@ -98,7 +98,8 @@ public:
     // Writes the entry's data fork into a file in `folder` named after the
     // entry (under the name the current save gives it), with its dates.
     // False when nothing was written (no data, the file could not be
-    // created) or when the file could not be written whole.
+    // created) or when the file could not be written whole. `savedPath`
+    // gets the path, also for an entry without data (no file is made).
     bool SaveFile(const CString& folder, const HfspEntry& entry, CString* savedPath = nullptr);
 
     // The tree's order without the tree: the entries FillTree puts under

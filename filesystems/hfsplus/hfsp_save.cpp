@@ -5,6 +5,7 @@
 #include "hfs_date.h"
 
 #include "filesystems/common/output_file.h"
+#include "filesystems/common/safe_output_name.h"
 #include "filesystems/common/size_text.h"
 #include "filesystems/common/time_text.h"
 
@@ -61,10 +62,14 @@ HFSP::FileTimes HFSP::GetFileTimes(const HfspEntry& entry) const
 
 bool HFSP::SaveFile(const CString& folder, const HfspEntry& entry, CString* savedPath)
 {
-    if (!HasData(entry))
-        return false;
     CString name = entry.name;
     name.Trim();
+    if (!HasData(entry)) {
+        // No file is made, but the caller still learns where it would be.
+        if (savedPath != nullptr)
+            *savedPath = folder + L"/" + MakeSafeOutputName(name);
+        return false;
+    }
     const CString path = folder + L"/" + outputNames.Claim(folder + L"/", name);
     if (savedPath != nullptr)
         *savedPath = path;

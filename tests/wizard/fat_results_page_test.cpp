@@ -114,6 +114,22 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         EXPECT_EQ(fixtures::ReadFileBytes((binOut / "letter.txt").string()),
                   std::vector<std::uint8_t>({'d', 'e', 'a', 'r', ' ', 'a', 'n', 'n', '\n'}));
 
+        // A double click writes one file into the folder the last Save
+        // chose, without a word; one it cannot write (a folder in the way)
+        // is named with its path.
+        const HTREEITEM readme = ItemAt(run, {L"README.TXT"});
+        driver.ClickTreeItem(kTree, readme);
+        driver.DoubleClickTreeItem(kTree, readme);
+        EXPECT_FALSE(driver.HasOpenRequest());
+        EXPECT_TRUE(fs::is_regular_file(binOut / "README.TXT"));
+        fs::create_directory(binOut / "NOTE.MD");
+        const HTREEITEM note = ItemAt(run, {L"NOTE.MD"});
+        driver.ClickTreeItem(kTree, note);
+        driver.DoubleClickTreeItem(kTree, note);
+        const auto failed = driver.AnswerMessageBox(IDOK);
+        EXPECT_EQ(failed.text, FormatWideText(kFileNotWrittenText, (binOut / "NOTE.MD").wstring().c_str()));
+        EXPECT_EQ(failed.caption, L"Quillmoor");
+
         driver.Press(kBack);
         EXPECT_EQ(driver.ShownPage(), results_road::kRecoveryModePage);
     }

@@ -213,6 +213,23 @@ TEST_F(HfsPlusResultsPage, StandardModeFromTheImageToSavedFilesInEitherEdition)
                 expectSavedAs(unicodeOut / "top.txt", e);
             }
         }
+        // A file without data makes no file, and the message still names
+        // the path it was given.
+        const HTREEITEM zero = ItemAt(run, {L"docs", L"zero.txt"});
+        driver.ClickTreeItem(kTree, zero);
+        driver.DoubleClickTreeItem(kTree, zero);
+        const auto empty = driver.AnswerMessageBox(IDOK);
+        EXPECT_EQ(empty.text, FormatWideText(kFileDumpedText, (unicodeOut / "zero.txt").wstring().c_str()));
+        EXPECT_FALSE(fs::exists(unicodeOut / "zero.txt"));
+        // A save that cannot write the file (a folder in the way) says so,
+        // with the path, instead of claiming it was dumped.
+        fs::create_directory(unicodeOut / "report.txt");
+        const HTREEITEM report = ItemAt(run, {L"docs", L"report.txt"});
+        driver.ClickTreeItem(kTree, report);
+        driver.DoubleClickTreeItem(kTree, report);
+        const auto failed = driver.AnswerMessageBox(IDOK);
+        EXPECT_EQ(failed.text, FormatWideText(kFileNotWrittenText, (unicodeOut / "report.txt").wstring().c_str()));
+        EXPECT_EQ(failed.caption, L"Quillmoor");
 
         driver.Press(kBack);
         EXPECT_EQ(driver.ShownPage(), kRecoveryModePage);
