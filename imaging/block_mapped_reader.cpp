@@ -31,6 +31,7 @@ bool BlockMappedReader::OpenImageFile(const CString& path)
     imageFileLength = 0;
     lastSeekOffset = 0;
     blockAllocated = 1;
+    m_diskBytes = 0;
     HANDLE file = ::CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -42,6 +43,12 @@ bool BlockMappedReader::OpenImageFile(const CString& path)
     if (::GetFileSizeEx(file, &size))
         imageFileLength = static_cast<UINT64>(size.QuadPart);
     return true;
+}
+
+void BlockMappedReader::SetDiskSectors(UINT64 sectors)
+{
+    m_diskBytes = sectors > std::numeric_limits<UINT64>::max() / kSector ? std::numeric_limits<UINT64>::max()
+                                                                          : sectors * kSector;
 }
 
 bool BlockMappedReader::ReadImageAt(UINT64 position, void* buffer, std::size_t length, std::size_t* got)
@@ -96,9 +103,16 @@ BlockMappedReader::Run BlockMappedReader::mapChecked(INT64 offset, bool alignToS
     UINT64 position = static_cast<UINT64>(v);
     if (alignToSector)
         position -= position % kSector;
+    // The disk ends where its header says, even where a table sized from
+    // its region (or a grain directory) reaches further: what lies past it
+    // is not the disk's, and a read there fails like one past the table.
+    if (m_diskBytes != 0 && position >= m_diskBytes)
+        return Run{};
     Run run = MapPosition(position);
     if (run.length == 0)
         run.length = std::numeric_limits<UINT64>::max();
+    if (m_diskBytes != 0 && run.kind != Run::Kind::Beyond)
+        run.length = std::min(run.length, m_diskBytes - position);
     return run;
 }
 

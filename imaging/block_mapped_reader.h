@@ -43,6 +43,10 @@ protected:
     // Opens the image read-only (the reader never writes to it), closing any
     // image opened before and clearing the tables. Sets imageFileLength.
     bool OpenImageFile(const CString& path);
+    // The virtual disk's size as the image's header states it, in sectors:
+    // nothing at or past it is mapped, however far the block tables reach.
+    // 0 (a header that states no size) leaves the tables as the only end.
+    void SetDiskSectors(UINT64 sectors);
     void CloseImageFile();
 
     // Reads up to length bytes at a file position; returns the bytes read,
@@ -51,5 +55,8 @@ protected:
 
 private:
     Run mapChecked(INT64 offset, bool alignToSector);
+
+    // Bytes of the virtual disk; 0 when the header states no size.
+    UINT64 m_diskBytes = 0;
     bool readAllocated(UINT64 position, BYTE* out, std::size_t length);
 };

@@ -36,6 +36,7 @@ bool FileReadSeekVdi::Open(const CString& path)
     const UINT32 allocated = view.le32(0x184);
 
     AppState().g_diskSectorCount = diskSize / 512;
+    SetDiskSectors(AppState().g_diskSectorCount);
     if (diskSize == 0 || headerSize == 0 || allocated == 0 || blockSize == 0)
         return false;
 

@@ -72,6 +72,7 @@ bool FileReadSeekVHD::Open(const CString& path)
     bitmapBytes = static_cast<UINT32>(((size / kSector + 7) / 8 + kSector - 1) / kSector * kSector);
     tableOffset = batOffset;
     AppState().g_diskSectorCount = currentSize / kSector;
+    SetDiskSectors(AppState().g_diskSectorCount);
 
     // Entries the file cannot hold end the table.
     const UINT64 entries = std::min<UINT64>(maxEntries, (imageFileLength - batOffset) / 4);

@@ -49,6 +49,7 @@ bool FileReadSeekVHDX::Open(const CString& path)
     sectorsPerBlock = layout.blockSize / kSector;
     const UINT64 chunkRatio = layout.ChunkRatio();
     AppState().g_diskSectorCount = layout.virtualDiskSize / kSector;
+    SetDiskSectors(AppState().g_diskSectorCount);
 
     // Only the entries the file holds are taken: a BAT region that runs past
     // the end of a damaged image ends the table there, and positions past it

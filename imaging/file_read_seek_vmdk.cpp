@@ -80,6 +80,7 @@ bool FileReadSeekVmdk::Open(const CString& path)
     if (!descriptor.extents.empty())
         lastExtentType = descriptor.extents.back().type;
     AppState().g_diskSectorCount = VmdkTotalSectors(descriptor);
+    SetDiskSectors(AppState().g_diskSectorCount);
     return true;
 }
 

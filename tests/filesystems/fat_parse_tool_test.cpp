@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -182,5 +184,42 @@ INSTANTIATE_TEST_SUITE_P(Disks, FatParseToolTest, ::testing::ValuesIn(kDisks),
                              return std::string(std::string(disk.param.image).back() == 'x' ? "Vhdx" : "Vhd") +
                                     (disk.param.volume == 0 ? "Fat16" : "Fat32");
                          });
+
+// A volume cut off with its disk, both claiming the 64 MiB it was made
+// with: the files whose data lies past the disk's 4 MiB are named not
+// written whole in either image format (past the disk's end there is
+// nothing, however far a VHDX's block table reaches), and what the disk
+// holds is saved as it is.
+class CutDiskSaveTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CutDiskSaveTest, FilesPastTheDisksEndAreNotWrittenWhole)
+{
+    ASSERT_FALSE(fixtures::Ensure("cut_disks.sh").empty());
+    fixtures::TempDir out("fat-cut");
+    const ToolRun run = runParse("'" + fixtures::Path(GetParam()) + "' --volume 0 --mode standard --save '" +
+                                 out.path() + "'");
+    EXPECT_EQ(run.status, 3) << run.err;
+    std::set<std::string> notWhole;
+    std::istringstream lines(run.err);
+    const std::string prefix = "not written whole: " + out.path() + "/";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0)
+            notWhole.insert(line.substr(prefix.size()));
+    }
+    EXPECT_EQ(notWhole, (std::set<std::string>{"AFTER.TXT", "BIG.BIN"})) << run.err;
+
+    const auto early = fixtures::ReadFileBytes(out / "EARLY.TXT");
+    EXPECT_EQ(std::string(early.begin(), early.end()), "early bytes, on the disk\n");
+    // big.bin's bytes on the disk come back, the first MiB of them at least.
+    std::string numbers;
+    for (int i = 1; i <= 400000; ++i)
+        numbers += std::to_string(i) + "\n";
+    const auto big = fixtures::ReadFileBytes(out / "BIG.BIN");
+    ASSERT_EQ(big.size(), numbers.size());
+    EXPECT_TRUE(std::equal(big.begin(), big.begin() + (1 << 20), numbers.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutDiskSaveTest, ::testing::Values("fat32-cut-disk.vhdx", "fat32-cut-disk.vhd"),
+                         [](const auto& p) { return std::string(p.param).back() == 'x' ? "Vhdx" : "Vhd"; });
 
 } // namespace

@@ -122,24 +122,44 @@ TEST_P(ReaderEdgeTest, LastSectorReadsAndReportsSuccess)
     EXPECT_EQ(got, rawAt(size - 4096, 4096));
 }
 
-TEST_P(ReaderEdgeTest, BeyondTheBlockTableIsZerosAndFailure)
+TEST_P(ReaderEdgeTest, BeyondTheDisksEndIsZerosAndFailure)
 {
     const auto size = static_cast<std::int64_t>(raw.size());
-    // Straddling the end: the part on the disk is delivered, the rest zeros
-    // (whether the table reaches past the disk is the format's affair).
+    // The disk ends at the size its header states, wherever its block
+    // table or grain directory ends: the last sector is there, the one
+    // after it is not.
+    EXPECT_TRUE(reader->Seek(size - 512, 0));
+    EXPECT_FALSE(reader->Seek(size, 0));
+    EXPECT_FALSE(reader->Seek(size + 100 * kMiB, 0));
+    reader->volumeOffset = size - 512;
+    EXPECT_TRUE(reader->Seek(0, 0));
+    EXPECT_FALSE(reader->Seek(512, 0));
+    reader->volumeOffset = 0;
+
+    // Straddling the end: the part on the disk is delivered, the rest is
+    // zeros, and the read fails.
     bool ok = true;
     auto got = readAt(size - 512, 1024, &ok);
+    EXPECT_FALSE(ok);
     EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.begin() + 512), rawAt(size - 512, 512));
     EXPECT_TRUE(allZero(got, 512, 1024));
+    // So does a read that starts past the end: none of it is the disk's.
+    got = readAt(size, 1024, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(allZero(got, 0, 1024));
 
-    // Far beyond any block table: Seek fails and Read gives zeros and
-    // failure, not bytes from wherever the file was positioned before.
-    // A sparse VMDK maps every position (absent grain tables read as zeros).
-    const bool vmdk = image.size() > 5 && image.compare(image.size() - 5, 5, ".vmdk") == 0;
+    // What the reader says of the disk's bytes ends there too.
+    UINT64 length = 0;
+    EXPECT_EQ(reader->DescribeExtent(size - 512, length), readWriteInterface::Extent::Stored);
+    EXPECT_EQ(length, 512u);
+    EXPECT_EQ(reader->DescribeExtent(size, length), readWriteInterface::Extent::Beyond);
+
+    // Far beyond: Seek fails and Read gives zeros and failure, not bytes
+    // from wherever the file was positioned before.
     reader->Seek(7 * kMiB, 0);
-    EXPECT_EQ(reader->Seek(std::int64_t{1} << 50, 0), vmdk);
+    EXPECT_FALSE(reader->Seek(std::int64_t{1} << 50, 0));
     std::vector<std::uint8_t> buffer(1024, 0xCC);
-    EXPECT_EQ(reader->Read(buffer.data(), 1024), vmdk);
+    EXPECT_FALSE(reader->Read(buffer.data(), 1024));
     EXPECT_TRUE(allZero(buffer, 0, buffer.size()));
 
     // A negative position fails before any table is indexed.
