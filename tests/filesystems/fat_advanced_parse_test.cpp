@@ -11,6 +11,9 @@
 #include "filesystems/dispatch/fat_volume_parser.h"
 #include "filesystems/fat/fat_scanned_slot.h"
 #include "imaging/app_shared_state.h"
+#include "imaging/file_read_seek_vhd.h"
+#include "imaging/file_read_seek_vhdx.h"
+#include "imaging/volume_info.h"
 #include "platform/win32/text_encoding.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +114,52 @@ TEST(FatCandidateTest, SearchFindsTablesInOrderUpToTheMaximum)
     parser.InitVolume(&reader);
     parser.volumeBytes = static_cast<INT64>(volume.size());
     EXPECT_EQ(parser.FindFatCandidates(3), (std::vector<INT64>{0x10000}));
+}
+
+// Counts the bytes read through the image reader, and stops the search
+// (a hang guard only) once it has read far more than the image holds.
+template <typename Reader>
+class ByteCountingReader : public Reader {
+public:
+    bool Read(void* buffer, UINT32 length) override
+    {
+        bytes += length;
+        if (bytes > kGuard && parser != nullptr)
+            parser->stopRequested = 1;
+        return Reader::Read(buffer, length);
+    }
+    static constexpr std::uint64_t kGuard = std::uint64_t{1} << 30;
+    std::uint64_t bytes = 0;
+    FatParser* parser = nullptr;
+};
+
+// A FAT32 partition and boot sector claiming 2 TiB on a disk of 4 MiB, in
+// a VHDX (whose block table reaches far past the disk) and in a dynamic
+// VHD: the search for tables reads the disk's 3 MiB of the volume once
+// and finds its two tables.
+template <typename Reader>
+void SearchTheClaimingDisk(const char* image)
+{
+    SCOPED_TRACE(image);
+    ByteCountingReader<Reader> reader;
+    ASSERT_TRUE(reader.Open(CString(fixtures::Path(image).c_str())));
+    Fat32Class parser;
+    reader.parser = &parser;
+    parser.volume.startSector = 2048;
+    parser.volume.sizeText = L"2097150";
+    parser.InitVolume(&reader);
+    parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
+    const std::vector<INT64> found = parser.FindFatCandidates(3);
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_LE(reader.bytes, std::uint64_t{3} << 20);
+    EXPECT_EQ(parser.stopRequested, 0);
+}
+
+TEST(FatCandidateTest, ASearchOfAVolumeClaimingMoreThanItsDiskReadsTheDiskOnly)
+{
+    ASSERT_FALSE(fixtures::Ensure("cut_disks.sh").empty());
+    SearchTheClaimingDisk<FileReadSeekVHDX>("fat32-claiming-disk.vhdx");
+    SearchTheClaimingDisk<FileReadSeekVHD>("fat32-claiming-disk.vhd");
 }
 
 // The advanced-options page's cluster list: the boot sector's sectors per
