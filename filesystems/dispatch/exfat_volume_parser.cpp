@@ -109,15 +109,13 @@ bool ExFatVolumeParser::Counts(LPARAM data) const { return EntryOf(data) != null
 bool ExFatVolumeParser::IsFolder(LPARAM data) const
 {
     const ExFatEntry* entry = EntryOf(data);
-    return entry != nullptr && IsShownFolder(entry->attributes);
+    return entry != nullptr && IsExFatDirectory(entry->attributes);
 }
 
-// Only a folder's children are shown: a record walked as a directory but
-// shown as a file keeps its children out of the tree.
 bool ExFatVolumeParser::HasChildren(LPARAM data) const
 {
     const ExFatEntry* entry = EntryOf(data);
-    return entry != nullptr && IsShownFolder(entry->attributes) && entry->firstChild != nullptr;
+    return entry != nullptr && IsExFatDirectory(entry->attributes) && entry->firstChild != nullptr;
 }
 
 EntryFacts ExFatVolumeParser::Facts(LPARAM data)
@@ -134,7 +132,7 @@ void ExFatVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
         facts = EntryFacts();
         return;
     }
-    facts.folder = IsShownFolder(entry->attributes);
+    facts.folder = IsExFatDirectory(entry->attributes);
     facts.deleted = entry->IsDeleted();
     facts.size = entry->validDataLength;
     facts.name = entry->name;
@@ -160,7 +158,7 @@ void ExFatVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
             break;
         item.data = reinterpret_cast<LPARAM>(child);
         item.name = child->name;
-        item.folder = IsShownFolder(child->attributes);
+        item.folder = IsExFatDirectory(child->attributes);
         item.hasChildren = item.folder && child->firstChild != nullptr;
         // Marked when deleted itself or when the folder is.
         item.red = child->IsDeleted() || folder->IsDeleted();
@@ -195,7 +193,7 @@ bool ExFatVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* sa
 bool ExFatVolumeParser::SaveAcceptsFolder(LPARAM data)
 {
     const ExFatEntry* entry = EntryOf(data);
-    return entry != nullptr && IsShownFolder(entry->attributes) && entry->firstChild != nullptr;
+    return entry != nullptr && IsExFatDirectory(entry->attributes) && entry->firstChild != nullptr;
 }
 
 // The pairs lie in the bin folder itself.

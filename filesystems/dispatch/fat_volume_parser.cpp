@@ -167,18 +167,14 @@ bool FatVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* save
     return m_parser->SaveFile(path, *entry);
 }
 
-// FAT16's save enters only the plain, read-only and hidden-system
-// directory values; FAT32's every directory value. Every other entry is
-// saved as a file.
+// Every directory is entered, whatever other attribute bits it has;
+// every other entry is saved as a file.
 SaveRole FatVolumeParser::SaveRoleOf(LPARAM data)
 {
     const FatEntry* entry = EntryOf(data);
     if (entry == nullptr)
         return SaveRole::Neither;
-    const bool folder = m_parser->Width() == FatWidth::Fat16
-                            ? entry->attr == 0x10 || entry->attr == 0x11 || entry->attr == 0x13
-                            : IsFatDirectoryAttribute(entry->attr);
-    return folder ? SaveRole::Folder : SaveRole::File;
+    return IsFatDirectoryAttribute(entry->attr) ? SaveRole::Folder : SaveRole::File;
 }
 
 INT64 FatVolumeParser::SaveSizeBytes(LPARAM data)

@@ -38,16 +38,6 @@ struct ExFatEntry {
     bool IsDeleted() const { return entryType == 0x05; }
 };
 
-// Directory attribute values, matched whole. The walk enters a set whose
-// attributes are one of eight values; the tree, the file list and the
-// saves take seven of them as folders: a set with 0x14 has its children
-// recorded under it but is shown and saved as a file.
-inline bool IsWalkedDirectory(UINT16 attributes)
-{
-    switch (attributes) {
-    case 0x10: case 0x11: case 0x12: case 0x13: case 0x14: case 0x15: case 0x16: case 0x30: return true;
-    default: return false;
-    }
-}
-
-inline bool IsShownFolder(UINT16 attributes) { return attributes != 0x14 && IsWalkedDirectory(attributes); }
+// A set is a directory when its attributes have the directory bit, with
+// any of the others: it is walked, shown and saved as a folder.
+inline bool IsExFatDirectory(UINT16 attributes) { return (attributes & 0x10) != 0; }

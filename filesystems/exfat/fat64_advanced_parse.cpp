@@ -33,9 +33,10 @@ constexpr unsigned kDeepestWalk = 256;
 constexpr UINT64 kLargestDirectoryBytes = 256u << 20;
 constexpr BYTE kVolumeLabel = 0x83;
 
-// The attribute values whose sets the rebuild walks as directories
-// (0x14 and 0x16 are taken as files here).
-bool AdvancedWalkSet(UINT16 attributes)
+// The attribute values of the sets the scan takes for entry sets besides
+// plain files (a directory with system set is not looked for; met in a
+// directory walked, it is walked as every directory is).
+bool ScannedDirectorySet(UINT16 attributes)
 {
     switch (attributes) {
     case 0x10: case 0x11: case 0x12: case 0x13: case 0x15: case 0x30: return true;
@@ -79,7 +80,7 @@ std::size_t ScannedEntrySetEnd(const ByteView& area, std::size_t slot)
     if (!IsFileEntry(file.u8(kType)))
         return 0;
     const BYTE attributes = file.u8(kAttributes);
-    const bool known = attributes == 0x20 || AdvancedWalkSet(attributes);
+    const bool known = attributes == 0x20 || ScannedDirectorySet(attributes);
     if (!known || file.le16(6) != 0 || !ZeroBytes(file, 25, 32))
         return 0;
     if (slot + 1 >= slots)
@@ -292,7 +293,7 @@ void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& dire
             slot = std::max(slot, (cluster + 1) * slotsPerCluster);
             continue;
         }
-        if (entries.size() != before && AdvancedWalkSet(record.attributes) && depth < kDeepestWalk)
+        if (entries.size() != before && IsExFatDirectory(record.attributes) && depth < kDeepestWalk)
             WalkScannedDirectory(walk, entries.back(), entries.back().self, depth + 1);
     }
 }
@@ -346,7 +347,7 @@ void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFa
         record.parent = kRootRecord;
         const std::size_t before = entries.size();
         RecordScanned(record, position, walk.rootEnd);
-        if (entries.size() != before && AdvancedWalkSet(record.attributes))
+        if (entries.size() != before && IsExFatDirectory(record.attributes))
             WalkScannedDirectory(walk, entries.back(), entries.back().self, 1);
     }
     foundSets.clear();

@@ -214,7 +214,7 @@ void Fat64Class::WalkRootDirectory()
         }
         record.parent = level.parent;
         record.self = static_cast<UINT32>(entries.size());
-        if (!IsWalkedDirectory(record.attributes)) {
+        if (!IsExFatDirectory(record.attributes)) {
             entries.push_back(std::move(record));
             continue;
         }

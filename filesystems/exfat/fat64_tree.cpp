@@ -52,7 +52,7 @@ void Fat64Class::FillTree()
                 continue;
             // A folder item gets no children here (they come when it is
             // first expanded), so there is nothing to expand yet.
-            InsertTreeItem(entry.name, IsShownFolder(entry.attributes), rootItem, reinterpret_cast<LPARAM>(&entry),
+            InsertTreeItem(entry.name, IsExFatDirectory(entry.attributes), rootItem, reinterpret_cast<LPARAM>(&entry),
                            entry.IsDeleted());
         }
     });

@@ -39,10 +39,10 @@ struct LongNamePiece {
 constexpr LongNamePiece kLongNamePieces[] = {{1, 5}, {14, 6}, {28, 2}};
 } // namespace fat_slot
 
-// The attribute values that make an entry a directory: the directory bit
-// alone or with one or two of read-only, hidden and system, and with
-// archive (0x17, with all three, is none).
+// An entry is a directory when its attribute has the directory bit, with
+// any of read-only, hidden, system and archive: a long-name part (0x0F)
+// never has it, and a slot with the volume-label bit is a label.
 inline bool IsFatDirectoryAttribute(BYTE attr)
 {
-    return (attr >= 0x10 && attr <= 0x16) || attr == 0x30;
+    return (attr & 0x10) != 0 && (attr & fat_slot::kVolumeLabel) == 0;
 }

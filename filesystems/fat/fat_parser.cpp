@@ -128,10 +128,4 @@ CString FatParser::MakeShortName(const CString& name) const
     return MakeShortNameText(name, m_width == FatWidth::Fat32);
 }
 
-bool FatParser::TopLevelFolder(BYTE attr) const
-{
-    if (m_width == FatWidth::Fat16)
-        return attr == 0x10 || attr == 0x11 || attr == 0x13;
-    // Every directory value but 0x14 (directory and system).
-    return IsFatDirectoryAttribute(attr) && attr != 0x14;
-}
+bool FatParser::TopLevelFolder(BYTE attr) const { return IsFatDirectoryAttribute(attr); }

@@ -210,7 +210,7 @@ TEST(ExFatAdvancedRebuildTest, RootRangeOrphansAndAFolderThatNamesItself)
     EXPECT_EQ(byName["inner.txt"][0]->parent, byName["top"][0]->self);
     EXPECT_EQ(byName["lost.txt"][0]->parent, Fat64Class::kOrphanRecord);
     // The orphans' folder is a folder even though the first set is a file.
-    EXPECT_TRUE(IsShownFolder(parser.entries[Fat64Class::kOrphanRecord].attributes));
+    EXPECT_TRUE(IsExFatDirectory(parser.entries[Fat64Class::kOrphanRecord].attributes));
 }
 
 TEST(ExFatAdvancedRebuildTest, AParseRunAgainScansAfresh)

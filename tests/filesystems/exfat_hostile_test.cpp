@@ -8,6 +8,7 @@
 #include "support/memory_disk_reader.h"
 #include "support/printers.h"
 
+#include "filesystems/dispatch/folder_save.h"
 #include "imaging/app_shared_state.h"
 
 #include <gtest/gtest.h>
@@ -286,21 +287,39 @@ const HostileCase kCases[] = {
          EXPECT_EQ(c.Listed(), 2u);
          EXPECT_NE(c.Item("later/child.txt"), nullptr);
      }},
-    {"a set with attributes 0x14 is walked but shown as a file",
+    {"sets with the directory bit and any other bits are folders, listed, counted and saved",
      [](ExFatImageBuilder& b, Bytes& root) {
-         SetSpec system = folder(u"system dir", 4);
-         system.attributes = 0x14;
-         ExFatImageBuilder::AddSet(root, system);
-         Bytes inside;
-         ExFatImageBuilder::AddSet(inside, file(u"hidden child.txt", 0, 0));
-         b.PlaceDirectory(inside, {4});
+         const std::uint16_t attributes[] = {0x12, 0x14, 0x16, 0x30, 0x32, 0x37};
+         for (std::uint32_t i = 0; i < std::size(attributes); ++i) {
+             const std::u16string name = u"dir " + std::u16string(1, static_cast<char16_t>(u'a' + i));
+             SetSpec spec = folder(name.c_str(), 4 + 2 * i);
+             spec.attributes = attributes[i];
+             ExFatImageBuilder::AddSet(root, spec);
+             Bytes inside;
+             ExFatImageBuilder::AddSet(inside, file(u"child.txt", 5 + 2 * i, 100));
+             b.PlaceDirectory(inside, {4 + 2 * i});
+             b.Fill(5 + 2 * i, 1, static_cast<std::uint8_t>('a' + i));
+         }
+         // Six sets fill more than the root's first cluster.
+         b.Chain({2, 3});
+         b.PlaceDirectory(root, {2, 3});
+         root.clear();
      },
      [](Crafted& c) {
-         EXPECT_EQ(c.Listed(), 1u);
-         EXPECT_FALSE(c.Item("system dir")->facts.folder);
-         const ExFatEntry& entry = c.volume.Entry(c.Item("system dir")->data);
-         ASSERT_NE(entry.firstChild, nullptr);
-         EXPECT_EQ(entry.firstChild->name, CString(L"hidden child.txt"));
+         EXPECT_EQ(c.Listed(), 12u);
+         const parse_tool::SaveReport report = c.volume.host.SaveAll(c.out.path(), true);
+         EXPECT_EQ(report.files, 6u);
+         EXPECT_EQ(report.failed, 0u);
+         for (char letter = 'a'; letter <= 'f'; ++letter) {
+             const std::string dir = std::string("dir ") + letter;
+             SCOPED_TRACE(dir);
+             ASSERT_NE(c.Item(dir), nullptr);
+             EXPECT_TRUE(c.Item(dir)->facts.folder);
+             EXPECT_EQ(CountFolderFiles(c.volume.adaptor, c.Item(dir)->data), 1);
+             ASSERT_NE(c.Item(dir + "/child.txt"), nullptr);
+             EXPECT_EQ(fixtures::ReadFileBytes(c.out.path() + "/" + dir + "/child.txt"),
+                       filled(100, static_cast<std::uint8_t>(letter)));
+         }
      }},
 };
 

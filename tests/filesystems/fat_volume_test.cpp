@@ -156,7 +156,12 @@ TEST_P(FatVolumeTest, TheTopLevelShowsFoldersAndArchiveFilesOnly)
     EXPECT_EQ(parser().entries[0].name, CString(L"DUMMY ENTRY"));
     EXPECT_EQ(parser().entries[0].attr, 0x08);
     EXPECT_EQ(parser().entries[1].attr, 0x08);
-    EXPECT_FALSE(parser().TopLevelFolder(0x14) && GetParam().width == FatWidth::Fat32);
+    // Every directory, whatever other bits it has; never a label or a
+    // long-name part.
+    for (const BYTE attr : {0x10, 0x12, 0x14, 0x16, 0x17, 0x30, 0x32, 0x37})
+        EXPECT_TRUE(parser().TopLevelFolder(attr)) << int{attr};
+    for (const BYTE attr : {0x00, 0x08, 0x0F, 0x18, 0x20, 0x28})
+        EXPECT_FALSE(parser().TopLevelFolder(attr)) << int{attr};
 }
 
 // The volume's DOS times are its local clock time: the list shows them as
