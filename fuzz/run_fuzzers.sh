@@ -45,6 +45,15 @@ seed ntfs_candidates_fuzzer "$fixtures/ntfs-tiny-volume.raw" $((2 << 20))
 seed exfat_parser_fuzzer "$fixtures/exfat-tiny-volume.raw" $((512 << 10))
 seed exfat_parser_fuzzer "$fixtures/exfat-small-clusters.raw" $((4 << 20))
 seed ext_parser_fuzzer "$fixtures/ext-tiny.raw" $((1 << 20))
+# ext_seed NAME OFFSET BYTES...: the tiny volume with bytes put at OFFSET
+ext_seed() {
+  local file=$corpus_root/ext_parser_fuzzer/$1.seed at=$2
+  shift 2
+  cp "$fixtures/ext-tiny.raw" "$file"
+  printf "$*" | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
+}
+# The root folder (block 11) with a.txt's entry, its fourth, named ".".
+ext_seed dot-past-start $((11 * 1024 + 44 + 6)) '\x01\x01.'
 # The block areas of the tiny volume's inodes 12 to 15 (at 0x28 in each
 # 256-byte inode of the table at block 42), each followed by the volume.
 for inode in 12 13 14 15; do

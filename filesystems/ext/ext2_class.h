@@ -127,8 +127,10 @@ private:
     bool acceptSuperblock(const BYTE* bytes, UINT64 offset);
     InodeRecord* recordAt(UINT32 index);
     InodeRecord& recordFor(UINT32 index);
-    void walkDirectory(const PendingDirectory& directory, INT32& current);
-    void walkDirectoryBytes(const ByteView& bytes, INT32& current);
+    void walkDirectory(const PendingDirectory& directory);
+    // `folderStart`: the bytes are the folder's first block, where "." and
+    // ".." lie.
+    void walkDirectoryBytes(const ByteView& bytes, INT32 current, bool folderStart);
     UINT64 fileBlocksOf(UINT64 size, bool extents) const;
 
     VolumeRangeReader m_volume;

@@ -68,9 +68,13 @@ UINT64 ext2Class::fileBlocksOf(UINT64 size, bool extents) const
     return std::min(blocks, most);
 }
 
-void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32& current)
+void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool folderStart)
 {
+    // "." and ".." are the first two entries of the folder's first block,
+    // by position; an entry of either name anywhere else is an ordinary one.
+    std::size_t position = 0;
     ForEachDirectoryEntry(bytes, fileTypeFeature != 0, [&](const ExtDirectoryEntry& entry) {
+        const std::size_t at = position++;
         const UINT32 n = entry.inode;
         // An entry naming an inode past the volume's ends the block.
         if (n > inodeCount)
@@ -84,19 +88,20 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32& current)
             else if (entry.fileType == ext_directory::kRegularFile)
                 recordFor(index).mode = kInodeRecordFileBit;
         }
-        if (nameIs(entry, ".")) {
+        if (folderStart && at == 0 && nameIs(entry, ".")) {
             // The root's own entry is shown under ROOT as ".".
-            if (n == static_cast<UINT32>(kRootKey)) {
+            if (current == kRootKey && n == static_cast<UINT32>(kRootKey)) {
                 InodeRecord& root = recordFor(index);
                 root.name = nameBuffers.Copy(entry.name, entry.nameLength);
                 root.parent = kRootKey;
-                current = kRootKey;
-            } else {
-                current = static_cast<INT32>(index);
             }
             return true;
         }
-        if (nameIs(entry, ".."))
+        if (folderStart && at == 1 && nameIs(entry, ".."))
+            return true;
+        // A folder is no entry of its own.
+        const INT32 self = current == kRootKey ? kRootKey - 1 : current;
+        if (static_cast<INT32>(index) == self)
             return true;
         // A later listing of the same inode (a hard link) takes its place.
         InodeRecord& record = recordFor(index);
@@ -106,15 +111,18 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32& current)
     });
 }
 
-void ext2Class::walkDirectory(const PendingDirectory& directory, INT32& current)
+void ext2Class::walkDirectory(const PendingDirectory& directory)
 {
+    // Entries belong to the directory being read (the root's to ROOT).
+    const INT32 current =
+        directory.index + 1 == static_cast<UINT32>(kRootKey) ? kRootKey : static_cast<INT32>(directory.index);
     const ExtInode inode(ByteView(directory.inode.data(), directory.inode.size()));
     if (inode.HasInlineData()) {
         // The block area after the parent's number, then what did not fit
         // there; neither holds "." or "..".
         walkDirectoryBytes(inode.BlockArea().sub(ext_directory::kInlineParentBytes, ext_inode::kBlockAreaBytes),
-                           current);
-        walkDirectoryBytes(inode.InlineDataAttribute(), current);
+                           current, false);
+        walkDirectoryBytes(inode.InlineDataAttribute(), current, false);
         return;
     }
     const UINT64 fileBlocks = fileBlocksOf(inode.Size(), inode.HasExtents());
@@ -144,7 +152,8 @@ void ext2Class::walkDirectory(const PendingDirectory& directory, INT32& current)
             // its walk at once.
             m_blocks.ReadBlocks(run.lcn + first, piece, m_ioBuffer.data());
             for (UINT64 i = 0; i < piece; ++i)
-                walkDirectoryBytes(ByteView(m_ioBuffer.data() + i * blockBytes, blockBytes), current);
+                walkDirectoryBytes(ByteView(m_ioBuffer.data() + i * blockBytes, blockBytes), current,
+                                   run.vcn + first + i == 0);
         }
     }
     blockList.clear();
@@ -168,10 +177,7 @@ bool ext2Class::ParseDirectories()
             SetStatusText(status);
             ReportProgressPosition(directory.index + 1);
         }
-        // Entries belong to the directory being read (the root's to ROOT).
-        INT32 current = directory.index + 1 == static_cast<UINT32>(kRootKey) ? kRootKey
-                                                                            : static_cast<INT32>(directory.index);
-        walkDirectory(directory, current);
+        walkDirectory(directory);
     }
     m_directories.clear();
     m_directories.shrink_to_fit();

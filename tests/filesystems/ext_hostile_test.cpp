@@ -213,6 +213,46 @@ TEST(ExtHostile, RecordLengthZeroEndsTheBlock)
     EXPECT_EQ(names(volume.Parse(0, L"1")), "a.txt;lost+found;.;");
 }
 
+// Only the first entry of a folder's first block is ".": an entry of that
+// name further on is an ordinary one (here a.txt renamed), shown and saved
+// under the safe name, and the entries after it stay in their folder.
+TEST(ExtHostile, DotEntryPastTheFolderStartIsAnOrdinaryEntry)
+{
+    MemoryVolume volume(volumeBytes("ext-tiny.raw"));
+    ASSERT_FALSE(volume.bytes.empty());
+    const std::size_t aAt = rootDirectoryBlock(volume.bytes) + 24 + 20;
+    ASSERT_EQ(Get(volume.bytes, aAt, 4), 12u);
+    Put<std::uint8_t>(volume.bytes, aAt + 6, 1);
+    volume.bytes[aAt + 8] = '.';
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    EXPECT_NE(parsed.Find(L"b.bin"), nullptr);
+    EXPECT_NE(parsed.Find(L"d/c.txt"), nullptr);
+    const parse_tool::ListedItem* dotFile = nullptr;
+    std::size_t dots = 0;
+    for (const auto& item : parsed.Items()) {
+        if (item.path != L".")
+            continue;
+        ++dots;
+        if (ParsedVolume::InodeNumberOf(item.data) == 12)
+            dotFile = &item;
+        else
+            EXPECT_EQ(ParsedVolume::InodeNumberOf(item.data), 2u);
+    }
+    EXPECT_EQ(dots, 2u);
+    ASSERT_NE(dotFile, nullptr);
+    EXPECT_FALSE(dotFile->facts.folder);
+
+    fixtures::TempDir out("ext-dot");
+    const parse_tool::SaveReport report = parsed.Host().SaveAll(out.path(), true);
+    EXPECT_TRUE(report.notWhole.empty());
+    const auto saved = report.pathOf.find(dotFile->data);
+    ASSERT_NE(saved, report.pathOf.end());
+    EXPECT_EQ(saved->second, out / "_.");
+    const auto bytes = fixtures::ReadFileBytes(saved->second);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "tiny ext\n");
+    EXPECT_EQ(fixtures::ReadFileBytes(out / "d/c.txt").size(), 13893u);
+}
+
 // A file whose extent tree names a block that is no node is saved as far
 // as it can be, and reported as not saved whole.
 TEST(ExtHostile, BrokenExtentTreeIsReportedWhenSaved)
