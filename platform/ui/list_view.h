@@ -148,6 +148,11 @@ constexpr LONG LVIR_BOUNDS = 0;
 constexpr LONG LVIR_ICON = 1;
 constexpr LONG LVIR_LABEL = 2;
 
+// LVM_SETCOLUMNWIDTH's widths that fit the column: to its widest cell, or
+// to the wider of that and its header.
+constexpr int LVSCW_AUTOSIZE = -1;
+constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+
 constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 
@@ -191,9 +196,20 @@ constexpr UINT HDM_INSERTITEMW = HDM_FIRST + 10;
 constexpr UINT HDM_GETITEMW = HDM_FIRST + 11;
 constexpr UINT HDM_SETITEMW = HDM_FIRST + 12;
 
+constexpr UINT HDN_ITEMCHANGEDW = static_cast<UINT>(-321);
 constexpr UINT HDN_ITEMCLICKW = static_cast<UINT>(-322);
+constexpr UINT HDN_DIVIDERDBLCLICKW = static_cast<UINT>(-325);
+constexpr UINT HDN_BEGINTRACKW = static_cast<UINT>(-326);  // answer TRUE to refuse the drag
+constexpr UINT HDN_ENDTRACKW = static_cast<UINT>(-327);
 
 namespace ui {
+
+// Space between a cell's edges and its text, each side; the first
+// column's text, after the check box and icon, has less. A header item's
+// image stands this far from its left edge.
+constexpr int kListCellMargin = 6;
+constexpr int kListFirstCellMargin = 2;
+constexpr int kHeaderImageMargin = 3;
 
 // A row of a list as shown, in client coordinates of the list.
 struct ListRow {
@@ -225,11 +241,24 @@ struct ListLook {
     int itemHeight = 0;
     int topIndex = 0;
     int rowCount = 0;
+    // The scroll bars are the list's own, inside its rectangle: the rows
+    // and columns take what they leave (`viewWidth` across, `pageRows`
+    // whole rows down). A bar is `barExtent` pixels thick.
+    int scrollX = 0;       // pixels of the columns scrolled off to the left
+    int contentWidth = 0;  // all columns together
+    int viewWidth = 0;
+    int pageRows = 0;
+    bool verticalBar = false;
+    bool horizontalBar = false;
+    int barExtent = 0;
 };
 
 // On the user-interface thread; empty for a window that is no list.
 std::vector<ListRow> VisibleListRows(HWND list);
 ListLook GetListLook(HWND list);
 std::vector<HeaderEntry> GetHeaderEntries(HWND header);
+// The column whose right divider lies at `x` of the header's client area
+// (a press there drags it, a double click fits it), or -1.
+int HeaderDividerAt(HWND header, int x);
 
 } // namespace ui

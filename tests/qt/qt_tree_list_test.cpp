@@ -11,6 +11,7 @@
 #include "wizard/controls/shell_file_info.h"
 
 #include "platform/backend/qt/image_list_drawing.h"
+#include "platform/backend/qt/item_painting.h"
 #include "platform/framework/afxwin.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/list_view.h"
@@ -24,6 +25,8 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -43,6 +46,7 @@ constexpr int kTree = 1042;
 constexpr int kList = 1268;
 constexpr const wchar_t* kPlaceholder = L"..DUMY..";
 constexpr const wchar_t* kLongName = L"WWWWWWWWWWWWWWWWWWWWWWWWW.txt";
+constexpr const wchar_t* kLongPath = L"ROOT\\dir58\\sub-folder-with-a-long-name\\report.txt";
 
 // A page with the tree and the list set up as the results page sets them
 // up; folders are filled when first expanded, by the placeholder rule.
@@ -340,7 +344,7 @@ TEST_F(QtTreeAndList, TheTreeIsDrawnFromTheModel)
                 << "the text is drawn at its width";
         }
 
-        // A long label is narrowed into the rectangle the model hit-tests.
+        // A long label stays inside the rectangle the model hit-tests.
         const ui::TreeRow longRow = rowOf(tree, itemAt(tree, {L"ROOT", kLongName}));
         EXPECT_GT(countPixels(shot, area(longRow.label), [&](QRgb p) { return p != background; }), 20);
         const QRect beyond(static_cast<int>(longRow.label.right), static_cast<int>(longRow.label.top), 40,
@@ -584,6 +588,138 @@ TEST_F(QtTreeAndList, TheListsHeaderBoxChecksEveryRowAndRowBoxesTakeClicks)
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+// The list as the results page has it, six columns wider than the list:
+// a horizontal bar scrolls the columns and the header together, a header
+// divider dragged sets its column's width, and a double click on it fits
+// the column to its texts.
+TEST_F(QtTreeAndList, TheListScrollsSidewaysAndItsDividersMove)
+{
+    ResultsLikePage page;
+    page.fill = [](ResultsLikePage& p) {
+        fillSample(p);
+        p.list.InsertColumn(3, L"Access Time", LVCFMT_LEFT, 90);
+        p.list.InsertColumn(4, L"Modification Time", LVCFMT_LEFT, 90);
+        p.list.InsertColumn(5, L"Attribute", LVCFMT_LEFT, 70);
+        p.list.SetItemText(0, 0, kLongPath);
+        for (int row = 0; row < 3; ++row)
+            p.list.SetItemText(row, 5, row == 1 ? L"-RHSA" : L"-A");
+    };
+    HWND list = nullptr;
+    HWND header = nullptr;
+    QWidget* view = nullptr;
+    QWidget* headerView = nullptr;
+    QScrollBar* bar = nullptr;
+    auto width = [&](int column) { return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0)); };
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, headerView->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(headerView, &event);
+    };
+    Scenario scenario;
+    scenario.Step([&] {
+        list = GetDlgItem(page.m_hWnd, kList);
+        header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        view = Backend().WidgetOf(list);
+        headerView = Backend().WidgetOf(header);
+        view->grab();
+        for (QScrollBar* b : view->findChildren<QScrollBar*>())
+            if (b->orientation() == Qt::Horizontal)
+                bar = b;
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->isHidden());
+        const ui::ListLook look = ui::GetListLook(list);
+        EXPECT_EQ(look.contentWidth, 110 + 80 + 80 + 90 + 90 + 70);
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->maximum(), look.contentWidth - look.viewWidth);
+        EXPECT_EQ(bar->pageStep(), look.viewWidth);
+        // The bar lies over the room the model left under the rows.
+        EXPECT_EQ(bar->height(), look.barExtent);
+        EXPECT_GE(bar->y(), look.headerHeight + look.pageRows * look.itemHeight);
+        SaveScreenshot(view, "results_file_list_wide");
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    });
+    scenario.Step([&] {
+        const ui::ListLook look = ui::GetListLook(list);
+        EXPECT_EQ(look.scrollX, look.contentWidth - look.viewWidth);
+        // The header went left with the cells: the Attribute column ends
+        // at the view's right edge, in both.
+        EXPECT_EQ(headerView->x(), -look.scrollX);
+        const std::vector<ui::HeaderEntry> columns = ui::GetHeaderEntries(header);
+        ASSERT_EQ(columns.size(), 6u);
+        EXPECT_EQ(headerView->x() + static_cast<int>(columns[5].rect.right), look.viewWidth);
+        EXPECT_EQ(static_cast<int>(ui::VisibleListRows(list).at(0).cells[5].right), look.viewWidth);
+        view->grab();
+        EXPECT_EQ(bar->value(), look.scrollX);
+        SaveScreenshot(view, "results_file_list_scrolled");
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(ui::GetListLook(list).scrollX, 0);
+        EXPECT_EQ(headerView->x(), 0);
+        // The Creation Time column's divider dragged 50 pixels right.
+        const int divider = 110 + 80;
+        EXPECT_EQ(ui::HeaderDividerAt(header, divider - 2), 1);
+        send(QEvent::MouseButtonPress, {divider - 2, 10}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {divider + 20, 10}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {divider + 48, 10}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {divider + 48, 10}, Qt::LeftButton, Qt::NoButton);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(width(1), 130);
+        EXPECT_EQ(width(0), 110);
+        EXPECT_EQ(ui::GetListLook(list).contentWidth, 110 + 130 + 80 + 90 + 90 + 70);
+        // A double click on the first column's divider fits the long path.
+        const QPoint divider(110 - 1, 10);
+        send(QEvent::MouseButtonPress, divider, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, divider, Qt::LeftButton, Qt::NoButton);
+        send(QEvent::MouseButtonDblClick, divider, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, divider, Qt::LeftButton, Qt::NoButton);
+    });
+    scenario.Step([&] {
+        const QFontMetrics metrics(view->font());
+        const int text = metrics.horizontalAdvance(QString::fromWCharArray(kLongPath));
+        EXPECT_EQ(width(0), 2 + 16 + 2 + 2 * ui::kListFirstCellMargin + text);
+        // The path is drawn whole now: its last letters are in its cell.
+        const ui::ListRow row = ui::VisibleListRows(list).at(0);
+        const QImage shot = view->grab().toImage();
+        const QRgb background = view->palette().color(QPalette::Base).rgb();
+        const QRect end(static_cast<int>(row.cells[0].right) - ui::kListFirstCellMargin - 8, static_cast<int>(row.row.top),
+                        8, static_cast<int>(row.row.bottom - row.row.top));
+        EXPECT_GT(countPixels(shot, end, [&](QRgb p) { return p != background; }), 3);
+        SaveScreenshot(view, "results_file_list_fitted");
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+// A text too wide for its cell is drawn at the font's own width, cut, and
+// ends with an ellipsis; one that fits is drawn as it is.
+TEST(QtItemPainting, ACutTextEndsWithAnEllipsisAtTheFontsWidth)
+{
+    Backend();
+    const QFont font = QApplication::font();
+    const QRect cell(0, 0, 120, 20);
+    const QRect inside = cell.adjusted(6, 0, -6, 0);
+    for (const QString& text : {QStringLiteral("ROOT\\dir58\\sub\\a-long-file-name.txt"), QStringLiteral("-A")}) {
+        QImage drawn(cell.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            qtui::DrawElidedText(painter, cell, 6, text, font, Qt::black);
+        }
+        const QString expected = QFontMetrics(font).elidedText(text, Qt::ElideRight, inside.width());
+        QImage wanted(cell.size(), QImage::Format_ARGB32);
+        wanted.fill(Qt::white);
+        {
+            QPainter painter(&wanted);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, expected);
+        }
+        EXPECT_EQ(expected.endsWith(QChar(0x2026)), text.size() > 2) << text.toStdString();
+        EXPECT_EQ(drawn, wanted) << text.toStdString();
+    }
 }
 
 // Counts the paints a widget gets.

@@ -40,9 +40,10 @@ EdgeScrollBars::EdgeScrollBars(QWidget* owner, std::function<void(bool, int)> mo
     }
 }
 
-void EdgeScrollBars::Show(const QRect& area, const Range& vertical, const Range& horizontal)
+void EdgeScrollBars::Show(const QRect& area, const Range& vertical, const Range& horizontal, int extent)
 {
-    const int extent = m_vertical->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_vertical);
+    if (extent <= 0)
+        extent = m_vertical->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_vertical);
     const int right = vertical.shown ? extent : 0;
     const int bottom = horizontal.shown ? extent : 0;
     apply(m_vertical, vertical, QRect(area.right() + 1 - extent, area.top(), extent, area.height() - bottom));

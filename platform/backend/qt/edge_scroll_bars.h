@@ -26,8 +26,9 @@ public:
         int step = 1;
         int value = 0;
     };
-    // Shows the model's state inside `area` (the control less its border).
-    void Show(const QRect& area, const Range& vertical, const Range& horizontal);
+    // Shows the model's state inside `area` (the control less its border),
+    // the bars `extent` pixels thick (0: as thick as the style has them).
+    void Show(const QRect& area, const Range& vertical, const Range& horizontal, int extent = 0);
 
     QScrollBar* Vertical() const { return m_vertical; }
     QScrollBar* Horizontal() const { return m_horizontal; }

@@ -58,7 +58,7 @@ void ItemControlWidget::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ItemControlWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    PostMouse(m_window, WM_MOUSEMOVE, event->position().toPoint());
+    PostMouse(m_window, WM_MOUSEMOVE, event->position().toPoint(), event->buttons());
 }
 
 void ItemControlWidget::wheelEvent(QWheelEvent* event)

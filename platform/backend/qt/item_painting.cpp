@@ -8,14 +8,8 @@
 #include <QStyleOptionFocusRect>
 #include <QWidget>
 
-#include <algorithm>
 
 namespace qtui {
-namespace {
-
-constexpr int kNarrowestStretch = 60;  // percent of the font's width
-
-} // namespace
 
 QRect ToQRect(const RECT& rect)
 {
@@ -53,24 +47,16 @@ void PaintFocusRect(QPainter& painter, const QWidget& widget, const QRect& rect)
     widget.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &widget);
 }
 
-void DrawFittedText(QPainter& painter, const QRect& rect, int margin, const QString& text, const QFont& font,
+void DrawElidedText(QPainter& painter, const QRect& rect, int margin, const QString& text, const QFont& font,
                     const QColor& color)
 {
     const QRect area = rect.adjusted(margin, 0, -margin, 0);
     if (text.isEmpty() || area.width() <= 0)
         return;
-    QFont fitted = font;
-    int width = QFontMetrics(fitted).horizontalAdvance(text);
-    if (width > area.width()) {
-        fitted.setStretch(std::max(kNarrowestStretch, area.width() * 100 / width));
-        width = QFontMetrics(fitted).horizontalAdvance(text);
-    }
-    const QString shown = width > area.width()
-                              ? QFontMetrics(fitted).elidedText(text, Qt::ElideRight, area.width())
-                              : text;
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width());
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    painter.setFont(fitted);
+    painter.setFont(font);
     painter.setPen(color);
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     painter.restore();

@@ -28,10 +28,10 @@ void PaintBorder(QPainter& painter, const QWidget& widget);
 void PaintFocusRect(QPainter& painter, const QWidget& widget, const QRect& rect);
 
 // Draws `text` on one line inside `rect` less `margin` on the left and
-// right, vertically centred. Text wider than that is narrowed, and cut
-// off only where narrowing is not enough: what is shown of a label stays
-// inside the rectangle the model hit-tests.
-void DrawFittedText(QPainter& painter, const QRect& rect, int margin, const QString& text, const QFont& font,
+// right, vertically centred, at the font's own width. Text wider than that
+// is cut and ends with an ellipsis: what is shown of a label stays inside
+// the rectangle the model hit-tests.
+void DrawElidedText(QPainter& painter, const QRect& rect, int margin, const QString& text, const QFont& font,
                     const QColor& color);
 
 } // namespace qtui

@@ -10,6 +10,7 @@
 #include "platform/ui/ui_thread.h"
 #include "platform/ui/window_system.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -19,8 +20,6 @@
 
 namespace qtui {
 namespace {
-
-constexpr int kCellMargin = 6;
 
 // Makes `row` the first row shown. The scroll message carries 16 bits of
 // position; past them the list scrolls the row into view from the side
@@ -47,6 +46,8 @@ public:
         : ItemControlWidget(window, parent), m_bars(this, [window](bool vertical, int position) {
               if (vertical)
                   scrollListTo(window, position);
+              else
+                  PostMessageW(window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::min(position, 0xFFFF)), 0);
           })
     {
     }
@@ -73,25 +74,31 @@ void ListWidget::paintEvent(QPaintEvent* /*event*/)
         paintRow(painter, row, look);
     if ((look.extendedStyle & LVS_EX_GRIDLINES) != 0 && look.header != nullptr) {
         // The grid runs through the whole area under the header, rows or
-        // none.
+        // none; its columns move with the header.
         painter.setPen(palette().color(QPalette::Midlight));
         for (int y = look.headerHeight + look.itemHeight - 1; y < height(); y += std::max(1, look.itemHeight))
             painter.drawLine(0, y, width() - 1, y);
-        for (const ui::HeaderEntry& column : ui::GetHeaderEntries(look.header))
-            painter.drawLine(static_cast<int>(column.rect.right) - 1, look.headerHeight,
-                             static_cast<int>(column.rect.right) - 1, height() - 1);
+        for (const ui::HeaderEntry& column : ui::GetHeaderEntries(look.header)) {
+            const int x = static_cast<int>(column.rect.right) - 1 - look.scrollX;
+            painter.drawLine(x, look.headerHeight, x, height() - 1);
+        }
     }
     if ((style & WS_BORDER) != 0)
         PaintBorder(painter, *this);
 
-    const QRect area = ClientArea(*this, style).adjusted(0, look.headerHeight, 0, 0);
-    const int page = std::max(1, (height() - look.headerHeight) / std::max(1, look.itemHeight));
+    // The bars stand where the model keeps room for them.
     EdgeScrollBars::Range vertical;
-    vertical.shown = look.rowCount > page || look.topIndex > 0;
-    vertical.maximum = std::max(0, look.rowCount - page);
-    vertical.page = page;
+    vertical.shown = look.verticalBar;
+    vertical.maximum = std::max(0, look.rowCount - look.pageRows);
+    vertical.page = look.pageRows;
     vertical.value = look.topIndex;
-    m_bars.Show(area, vertical, EdgeScrollBars::Range{});
+    EdgeScrollBars::Range horizontal;
+    horizontal.shown = look.horizontalBar;
+    horizontal.maximum = std::max(0, look.contentWidth - look.viewWidth);
+    horizontal.page = std::max(1, look.viewWidth);
+    horizontal.step = std::max(1, look.itemHeight);
+    horizontal.value = look.scrollX;
+    m_bars.Show(ClientArea(*this, style), vertical, horizontal, look.barExtent);
 }
 
 void ListWidget::paintRow(QPainter& painter, const ui::ListRow& row, const ui::ListLook& look)
@@ -120,8 +127,8 @@ void ListWidget::paintRow(QPainter& painter, const ui::ListRow& row, const ui::L
             cell.setLeft(textLeft);
         const bool inHighlight = showSelection && highlight.intersects(cell);
         const QColor text = palette().color(group, inHighlight ? QPalette::HighlightedText : QPalette::Text);
-        DrawFittedText(painter, cell, column == 0 ? 2 : kCellMargin, QString::fromStdWString(row.texts[column]), font(),
-                       text);
+        DrawElidedText(painter, cell, column == 0 ? ui::kListFirstCellMargin : ui::kListCellMargin,
+                       QString::fromStdWString(row.texts[column]), font(), text);
     }
     if (showSelection && hasFocus() && (row.state & LVIS_FOCUSED) != 0)
         PaintFocusRect(painter, *this, highlight);
@@ -152,6 +159,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void paintSection(QPainter& painter, const QRect& area, QStyleOptionHeader::SectionPosition position);
@@ -185,7 +193,7 @@ void HeaderWidget::paintEvent(QPaintEvent* /*event*/)
         if ((entry.format & HDF_IMAGE) != 0 && images != nullptr) {
             const QImage picture = ImageListPicture(images, entry.image, style());
             if (!picture.isNull()) {
-                const QRect place(area.x() + kLabelMargin, area.y(),
+                const QRect place(area.x() + ui::kHeaderImageMargin, area.y(),
                                   static_cast<int>(picture.deviceIndependentSize().width()), area.height());
                 painter.save();
                 painter.setClipRect(area);
@@ -194,13 +202,26 @@ void HeaderWidget::paintEvent(QPaintEvent* /*event*/)
                 text.setLeft(place.right() + 1);
             }
         }
-        DrawFittedText(painter, text, kCellMargin, QString::fromStdWString(entry.text), font(),
+        DrawElidedText(painter, text, ui::kListCellMargin, QString::fromStdWString(entry.text), font(),
                        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         right = std::max(right, area.right() + 1);
     }
     // The rest of the header, past the last column.
     if (right < width())
         paintSection(painter, QRect(right, 0, width() - right, height()), QStyleOptionHeader::End);
+}
+
+// Over a divider the pointer says it can be dragged; it keeps saying so
+// while it is.
+void HeaderWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    ItemControlWidget::mouseMoveEvent(event);
+    if ((event->buttons() & Qt::LeftButton) != 0)
+        return;
+    if (ui::HeaderDividerAt(Window(), event->position().toPoint().x()) >= 0)
+        setCursor(Qt::SplitHCursor);
+    else
+        unsetCursor();
 }
 
 ItemControlWidget* itemWidget(QWidget* widget) { return static_cast<ItemControlWidget*>(widget); }

@@ -55,7 +55,7 @@ protected:
         if (m_dragging)
             move(event->globalPosition().toPoint() - m_dragOffset);
         else
-            PostMouse(m_window, WM_MOUSEMOVE, event->position().toPoint());
+            PostMouse(m_window, WM_MOUSEMOVE, event->position().toPoint(), event->buttons());
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override

@@ -160,7 +160,7 @@ void TreeWidget::paintLabel(QPainter& painter, const ui::TreeRow& row, const ui:
     QFont labelFont = font();
     if ((row.state & TVIS_BOLD) != 0)
         labelFont.setBold(true);
-    DrawFittedText(painter, label, kLabelMargin, QString::fromStdWString(row.text), labelFont, text);
+    DrawElidedText(painter, label, kLabelMargin, QString::fromStdWString(row.text), labelFont, text);
     if (highlighted && hasFocus() && relative(Window(), TVGN_CARET, nullptr) == row.item)
         PaintFocusRect(painter, *this, label);
 }

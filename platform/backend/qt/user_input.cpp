@@ -10,8 +10,6 @@
 namespace qtui {
 namespace {
 
-constexpr WPARAM kLeftButtonDown = 0x0001;  // MK_LBUTTON
-
 LPARAM pointParameter(QPoint point) { return MAKELPARAM(point.x(), point.y()); }
 
 std::wstring modelText(HWND window)
@@ -28,13 +26,16 @@ void PostClick(HWND control)
     RECT rect;
     GetClientRect(control, &rect);
     const QPoint middle(static_cast<int>(rect.right / 2), static_cast<int>(rect.bottom / 2));
-    PostMessageW(control, WM_LBUTTONDOWN, kLeftButtonDown, pointParameter(middle));
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, pointParameter(middle));
     PostMessageW(control, WM_LBUTTONUP, 0, pointParameter(middle));
 }
 
-void PostMouse(HWND window, UINT message, QPoint point)
+void PostMouse(HWND window, UINT message, QPoint point, Qt::MouseButtons held)
 {
-    const WPARAM buttons = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ? kLeftButtonDown : 0;
+    WPARAM buttons = (held & Qt::LeftButton) != 0 ? MK_LBUTTON : 0;
+    buttons |= (held & Qt::RightButton) != 0 ? MK_RBUTTON : 0;
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+        buttons |= MK_LBUTTON;
     PostMessageW(window, message, buttons, pointParameter(point));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/ui_types.h"
 
 #include <QPoint>
+#include <Qt>
 #include <QSize>
 
 #include <functional>
@@ -17,8 +18,8 @@ namespace qtui {
 // A click on a control: the left button goes down and up over it.
 void PostClick(HWND control);
 // A mouse message (WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, ...) at a point of the
-// window's client area.
-void PostMouse(HWND window, UINT message, QPoint point);
+// window's client area, with the buttons `held` (a move while dragging).
+void PostMouse(HWND window, UINT message, QPoint point, Qt::MouseButtons held = Qt::NoButton);
 // A key going down or up on the window.
 void PostKey(HWND window, WPARAM virtualKey, bool down, bool repeated);
 // The caption's close box.

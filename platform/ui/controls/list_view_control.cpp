@@ -1,9 +1,13 @@
 // "SysListView32" in report mode and its "SysHeader32". The header holds
 // the columns; the list creates it as its first child and asks it for the
-// column layout.
+// column layout. Columns wider than the list scroll sideways: the header
+// then lies that far to the left of the list, so its own coordinates stay
+// those of its columns. A column's right divider can be dragged, and a
+// double click on it fits the column to its texts.
 #include "control_support.h"
 
 #include "platform/ui/list_view.h"
+#include "platform/ui/ui_thread.h"
 
 #include <algorithm>
 
@@ -13,6 +17,12 @@ namespace {
 constexpr int kHeaderHeight = 20;
 constexpr int kItemHeight = 17;
 constexpr int kCheckBoxSide = 16;
+// The list's scroll bars, as thick as the platform's.
+constexpr int kScrollBarExtent = 17;
+// A step of the horizontal scroll bar's arrows.
+constexpr int kHorizontalLine = 16;
+// How far from a divider a press still takes it, each side.
+constexpr int kDividerReach = 4;
 
 struct HeaderItem {
     std::wstring text;
@@ -25,6 +35,10 @@ struct HeaderItem {
 struct HeaderState : ControlState {
     std::vector<HeaderItem> items;
     HIMAGELIST images = nullptr;
+    // While the user drags a divider: its column, and where on the
+    // divider the press was (the pointer minus the divider).
+    int tracking = -1;
+    int grab = 0;
 };
 
 struct Row {
@@ -42,6 +56,7 @@ struct ListState : ControlState {
     HIMAGELIST stateImages = nullptr;
     HIMAGELIST normalImages = nullptr;
     int topIndex = 0;
+    int scrollX = 0;
 };
 
 ListState* listOf(HWND window) { return StateOf<ListState>(window); }
@@ -84,6 +99,56 @@ RECT headerItemRect(HeaderState& h, int index)
     for (int i = 0; i < index; ++i)
         left += h.items[static_cast<std::size_t>(i)].width;
     return RECT{left, 0, left + h.items[static_cast<std::size_t>(index)].width, kHeaderHeight};
+}
+
+// Left of a divider takes the column it ends; right of it the last column
+// ending there, so a column narrowed to nothing can be widened again.
+int dividerAt(HeaderState& h, LONG x)
+{
+    int before = -1;
+    int after = -1;
+    LONG right = 0;
+    for (std::size_t i = 0; i < h.items.size(); ++i) {
+        right += h.items[i].width;
+        if (x >= right - kDividerReach && x < right && before < 0)
+            before = static_cast<int>(i);
+        if (x >= right && x < right + kDividerReach)
+            after = static_cast<int>(i);
+    }
+    return after >= 0 ? after : before;
+}
+
+// Sets a column's width and tells the header's parent, as HDM_SETITEMW
+// does.
+void setHeaderWidth(HWND window, int index, int width)
+{
+    HDITEMW item;
+    item.mask = HDI_WIDTH;
+    item.cxy = width;
+    SendMessageW(window, HDM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
+
+LRESULT notifyTrack(HWND window, UINT code, int index)
+{
+    HeaderState* h = headerOf(window);
+    HDITEMW item;
+    item.mask = HDI_WIDTH;
+    if (index >= 0 && index < static_cast<int>(h->items.size()))
+        item.cxy = h->items[static_cast<std::size_t>(index)].width;
+    NMHEADERW nm;
+    nm.iItem = index;
+    nm.pitem = &item;
+    return notify(window, code, nm.hdr);
+}
+
+void endTracking(HWND window)
+{
+    HeaderState* h = headerOf(window);
+    const int index = h->tracking;
+    if (index < 0)
+        return;
+    h->tracking = -1;
+    notifyTrack(window, HDN_ENDTRACKW, index);
 }
 
 void copyHeaderItem(const HeaderItem& item, HDITEMW& out)
@@ -157,6 +222,10 @@ LRESULT HeaderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         } else {
             applyHeaderItem(h->items[index], *item);
             NotifyChanged(window, WindowChange::Content);
+            NMHEADERW nm;
+            nm.iItem = static_cast<int>(index);
+            nm.pitem = item;
+            notify(window, HDN_ITEMCHANGEDW, nm.hdr);
         }
         return TRUE;
     }
@@ -180,12 +249,57 @@ LRESULT HeaderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: {
         if (!AcceptsInput(window))
             return 0;
-        const int index = headerHitTest(*headerOf(window), static_cast<SHORT>(LOWORD(lParam)));
+        HeaderState* h = headerOf(window);
+        const LONG x = static_cast<SHORT>(LOWORD(lParam));
+        if (const int divider = dividerAt(*h, x); divider >= 0) {
+            // The parent may refuse the drag.
+            if (notifyTrack(window, HDN_BEGINTRACKW, divider) != 0)
+                return 0;
+            h = headerOf(window);
+            if (h == nullptr)
+                return 0;
+            h->tracking = divider;
+            h->grab = static_cast<int>(x - headerItemRect(*h, divider).right);
+            return 0;
+        }
+        const int index = headerHitTest(*h, x);
         if (index < 0)
             return 0;
         NMHEADERW nm;
         nm.iItem = index;
         notify(window, HDN_ITEMCLICKW, nm.hdr);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+        HeaderState* h = headerOf(window);
+        if (h->tracking < 0 || h->tracking >= static_cast<int>(h->items.size())) {
+            h->tracking = -1;
+            return 0;
+        }
+        // A move without the button is a release that never came.
+        if (message == WM_MOUSEMOVE && (wParam & MK_LBUTTON) == 0) {
+            endTracking(window);
+            return 0;
+        }
+        const LONG x = static_cast<SHORT>(LOWORD(lParam));
+        const LONG left = headerItemRect(*h, h->tracking).left;
+        const int width = static_cast<int>(std::max<LONG>(0, x - h->grab - left));
+        if (width != h->items[static_cast<std::size_t>(h->tracking)].width)
+            setHeaderWidth(window, h->tracking, width);
+        if (message == WM_LBUTTONUP)
+            endTracking(window);
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+        if (!AcceptsInput(window))
+            return 0;
+        const int divider = dividerAt(*headerOf(window), static_cast<SHORT>(LOWORD(lParam)));
+        if (divider < 0)
+            return 0;
+        NMHEADERW nm;
+        nm.iItem = divider;
+        notify(window, HDN_DIVIDERDBLCLICKW, nm.hdr);
         return 0;
     }
     default:
@@ -206,10 +320,62 @@ int headerHeight(HWND window)
     return record != nullptr && (record->style & LVS_NOCOLUMNHEADER) != 0 ? 0 : kHeaderHeight;
 }
 
-int rowsPerPage(HWND window)
+int contentWidth(ListState& s)
+{
+    int width = 0;
+    if (s.header != nullptr)
+        for (const HeaderItem& column : headerOf(s.header)->items)
+            width += column.width;
+    return width;
+}
+
+// What the scroll bars leave of the list. Each bar shows when what it
+// scrolls does not fit; one bar can make the other needed.
+struct Geometry {
+    int content = 0;
+    int viewWidth = 0;
+    int pageRows = 1;
+    bool vertical = false;
+    bool horizontal = false;
+};
+
+Geometry geometryOf(HWND window, ListState& s)
 {
     const RECT client = clientOf(window);
-    return std::max(1, static_cast<int>(client.bottom - client.top - headerHeight(window)) / kItemHeight);
+    const int width = static_cast<int>(client.right - client.left);
+    const int height = static_cast<int>(client.bottom - client.top) - headerHeight(window);
+    const int rows = static_cast<int>(s.rows.size());
+    Geometry g;
+    g.content = contentWidth(s);
+    for (int pass = 0; pass < 2; ++pass) {
+        const int across = width - (g.vertical ? kScrollBarExtent : 0);
+        const int down = height - (g.horizontal ? kScrollBarExtent : 0);
+        g.horizontal = g.content > across;
+        g.vertical = rows > std::max(1, down / kItemHeight);
+    }
+    g.viewWidth = std::max(0, width - (g.vertical ? kScrollBarExtent : 0));
+    g.pageRows = std::max(1, (height - (g.horizontal ? kScrollBarExtent : 0)) / kItemHeight);
+    return g;
+}
+
+int rowsPerPage(HWND window) { return geometryOf(window, *listOf(window)).pageRows; }
+
+// Keeps the horizontal position inside the columns and the header over
+// them, shifted by it.
+void placeHeader(HWND window)
+{
+    ListState* s = listOf(window);
+    if (s == nullptr || s->header == nullptr)
+        return;
+    const Geometry g = geometryOf(window, *s);
+    s->scrollX = std::clamp(s->scrollX, 0, std::max(0, g.content - g.viewWidth));
+    // A child's rectangle is in its parent's client coordinates.
+    RECT now;
+    GetWindowRect(s->header, &now);
+    const RECT wanted{-s->scrollX, 0, g.viewWidth, kHeaderHeight};
+    if (now.left != wanted.left || now.top != wanted.top || now.right != wanted.right || now.bottom != wanted.bottom)
+        MoveWindow(s->header, static_cast<int>(wanted.left), 0, static_cast<int>(wanted.right - wanted.left),
+                   kHeaderHeight, TRUE);
 }
 
 bool validRow(ListState& s, int index) { return index >= 0 && index < static_cast<int>(s.rows.size()); }
@@ -225,15 +391,15 @@ ListRow layoutRow(HWND window, ListState& s, int index)
     r.stateImage = static_cast<int>((row.state & LVIS_STATEIMAGEMASK) >> 12);
     r.image = row.image;
     const LONG top = headerHeight(window) + (index - s.topIndex) * kItemHeight;
-    r.row = RECT{0, top, client.right, top + kItemHeight};
-    LONG left = 0;
+    LONG left = -s.scrollX;
+    r.row = RECT{left, top, std::max<LONG>(client.right, contentWidth(s) - s.scrollX), top + kItemHeight};
     const auto& columns = headerOf(s.header)->items;
     r.texts.resize(columns.size());
     for (const HeaderItem& column : columns) {
         r.cells.push_back(RECT{left, top, left + column.width, top + kItemHeight});
         left += column.width;
     }
-    LONG x = 2;
+    LONG x = 2 - s.scrollX;
     if ((s.extended & LVS_EX_CHECKBOXES) != 0) {
         r.stateIcon = RECT{x, top, x + kCheckBoxSide, top + kItemHeight};
         x += kCheckBoxSide + 2;
@@ -333,6 +499,7 @@ LRESULT insertRow(HWND window, const LVITEMW* item)
     if ((s->extended & LVS_EX_CHECKBOXES) != 0 && (row.state & LVIS_STATEIMAGEMASK) == 0)
         row.state |= 1u << 12;
     s->rows.insert(s->rows.begin() + index, std::move(row));
+    placeHeader(window);
     NotifyChanged(window, WindowChange::Content);
     return index;
 }
@@ -466,6 +633,67 @@ void keyDown(HWND window, WPARAM key)
 
 POINT pointOf(LPARAM lParam) { return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}; }
 
+int textWidth(HWND window, const std::wstring& text)
+{
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    Backend* backend = CurrentBackend();
+    return backend != nullptr ? backend->TextWidth(font, false, text) : GenericTextWidth(text);
+}
+
+// The width that shows a column's texts whole, as a backend draws them
+// (ui::kListCellMargin): the widest cell's, or the header's when `header`
+// is set and it is wider, or when no cell has a text.
+int fittingWidth(HWND window, ListState& s, int column, bool header)
+{
+    const auto index = static_cast<std::size_t>(column);
+    // The first column's text follows its check box and icon.
+    int lead = 2 * kListCellMargin;
+    if (column == 0) {
+        lead = 2 + 2 * kListFirstCellMargin;
+        if ((s.extended & LVS_EX_CHECKBOXES) != 0)
+            lead += kCheckBoxSide + 2;
+        int width = 0;
+        int height = 0;
+        if (s.smallImages != nullptr && ImageList_GetIconSize(s.smallImages, &width, &height))
+            lead += width;
+    }
+    int widest = -1;
+    for (const Row& row : s.rows)
+        if (index < row.texts.size() && !row.texts[index].empty())
+            widest = std::max(widest, lead + textWidth(window, row.texts[index]));
+    if (header || widest < 0) {
+        const HeaderState* h = headerOf(s.header);
+        if (h != nullptr && index < h->items.size()) {
+            const HeaderItem& item = h->items[index];
+            int width = 2 * kListCellMargin + textWidth(window, item.text);
+            int imageWidth = 0;
+            int imageHeight = 0;
+            if ((item.format & HDF_IMAGE) != 0 && h->images != nullptr &&
+                ImageList_GetIconSize(h->images, &imageWidth, &imageHeight))
+                width += kHeaderImageMargin + imageWidth;
+            widest = std::max(widest, width);
+        }
+    }
+    return std::max(0, widest);
+}
+
+void scrollSideways(HWND window, WPARAM request)
+{
+    ListState* s = listOf(window);
+    const Geometry g = geometryOf(window, *s);
+    switch (LOWORD(request)) {
+    case SB_LINELEFT: s->scrollX -= kHorizontalLine; break;
+    case SB_LINERIGHT: s->scrollX += kHorizontalLine; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: s->scrollX = HIWORD(request); break;
+    case SB_LEFT: s->scrollX = 0; break;
+    case SB_RIGHT: s->scrollX = g.content; break;
+    default: break;
+    }
+    placeHeader(window);
+    NotifyChanged(window, WindowChange::Content);
+}
+
 } // namespace
 
 LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -500,6 +728,7 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             for (Row& row : s->rows)
                 if (index > 0 && static_cast<std::size_t>(index) <= row.texts.size())
                     row.texts.insert(row.texts.begin() + index, std::wstring());
+        placeHeader(window);
         NotifyChanged(window, WindowChange::Content);
         return index;
     }
@@ -510,6 +739,7 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         for (Row& row : s->rows)
             if (wParam < row.texts.size())
                 row.texts.erase(row.texts.begin() + static_cast<std::ptrdiff_t>(wParam));
+        placeHeader(window);
         NotifyChanged(window, WindowChange::Content);
         return TRUE;
     }
@@ -542,11 +772,14 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return SendMessageW(listOf(window)->header, HDM_GETITEMW, wParam, reinterpret_cast<LPARAM>(&item)) ? item.cxy : 0;
     }
     case LVM_SETCOLUMNWIDTH: {
+        ListState* s = listOf(window);
         HDITEMW item;
         item.mask = HDI_WIDTH;
         item.cxy = static_cast<int>(static_cast<SHORT>(LOWORD(lParam)));
+        if (item.cxy == LVSCW_AUTOSIZE || item.cxy == LVSCW_AUTOSIZE_USEHEADER)
+            item.cxy = fittingWidth(window, *s, static_cast<int>(wParam), item.cxy == LVSCW_AUTOSIZE_USEHEADER);
         NotifyChanged(window, WindowChange::Content);
-        return SendMessageW(listOf(window)->header, HDM_SETITEMW, wParam, reinterpret_cast<LPARAM>(&item));
+        return SendMessageW(s->header, HDM_SETITEMW, wParam, reinterpret_cast<LPARAM>(&item));
     }
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
         ListState* s = listOf(window);
@@ -573,6 +806,7 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         s->rows.erase(s->rows.begin() + index);
         s->topIndex = std::clamp(s->topIndex, 0, std::max(0, static_cast<int>(s->rows.size()) - 1));
+        placeHeader(window);
         NotifyChanged(window, WindowChange::Content);
         return TRUE;
     }
@@ -580,6 +814,7 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         ListState* s = listOf(window);
         s->rows.clear();
         s->topIndex = 0;
+        placeHeader(window);
         NotifyChanged(window, WindowChange::Content);
         return TRUE;
     }
@@ -672,12 +907,21 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                                                                  : s->normalImages);
     }
     case WM_NOTIFY: {
-        // The header's click becomes the list's column click.
         const auto* header = reinterpret_cast<const NMHEADERW*>(lParam);
-        if (header != nullptr && header->hdr.code == HDN_ITEMCLICKW) {
+        if (header == nullptr || header->hdr.hwndFrom != listOf(window)->header)
+            return 0;
+        if (header->hdr.code == HDN_ITEMCLICKW) {
+            // The header's click becomes the list's column click.
             NMLISTVIEW nm;
             nm.iSubItem = header->iItem;
             notify(window, LVN_COLUMNCLICK, nm.hdr);
+        } else if (header->hdr.code == HDN_ITEMCHANGEDW) {
+            // A column's new width moves the cells and may change what
+            // scrolls.
+            placeHeader(window);
+            NotifyChanged(window, WindowChange::Content);
+        } else if (header->hdr.code == HDN_DIVIDERDBLCLICKW) {
+            SendMessageW(window, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(header->iItem), MAKELPARAM(LVSCW_AUTOSIZE, 0));
         }
         return 0;
     }
@@ -702,6 +946,9 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (AcceptsInput(window))
             keyDown(window, wParam);
         return 0;
+    case WM_HSCROLL:
+        scrollSideways(window, wParam);
+        return 0;
     case WM_VSCROLL: {
         ListState* s = listOf(window);
         const WORD code = LOWORD(wParam);
@@ -717,12 +964,9 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         NotifyChanged(window, WindowChange::Content);
         return 0;
     }
-    case WM_SIZE: {
-        ListState* s = listOf(window);
-        if (s->header != nullptr)
-            MoveWindow(s->header, 0, 0, LOWORD(lParam), kHeaderHeight, TRUE);
+    case WM_SIZE:
+        placeHeader(window);
         return DefWindowProcW(window, message, wParam, lParam);
-    }
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -760,6 +1004,14 @@ ListLook GetListLook(HWND list)
     look.itemHeight = detail::kItemHeight;
     look.topIndex = s->topIndex;
     look.rowCount = static_cast<int>(s->rows.size());
+    const detail::Geometry g = detail::geometryOf(list, *s);
+    look.scrollX = s->scrollX;
+    look.contentWidth = g.content;
+    look.viewWidth = g.viewWidth;
+    look.pageRows = g.pageRows;
+    look.verticalBar = g.vertical;
+    look.horizontalBar = g.horizontal;
+    look.barExtent = detail::kScrollBarExtent;
     return look;
 }
 
@@ -776,6 +1028,13 @@ std::vector<HeaderEntry> GetHeaderEntries(HWND header)
                                       detail::headerItemRect(*h, static_cast<int>(i))});
     }
     return entries;
+}
+
+int HeaderDividerAt(HWND header, int x)
+{
+    detail::WindowRecord* record = detail::FindWindowRecord(header);
+    auto* h = record == nullptr ? nullptr : dynamic_cast<detail::HeaderState*>(record->state.get());
+    return h == nullptr ? -1 : detail::dividerAt(*h, x);
 }
 
 } // namespace ui
