@@ -169,10 +169,20 @@ FatEntry FatEntryFromSlot(const ByteView& slot);
 
 // FileDetails of a FAT16 or FAT32 entry: creation, last access (a date
 // only, with a trailing blank) and last modification as the volume
-// records them, and the letters -R, -H, -S, -A.
+// records them (empty when no date is recorded), and the letters -R, -H,
+// -S, -A.
 FileDetails FatFileDetails(const FatEntry& entry);
 // The size text of the entry's 32-bit size.
 CString FatSizeText(const FatEntry& entry);
 // The entry's times for a saved file: the DOS fields are the volume's
-// local time, so the saved file shows the same clock time as the list.
-void FatFileTimes(const FatEntry& entry, FILETIME& creation, FILETIME& access, FILETIME& modification);
+// local time, so the saved file shows the same clock time as the list. A
+// time whose fields form no date (a date of 0 among them) is left unset.
+struct FatFileTimes {
+    FILETIME creation{};
+    FILETIME access{};
+    FILETIME write{};
+    bool hasCreation = false;
+    bool hasAccess = false;
+    bool hasWrite = false;
+};
+FatFileTimes FatTimesOf(const FatEntry& entry);

@@ -53,11 +53,9 @@ bool FatParser::SaveFile(const CString& path, const FatEntry& entry)
         layout.dataSize = entry.size;
         read = m_writer.Write(layout, runs, out);
     }
-    FILETIME creation{};
-    FILETIME access{};
-    FILETIME modification{};
-    FatFileTimes(entry, creation, access, modification);
-    out.SetTimes(creation, access, modification);
+    const FatFileTimes times = FatTimesOf(entry);
+    out.SetTimes(times.hasCreation ? &times.creation : nullptr, times.hasAccess ? &times.access : nullptr,
+                 times.hasWrite ? &times.write : nullptr);
     out.Close();
     return whole && read && out.WrittenWhole();
 }
@@ -79,35 +77,50 @@ SYSTEMTIME DosFields(UINT16 date, UINT16 time)
     return fields;
 }
 
-// The instant the volume's local clock time names in the machine's zone;
-// fields out of range give the zero time.
-FILETIME LocalDosTime(UINT16 date, UINT16 time)
+// The instant the volume's local clock time names in the machine's zone.
+// False for fields that form no date and time of the calendar: a date of
+// 0 (none recorded), a month 0, a 30th of February; such a time stays
+// unset rather than becoming some other instant.
+bool LocalDosTime(UINT16 date, UINT16 time, FILETIME& instant)
 {
-    FILETIME universal{};
+    instant = FILETIME{};
     SYSTEMTIME universalFields;
     const SYSTEMTIME local = DosFields(date, time);
-    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &universalFields) ||
-        !SystemTimeToFileTime(&universalFields, &universal))
-        return FILETIME{};
-    return universal;
+    return TzSpecificLocalTimeToSystemTime(nullptr, &local, &universalFields) &&
+           SystemTimeToFileTime(&universalFields, &instant);
+}
+
+// The fields form a date and time of the calendar.
+bool ValidDosFields(UINT16 date, UINT16 time)
+{
+    const SYSTEMTIME fields = DosFields(date, time);
+    FILETIME ignored;
+    return SystemTimeToFileTime(&fields, &ignored);
 }
 
 } // namespace
 
-void FatFileTimes(const FatEntry& entry, FILETIME& creation, FILETIME& access, FILETIME& modification)
+FatFileTimes FatTimesOf(const FatEntry& entry)
 {
-    creation = LocalDosTime(entry.createDate, entry.createTime);
-    access = LocalDosTime(entry.accessDate, 0);
-    modification = LocalDosTime(entry.writeDate, entry.writeTime);
+    FatFileTimes times;
+    times.hasCreation = LocalDosTime(entry.createDate, entry.createTime, times.creation);
+    times.hasAccess = LocalDosTime(entry.accessDate, 0, times.access);
+    times.hasWrite = LocalDosTime(entry.writeDate, entry.writeTime, times.write);
+    return times;
 }
 
 FileDetails FatFileDetails(const FatEntry& entry)
 {
     FileDetails details;
-    details.creationTime = FormatTimeText(DosFields(entry.createDate, entry.createTime));
-    const SYSTEMTIME access = DosFields(entry.accessDate, 0);
-    details.lastAccessTime.Format(L"%02d/%02d/%d ", access.wMonth, access.wDay, access.wYear);
-    details.lastModificationTime = FormatTimeText(DosFields(entry.writeDate, entry.writeTime));
+    // A time that is no date of the calendar is shown empty.
+    if (ValidDosFields(entry.createDate, entry.createTime))
+        details.creationTime = FormatTimeText(DosFields(entry.createDate, entry.createTime));
+    if (ValidDosFields(entry.accessDate, 0)) {
+        const SYSTEMTIME access = DosFields(entry.accessDate, 0);
+        details.lastAccessTime.Format(L"%02d/%02d/%d ", access.wMonth, access.wDay, access.wYear);
+    }
+    if (ValidDosFields(entry.writeDate, entry.writeTime))
+        details.lastModificationTime = FormatTimeText(DosFields(entry.writeDate, entry.writeTime));
     if (entry.attr & 0x01)
         details.attributes += L"-R";
     if (entry.attr & 0x02)

@@ -5,6 +5,7 @@
 #include "fat_test_volume.h"
 #include "sleuthkit_oracle.h"
 #include "support/fixtures.h"
+#include "support/scoped_time_zone.h"
 
 #include "bench/parse_host.h"
 #include "filesystems/dispatch/fat_volume_parser.h"
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -128,6 +131,41 @@ TEST_P(FatEntryFieldsTest, DirectoriesWithMoreAttributeBitsAreFolders)
         ++compared;
     }
     EXPECT_EQ(compared, 15u);
+}
+
+// A date of 0 records no date: that time is shown empty and left unset on
+// the saved file, the entry's other times kept.
+TEST_P(FatEntryFieldsTest, ADateOfZeroLeavesThatTimeUnset)
+{
+    const ScopedTimeZone zone("UTC0");
+    const parse_tool::ListedItem* none = Item("nodate.txt");
+    const parse_tool::ListedItem* noWrite = Item("nowrite.txt");
+    ASSERT_NE(none, nullptr);
+    ASSERT_NE(noWrite, nullptr);
+
+    const FileDetails noneDetails = m_adaptor->Details(none->data);
+    EXPECT_EQ(noneDetails.creationTime, CString(L""));
+    EXPECT_EQ(noneDetails.lastAccessTime, CString(L""));
+    EXPECT_EQ(noneDetails.lastModificationTime, CString(L""));
+    const FileDetails noWriteDetails = m_adaptor->Details(noWrite->data);
+    EXPECT_EQ(noWriteDetails.creationTime, CString(L"05/06/2019  07:08 AM"));
+    EXPECT_EQ(noWriteDetails.lastAccessTime, CString(L"05/06/2019 "));
+    EXPECT_EQ(noWriteDetails.lastModificationTime, CString(L""));
+
+    fixtures::TempDir out("fat-dates");
+    const std::time_t before = std::time(nullptr);
+    for (const parse_tool::ListedItem* item : {none, noWrite}) {
+        CString path;
+        ASSERT_TRUE(m_adaptor->SaveFile(item->data, CString(Utf8ToWide(out.path())), &path));
+        struct stat info {};
+        ASSERT_EQ(::stat(WideToUtf8(path.str()).c_str(), &info), 0);
+        // Unset: the time the save made the file, not some instant of 1901.
+        EXPECT_GE(info.st_mtim.tv_sec, before) << WideToUtf8(path.str());
+        if (item == none)
+            EXPECT_GE(info.st_atim.tv_sec, before);
+        else
+            EXPECT_EQ(info.st_atim.tv_sec, 1557100800) << "2019-05-06 00:00 UTC";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FatEntryFieldsTest, ::testing::ValuesIn(kVolumes),
