@@ -6,6 +6,8 @@
 #include "wizard/controls/check_tree_ctrl.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -31,6 +33,94 @@ void listChildren(VolumeParser& parser, LPARAM folder, Level& level)
             level.children[level.count] = child;
         ++level.count;
     });
+}
+
+// Counts the matcher's steps over one name and asks the stop check every
+// few thousand of them; a yes is thrown out of the matcher, which holds
+// its state in objects that clean up as the exception passes.
+class MatchClock {
+public:
+    explicit MatchClock(const NameTestStop& stop) : m_stop(stop) {}
+    void Tick()
+    {
+        if (--m_left != 0)
+            return;
+        m_left = kStepsBetweenChecks;
+        if (m_stop())
+            throw Stopped{};
+    }
+    struct Stopped {};
+
+private:
+    static constexpr unsigned kStepsBetweenChecks = 4096;
+    const NameTestStop& m_stop;
+    unsigned m_left = kStepsBetweenChecks;
+};
+
+// The name's characters for the matcher. Every path the matcher tries
+// ends in comparing its position with the name's ends or reading the
+// character there, so both tick the clock: however the pattern makes it
+// go back and try again, the check keeps being asked.
+class ClockedIterator {
+public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = wchar_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const wchar_t*;
+    using reference = const wchar_t&;
+
+    ClockedIterator() = default;
+    ClockedIterator(const wchar_t* at, MatchClock* clock) : m_at(at), m_clock(clock) {}
+
+    reference operator*() const
+    {
+        tick();
+        return *m_at;
+    }
+    pointer operator->() const { return &**this; }
+    ClockedIterator& operator++()
+    {
+        ++m_at;
+        return *this;
+    }
+    ClockedIterator operator++(int)
+    {
+        ClockedIterator before = *this;
+        ++m_at;
+        return before;
+    }
+    ClockedIterator& operator--()
+    {
+        --m_at;
+        return *this;
+    }
+    ClockedIterator operator--(int)
+    {
+        ClockedIterator before = *this;
+        --m_at;
+        return before;
+    }
+    friend bool operator==(const ClockedIterator& a, const ClockedIterator& b)
+    {
+        a.tick();
+        return a.m_at == b.m_at;
+    }
+
+private:
+    void tick() const
+    {
+        if (m_clock != nullptr)
+            m_clock->Tick();
+    }
+
+    const wchar_t* m_at = nullptr;
+    MatchClock* m_clock = nullptr;
+};
+
+// Stop and an abandoned search end even the test of one name.
+NameTestStop stopOf(VolumeParser& parser, NameSearchSink& sink)
+{
+    return [&parser, &sink] { return parser.Frame().stopRequested.load() != 0 || sink.Abandoned(); };
 }
 
 CString trimmedRight(const CString& text)
@@ -61,7 +151,7 @@ bool NamePattern::Compile(const CString& text)
     }
 }
 
-NameMatch NamePattern::Test(const CString& name) const
+NameMatch NamePattern::Test(const CString& name, const NameTestStop& stop) const
 {
     if (m_isLiteral) {
         const std::wstring& text = name.str();
@@ -70,8 +160,16 @@ NameMatch NamePattern::Test(const CString& name) const
                    ? NameMatch::Yes
                    : NameMatch::No;
     }
+    const std::wstring& text = name.str();
+    MatchClock clock(stop);
+    MatchClock* const clocked = stop ? &clock : nullptr;
     try {
-        return std::regex_search(name.str(), m_expression) ? NameMatch::Yes : NameMatch::No;
+        return std::regex_search(ClockedIterator(text.data(), clocked),
+                                 ClockedIterator(text.data() + text.size(), clocked), m_expression)
+                   ? NameMatch::Yes
+                   : NameMatch::No;
+    } catch (const MatchClock::Stopped&) {
+        return NameMatch::Stopped;
     } catch (const std::exception&) {
         return NameMatch::Failed;
     }
@@ -88,6 +186,7 @@ INT64 SearchFolderNames(VolumeParser& parser, LPARAM folder, const CString& path
     // only a link back can end the walk here.
     BoundedWalk entered(~std::uint64_t{0});
     entered.Visit(static_cast<std::uint64_t>(folder));
+    const NameTestStop stop = stopOf(parser, sink);
     std::vector<Level> levels(1);
     std::size_t depth = 0;
     levels[0].path = path;
@@ -135,7 +234,7 @@ INT64 SearchFolderNames(VolumeParser& parser, LPARAM folder, const CString& path
                 parser.Rename(child.data, trimmed);
             name = &trimmed;
         }
-        switch (test.Test(*name)) {
+        switch (test.Test(*name, stop)) {
         case NameMatch::Yes:
             sink.Hit(child.data, (rules.trimsPathBeforeFile ? trimmedRight(level.path) : level.path) + L"\\" + *name);
             break;
@@ -144,6 +243,7 @@ INT64 SearchFolderNames(VolumeParser& parser, LPARAM folder, const CString& path
             if (rules.failureEndsFolder)
                 level.next = level.count;
             break;
+        case NameMatch::Stopped: return visited;
         }
     }
     return visited;
@@ -176,6 +276,7 @@ bool SearchTreeNames(CCheckTreeCtrl& tree, VolumeParser& parser, const NameTest&
     if (root == nullptr)
         return true;
     const CString base = tree.GetItemText(root) + L"\\";
+    const NameTestStop stop = stopOf(parser, sink);
     for (HTREEITEM child = tree.GetChildItem(root); child != nullptr && !sink.Abandoned();
          child = tree.GetNextSiblingItem(child)) {
         if (tree.GetChildItem(child) != nullptr) {
@@ -188,9 +289,12 @@ bool SearchTreeNames(CCheckTreeCtrl& tree, VolumeParser& parser, const NameTest&
         if (!parser.Counts(data))
             continue;
         const CString name = parser.Facts(data).name;
-        switch (test.Test(name)) {
+        switch (test.Test(name, stop)) {
         case NameMatch::Yes: sink.Hit(data, base + name); break;
-        case NameMatch::No: break;
+        // Root-level names are tested whatever Stop says, but a test that
+        // Stop cut short has no answer: no hit.
+        case NameMatch::No:
+        case NameMatch::Stopped: break;
         case NameMatch::Failed: return false;
         }
     }

@@ -19,6 +19,8 @@
 
 #include "volume_parser.h"
 
+#include <functional>
+
 // GCC 12 sees the matcher's states as maybe uninitialised when it inlines
 // their copies with the sanitizers on; they are not.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -32,13 +34,18 @@
 
 class CCheckTreeCtrl;
 
-enum class NameMatch { Yes, No, Failed };
+// Stopped: the stop check said so before the test knew the answer.
+enum class NameMatch { Yes, No, Failed, Stopped };
+
+// Asked now and then while one name is tested: true ends the test.
+using NameTestStop = std::function<bool()>;
 
 // A test of one bare name.
 class NameTest {
 public:
     virtual ~NameTest() = default;
-    virtual NameMatch Test(const CString& name) const = 0;
+    // `stop` empty: the test runs to its answer.
+    virtual NameMatch Test(const CString& name, const NameTestStop& stop) const = 0;
 };
 
 // The standard library's wide-character traits, with the case folding of
@@ -70,7 +77,12 @@ class NamePattern : public NameTest {
 public:
     // False when the text is no valid expression.
     bool Compile(const CString& text);
-    NameMatch Test(const CString& name) const override;
+    // A pattern whose alternatives can be tried in ways that grow without
+    // bound with the name's length, such as (A+)+X, is still matched as
+    // the grammar says; `stop` is asked every few thousand steps of the
+    // matcher, so a Stop ends even such a match.
+    NameMatch Test(const CString& name, const NameTestStop& stop) const override;
+    NameMatch Test(const CString& name) const { return Test(name, {}); }
 
 private:
     std::basic_regex<wchar_t, CaseBlindTraits> m_expression;
@@ -95,8 +107,9 @@ public:
     virtual void FolderWalked(INT64 /*files*/) {}
     // Before every entry of a walk: the number of files tested so far.
     virtual void Position(INT64 /*visited*/) {}
-    // Tested with the stop flag: true ends the whole search at once (its
-    // page is closing).
+    // Tested with the stop flag, before each entry and now and then while
+    // one name is matched: true ends the whole search at once (its page is
+    // closing).
     virtual bool Abandoned() { return false; }
     // A file whose name matched, with its path in the tree.
     virtual void Hit(LPARAM data, const CString& path) = 0;
@@ -106,8 +119,9 @@ public:
 // child items is searched as a folder (when its record is one), one
 // without is tested by its record's own name. The parser's stop flag ends
 // the walk of the folder being searched, and is cleared after each
-// root-level folder; an abandoned search ends at once. False when a
-// root-level name could not be tested.
+// root-level folder; an abandoned search ends at once. A root-level name
+// whose match Stop cut short is no hit. False when a root-level name could
+// not be tested.
 bool SearchTreeNames(CCheckTreeCtrl& tree, VolumeParser& parser, const NameTest& test, NameSearchSink& sink);
 
 // Tests the name of every file below `folder` (a record the folder save

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -39,7 +41,13 @@ public:
     void FolderWalked(INT64 files) override { folders.push_back("walked " + std::to_string(files)); }
     void FolderEnds() override { folders.push_back("ends"); }
     void Position(INT64 visited) override { positions.push_back(visited); }
-    bool Abandoned() override { return abandoned; }
+    // Called each time the search asks whether it is abandoned.
+    std::function<void()> whileAsked = [] {};
+    bool Abandoned() override
+    {
+        whileAsked();
+        return abandoned;
+    }
     void Hit(LPARAM data, const CString& path) override
     {
         hits.push_back({data, path.str()});
@@ -51,7 +59,7 @@ public:
 class FunctionTest : public NameTest {
 public:
     explicit FunctionTest(std::function<NameMatch(const std::wstring&)> test) : m_test(std::move(test)) {}
-    NameMatch Test(const CString& name) const override { return m_test(name.str()); }
+    NameMatch Test(const CString& name, const NameTestStop& /*stop*/) const override { return m_test(name.str()); }
 
 private:
     std::function<NameMatch(const std::wstring&)> m_test;
@@ -107,13 +115,32 @@ TEST(NamePattern, IsAnEcmaScriptExpressionMatchedAnywhereWithoutCase)
         {L"caf\u00e9", L"CAF\u00e9.txt", NameMatch::Yes},
         {L"", L"any.txt", NameMatch::Yes},
     };
+    const NameTestStop never = [] { return false; };
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.pattern) + " on " + WideToUtf8(c.name));
         EXPECT_EQ(compiled(c.pattern).Test(c.name), c.expected);
+        EXPECT_EQ(compiled(c.pattern).Test(c.name, never), c.expected);
     }
     for (const wchar_t* invalid : {L"*.jpg", L"a(b", L"[a-", L"x{2,1}", L"+"}) {
         NamePattern pattern;
         EXPECT_FALSE(pattern.Compile(invalid)) << WideToUtf8(invalid);
+    }
+}
+
+// Patterns whose tries grow without bound with the name's length, on a
+// name of 255 characters: each is a valid pattern, and its test ends at
+// the first yes of the stop check, which it keeps asking. Without a stop
+// check these run for longer than anyone waits.
+TEST(NamePattern, AStopCheckEndsAMatchThatBacktracksWithoutBound)
+{
+    const std::wstring name(255, L'a');
+    for (const wchar_t* pattern : {L"(A+)+X", L"(A*)*X", L"(A|A)*X", L"(a|aa)+X", L"(A+A+)+X", L"((A+)+)+$x",
+                                   L"A*A*A*A*A*A*A*A*A*X", L"(?=(A+)+X)", L"(A+)+\\1X", L"((|)*)*(A|A)*X"}) {
+        SCOPED_TRACE(WideToUtf8(pattern));
+        int asked = 0;
+        const NameTestStop stopAtThird = [&asked] { return ++asked == 3; };
+        EXPECT_EQ(compiled(pattern).Test(name.c_str(), stopAtThird), NameMatch::Stopped);
+        EXPECT_EQ(asked, 3);
     }
 }
 
@@ -211,6 +238,34 @@ TEST(NameSearchWalk, StopEndsTheWholeWalkBeforeTheNextEntry)
     EXPECT_EQ(sink.positions, (std::vector<INT64>{0, 0}));
 }
 
+// Stop pressed on another thread while one long name is matched against
+// a pattern that would try for ever: the match ends, and the walk with
+// it.
+TEST(NameSearchWalk, StopEndsTheWalkWhileOneNameIsMatched)
+{
+    StandInParser parser(ParserKind::Ext);
+    const std::wstring longName(255, L'A');
+    parser.records[1] = folderRecord(L"top", {2, 3});
+    parser.records[2] = fileRecord(longName.c_str());
+    parser.records[3] = fileRecord(L"AX");
+    CollectingSink sink;
+    std::promise<void> matching;
+    int asked = 0;
+    // The walk asks once before each entry; later asks come from inside
+    // the long name's match.
+    sink.whileAsked = [&] {
+        if (++asked == 2)
+            matching.set_value();
+    };
+    INT64 tested = -1;
+    std::thread walk([&] { tested = SearchFolderNames(parser, 1, L"ROOT\\top", compiled(L"(A+)+X"), sink); });
+    matching.get_future().wait();
+    parser.Frame().stopRequested = 1;
+    walk.join();
+    EXPECT_EQ(tested, 1) << "AX is never tested";
+    EXPECT_TRUE(sink.hits.empty());
+}
+
 // A name that cannot be tested ends the walk of its folder on NTFS (the
 // walk goes on in the folder above); the others take it as no match.
 TEST(NameSearchWalk, ANameThatCannotBeTestedEndsItsFolderOnlyOnNtfs)
@@ -299,6 +354,28 @@ TEST_F(TreeSearch, StopEndsTheFolderBeingWalked)
         hits.push_back(hit.data);
     EXPECT_EQ(hits, (std::vector<LPARAM>{2, 5, 6, 8}));
     EXPECT_EQ(m_parser.Frame().stopRequested.load(), 0);
+}
+
+// Root-level names are tested whatever Stop says; one whose test Stop cut
+// short is no hit, and the search goes on.
+TEST(NameSearchRootLevel, StopCutsAMatchThatWouldNotEndAndTheSearchGoesOn)
+{
+    StandInParser parser(ParserKind::Fat32);
+    const std::wstring longName(255, L'A');
+    parser.records[1] = fileRecord(longName.c_str());
+    parser.records[2] = fileRecord(L"AX");
+    parser.rootLevel = {1, 2};
+    parse_tool::ParseHost host(nullptr);
+    host.Wire(parser, nullptr, VolumeInfo());
+    ASSERT_EQ(host.Parse(parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+    CollectingSink sink;
+    int asked = 0;
+    sink.whileAsked = [&] {
+        if (++asked == 2)
+            parser.Frame().stopRequested = 1;
+    };
+    EXPECT_TRUE(SearchTreeNames(host.Tree(), parser, compiled(L"(A+)+X"), sink));
+    EXPECT_EQ(sink.hits, (std::vector<Found>{{2, L"ROOT\\AX"}}));
 }
 
 // A search its page abandons ends at once; a root-level name that cannot
