@@ -100,6 +100,24 @@ StoredWalk forEachStoredRun(readWriteInterface& reader, UINT64 from, UINT64 to, 
 
 bool neverStop() { return false; }
 
+// Where the zeros the image leaves unstored from `from` end, at most at
+// `to`, after a look at no more than so many extents of its tables: a
+// walk over what a header claims takes steps of the tables, and the
+// saving thread is asked about Stop between them.
+UINT64 unstoredEnd(readWriteInterface& reader, UINT64 from, UINT64 to)
+{
+    UINT64 at = from;
+    for (UINT64 steps = 0; at < to && steps < kExtentsPerStopCheck; ++steps) {
+        UINT64 length = 0;
+        if (reader.DescribeExtent(static_cast<INT64>(at), length) != readWriteInterface::Extent::Zeros)
+            break;
+        if (length == 0 || length >= to - at)
+            return to;
+        at += length;
+    }
+    return at;
+}
+
 enum class Reservation { Reserved, DiskFull, Stopped };
 
 // Gives the file its size, then reserves the blocks of everything the
@@ -140,7 +158,9 @@ class ReadAhead {
 public:
     struct Chunk {
         UINT64 position = 0;
-        UINT32 length = 0;
+        // Beyond one buffer only where all of it is zeros the image does
+        // not store.
+        UINT64 length = 0;
         bool read = false;
         // The runs the image stores; none when the chunk is zeros only.
         std::vector<std::pair<UINT64, UINT64>> stored;
@@ -211,15 +231,25 @@ private:
             }
             Slot& chunk = m_chunks[index % kChunks];
             chunk.position = position;
-            chunk.length = static_cast<UINT32>(m_total - position < kRawImageChunk ? m_total - position : kRawImageChunk);
+            chunk.length = m_total - position < kRawImageChunk ? m_total - position : kRawImageChunk;
             chunk.stored.clear();
-            const bool mapped =
-                forEachStoredRun(
-                    m_reader, position, position + chunk.length, 0,
-                    [&](UINT64 begin, UINT64 end) { chunk.stored.emplace_back(begin, end); }, neverStop) ==
-                StoredWalk::Done;
-            // Zeros only need no reading: the raw image reads zeros there.
-            chunk.read = (mapped && chunk.stored.empty()) || m_reader.Read(chunk.data, chunk.length);
+            // Whole chunks the image does not store are passed over as
+            // one, up to a chunk boundary (or the end), so the chunks after
+            // them fall where they would have; they need no reading, as
+            // the raw image reads zeros there.
+            const UINT64 zeros = unstoredEnd(m_reader, position, m_total);
+            if (zeros - position >= chunk.length) {
+                chunk.length = zeros == m_total ? zeros - position : zeros / kRawImageChunk * kRawImageChunk - position;
+                chunk.read = true;
+            } else {
+                const bool mapped =
+                    forEachStoredRun(
+                        m_reader, position, position + chunk.length, 0,
+                        [&](UINT64 begin, UINT64 end) { chunk.stored.emplace_back(begin, end); }, neverStop) ==
+                    StoredWalk::Done;
+                chunk.read = (mapped && chunk.stored.empty()) ||
+                             m_reader.Read(chunk.data, static_cast<UINT32>(chunk.length));
+            }
             position += chunk.length;
             m_reader.Seek(static_cast<INT64>(position), 0);
             std::lock_guard<std::mutex> guard(m_lock);

@@ -130,8 +130,12 @@ void DriveParsingModes::saveImage()
 
         void ChunkSaved(UINT64 saved) override
         {
-            if (saved % kProgressStep == 0)
+            // Each 10 MiB step reached moves the bar; a save passing over
+            // what the image does not store may reach one between them.
+            if (saved / kProgressStep != m_lastStep) {
+                m_lastStep = saved / kProgressStep;
                 m_page.m_progress.SetPos(static_cast<int>(saved / m_unit));
+            }
             CString text;
             text.Format(L"%I64u MB of %s MB or %f GB of %s GB Saved", saved / kMiB, m_totalMiB.GetString(),
                         static_cast<double>(saved) / kBytesPerGiB, m_totalGiB.GetString());
@@ -143,6 +147,7 @@ void DriveParsingModes::saveImage()
         CString m_totalMiB;
         CString m_totalGiB;
         UINT64 m_unit = 512;
+        UINT64 m_lastStep = 0;
     };
 
     if (reader->Open(imagePath)) {
