@@ -14,6 +14,7 @@ bash "$root/tests/fixtures/exfat_images.sh" "$fixtures"
 bash "$root/tests/fixtures/ext_images.sh" "$fixtures"
 bash "$root/tests/fixtures/fat_images.sh" "$fixtures"
 bash "$root/tests/fixtures/carving_volumes.sh" "$fixtures"
+bash "$root/tests/fixtures/cut_disks.sh" "$fixtures"
 # HFS+ volumes come from the tests' own builder, a program of the plain
 # build (the fuzz build has no tests).
 hfsplus_tool=${HFSPLUS_FIXTURE_TOOL:-$root/build/release/tests/hfsplus_fixture_images}
@@ -29,6 +30,10 @@ seed vhdx_reader_fuzzer "$fixtures/small.vhdx" $((4 << 20))
 seed vhd_reader_fuzzer "$fixtures/small.vhd" $((64 << 10))
 seed vdi_reader_fuzzer "$fixtures/small.vdi" $((64 << 10))
 seed vmdk_reader_fuzzer "$fixtures/small.vmdk" $((128 << 10))
+# Disks whose volume claims more than they hold: a VHDX whose block table
+# reaches far past its 4 MiB disk, and the same disk as a dynamic VHD.
+seed vhdx_reader_fuzzer "$fixtures/fat32-cut-disk.vhdx" $((4 << 20))
+seed vhd_reader_fuzzer "$fixtures/fat32-claiming-disk.vhd" $((4 << 20))
 # Volume discovery: the partition tables of both disks, and a small disk
 # holding the MBR and a copy of each boot sector a few sectors apart.
 seed volume_scan_fuzzer "$fixtures/mbr.raw" $((64 << 10))
@@ -70,6 +75,8 @@ advanced_seed() {
 }
 advanced_seed '\x04\x00' "$fixtures/fat16-seed.raw" $((1 << 20))
 advanced_seed '\x01\x00' "$fixtures/fat32-seed.raw" $((2 << 20))
+# A FAT32 boot sector claiming 2 TiB over 3 MiB of volume.
+advanced_seed '\x01\x00' "$fixtures/fat32-claiming-volume.raw" $((3 << 20))
 advanced_seed '\x02\x01' "$fixtures/exfat-tiny-volume.raw" $((512 << 10))
 seed fat_parser_fuzzer "$fixtures/fat16-seed.raw" $((1 << 20))
 # The HFS+ volume for the catalog walk (its first byte even) and for the
