@@ -62,8 +62,11 @@ private:
     UINT32 WalkMbr(readWriteInterface* reader);
     UINT32 WalkExtendedChain(TableWalk& walk, UINT32 base);
     // Records a primary or logical volume; false when the table sector
-    // could not be read again after the exFAT probe.
+    // could not be read again after a probe of the volume's first sector.
     bool RecordTableEntry(TableWalk& walk, BYTE type, UINT32 firstSector, UINT32 sectorCount);
+    // The type a 0x83 partition is listed as, by its first sector; exFat is
+    // set for an exFAT boot sector.
+    static BYTE LinuxPartitionType(readWriteInterface* reader, UINT32 firstSector, bool& exFat);
     // Tests one sector of the advanced scan; returns how many sectors the
     // scan moves on (1, or more to jump over a volume's contents).
     UINT64 ScanSector(SectorScan& scan, const BYTE* sector, UINT64 sectorNumber);

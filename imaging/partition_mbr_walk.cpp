@@ -58,11 +58,32 @@ struct Partition::TableWalk {
     INT32 ntfsCount = 0;
 };
 
+// The type a Linux partition's first sector says it holds: fdisk gives
+// every new partition 0x83, whatever is formatted on it later. A boot
+// sector the sector scan would list decides; anything else (an ext
+// volume starts with no boot sector) stays 0x83.
+BYTE Partition::LinuxPartitionType(readWriteInterface* reader, UINT32 firstSector, bool& exFat)
+{
+    BYTE sector[kSectorBytes] = {};
+    if (!ReadSectorsAt(reader, firstSector, sector, sizeof sector))
+        return 0x83;
+    switch (ProbeBootSector(sector, ProbeRules::SectorScan).kind) {
+    case BootSectorKind::Ntfs: return 0x07;
+    case BootSectorKind::ExFat: exFat = true; return 0x07;
+    case BootSectorKind::Fat32: return 0x0B;
+    case BootSectorKind::Fat16: return 0x06;
+    default: return 0x83;
+    }
+}
+
 bool Partition::RecordTableEntry(TableWalk& walk, BYTE type, UINT32 firstSector, UINT32 sectorCount)
 {
     bool exFat = false;
-    if (type == 0x07) {
-        exFat = IsExFatAt(walk.reader, firstSector);
+    if (type == 0x07 || type == 0x83) {
+        if (type == 0x07)
+            exFat = IsExFatAt(walk.reader, firstSector);
+        else
+            type = LinuxPartitionType(walk.reader, firstSector, exFat);
         // The probe moved the reader; the table sector is read again before
         // the walk goes on.
         if (!ReadSectorsAt(walk.reader, walk.tableSector, walk.table, kSectorBytes))

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -251,6 +252,31 @@ TEST_F(ParseToolTest, AVolumeItCannotParseFailsWithAMessage)
     const ToolRun extVolume = runParse(mbr + " --volume 4 --mode standard --list");
     EXPECT_EQ(extVolume.status, 0) << extVolume.err;
     EXPECT_EQ(extVolume.out, "0\tD\t0\t12288\tlost+found\n0\tD\t0\t1024\t.\n");
+}
+
+// An exFAT and a FAT32 volume on partitions of the Linux type parse as the
+// same volumes do on partitions of their own types.
+TEST(ParseToolLinuxTyped, AFatFamilyVolumeOnALinuxPartitionParsesAsOnItsOwnType)
+{
+    ASSERT_FALSE(fixtures::Ensure("linux_typed_disks.sh").empty());
+    const struct {
+        const char* volume;
+        const char* ownTypeDisk;
+        const char* ownTypeVolume;
+    } cases[] = {{"0", "exfat-disk.vhdx", "0"}, {"1", "fat-disk.vhdx", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.volume);
+        const ToolRun own = runParse("'" + fixtures::Path(c.ownTypeDisk) + "' --volume " + c.ownTypeVolume +
+                                     " --mode standard --list");
+        ASSERT_EQ(own.status, 0) << own.err;
+        EXPECT_GT(std::count(own.out.begin(), own.out.end(), '\n'), 20);
+        for (const char* disk : {"linux-typed.vhdx", "linux-typed.vhd"}) {
+            const ToolRun typed =
+                runParse("'" + fixtures::Path(disk) + "' --volume " + c.volume + " --mode standard --list");
+            EXPECT_EQ(typed.status, 0) << disk << typed.err;
+            EXPECT_EQ(typed.out, own.out) << disk;
+        }
+    }
 }
 
 // The advanced mode on a volume whose boot sector no longer locates its

@@ -109,6 +109,52 @@ TEST(MbrWalk, PartitionTypesNameTheFileSystemAndTheStatus)
     }
 }
 
+// fdisk types every new partition 0x83, whatever is formatted on it: a
+// boot sector the sector scan would list names the file system, in the
+// MBR and in an EBR; anything else stays ext.
+TEST(MbrWalk, ALinuxPartitionIsListedAsItsBootSectorSays)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Disk&, std::uint64_t lba, std::uint32_t sectors)> put;
+        const char* fileSystem;
+        const wchar_t* mbrStatus;
+        const wchar_t* ebrStatus;
+    };
+    const Case cases[] = {
+        {"exFAT", [](Disk& d, std::uint64_t lba, std::uint32_t n) { d.exfat(lba, n); }, "FAT64", L"found FAT64...",
+         L"found FAT64..."},
+        {"FAT32", [](Disk& d, std::uint64_t lba, std::uint32_t n) { d.fat(lba, synthetic::Fat32(n)); }, "FAT32",
+         L"found FAT 32...", L"found FAT 32..."},
+        {"FAT16", [](Disk& d, std::uint64_t lba, std::uint32_t n) { d.fat(lba, synthetic::Fat16(n, 128)); },
+         "FAT16", L"found FAT 16...", L"found FAT 16..."},
+        {"NTFS", [](Disk& d, std::uint64_t lba, std::uint32_t n) { d.ntfs(lba, n - 1); }, "NTFS",
+         L"found NTFS 1...", L"found NTFS..."},
+        // No boot sector the sector scan lists: an ext volume, a FAT boot
+        // sector of no known type, a NTFS sector without its name.
+        {"ext", [](Disk&, std::uint64_t, std::uint32_t) {}, "extX", L"found ext2...", L"found extx..."},
+        {"FAT of unknown type", [](Disk& d, std::uint64_t lba, std::uint32_t n) { d.fat(lba, synthetic::Fat16(n, 100)); },
+         "extX", L"found ext2...", L"found extx..."},
+        {"unnamed NTFS", [](Disk& d, std::uint64_t lba, std::uint32_t n) { d.ntfs(lba, n - 1, "MSWIN4.1"); }, "extX",
+         L"found ext2...", L"found extx..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Disk disk(16384);
+        disk.tableEntry(0, 0, 0x83, 2048, 4096);
+        disk.tableEntry(0, 1, 0x05, 8192, 8192);
+        disk.tableEntry(8192, 0, 0x83, 1024, 2048);
+        c.put(disk, 2048, 4096);
+        c.put(disk, 9216, 2048);
+        const Outcome out = RunStandardScan(disk, false);
+        EXPECT_EQ(out.result, 0u);
+        // The size is the table's, as for every table entry.
+        EXPECT_EQ(out.lines, (Lines{"0\t" + std::string(c.fileSystem) + "\t2   MB\t2048",
+                                    "1\t" + std::string(c.fileSystem) + "\t1   MB\t9216"}));
+        EXPECT_EQ(out.statuses, (std::vector<std::wstring>{c.mbrStatus, c.ebrStatus}));
+    }
+}
+
 TEST(MbrWalk, FollowsTheExtendedChainAndStopsAtTheExtendedEntry)
 {
     Disk disk(40000);

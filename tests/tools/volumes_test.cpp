@@ -82,6 +82,19 @@ TEST(VolumesTool, PrintsTheVolumesOfEachDiscovery)
     }
 }
 
+// fdisk types every new partition 0x83: one formatted exFAT and one FAT32
+// afterwards are listed as their boot sectors say, sized by the table.
+TEST(VolumesTool, ListsWhatTheBootSectorOfALinuxTypedPartitionSays)
+{
+    ASSERT_FALSE(fixtures::Ensure("linux_typed_disks.sh").empty());
+    for (const char* extension : {".vhdx", ".vhd"}) {
+        const std::string image = fixtures::Path(std::string("linux-typed") + extension);
+        const CommandResult r = RunVolumes("'" + image + "'");
+        EXPECT_EQ(r.status, 0) << image;
+        EXPECT_EQ(r.lines, (Lines{"0\tFAT64\t64   MB\t2048", "1\tFAT32\t64   MB\t133120"})) << image;
+    }
+}
+
 TEST(VolumesTool, RejectsBadArgumentsAndImages)
 {
     fixtures::TempDir dir("volumes-bad");
