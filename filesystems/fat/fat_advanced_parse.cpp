@@ -42,30 +42,111 @@ constexpr unsigned kWalkBudget32 = 20;
 struct PendingName {
     bool pending = false;
     bool deleted = false;
-    CString name;
+    // The short name's checksum every part of the run carries.
+    BYTE checksum = 0;
+    // Live parts count down to 1 from the first part of the name, which
+    // carries the mark 0x40: the run begins with that part, and the number
+    // the part after the run must carry (0 once part 1 was taken; 0xFF
+    // when the run's numbers make no name).
+    bool startsName = false;
+    BYTE nextOrdinal = 0;
+    // Volume offset right after the run's last part.
+    UINT64 end = 0;
+    LongNameParts parts;
+
+    // A deleted run's numbers are gone with its first bytes.
+    bool Complete() const { return deleted || (startsName && nextOrdinal == 0); }
 };
 
+constexpr BYTE kLastPartMark = 0x40;
+constexpr BYTE kOrdinalMask = 0x3F;
+constexpr std::size_t kChecksumAt = 13;
+
+// Runs that ended with a sector (and so maybe with their directory's
+// cluster) before their short slot: the rest of the name may begin the
+// directory's next cluster, wherever that lies. Keyed by checksum and the
+// number the next part must carry (0: the short slot itself is next); a
+// later run of the same key replaces an earlier one.
+using LongNameTails = std::unordered_map<UINT16, PendingName>;
+
+UINT16 TailKey(BYTE checksum, BYTE nextOrdinal) { return static_cast<UINT16>(checksum << 8 | nextOrdinal); }
+
+// A live run left unused that ended at a sector's end waits for the rest
+// of its name; any other is dropped.
+void ParkRun(PendingName& run, LongNameTails& tails)
+{
+    if (run.pending && !run.deleted && run.nextOrdinal != 0xFF && run.end % kSector == 0)
+        tails[TailKey(run.checksum, run.nextOrdinal)] = run;
+    run.pending = false;
+}
+
 // The run of parts from `pos` on within `area` (which lies at volume
-// offset `areaOffset`), as many as a long name has, becomes the pending
-// name; the parts after the first are consumed with it. Returns the
+// offset `areaOffset`) becomes the pending name: the parts of one name,
+// each carrying the same checksum and, while live, the number after the
+// one before it. The parts after the first are consumed with it. A live
+// run that does not begin its name at a sector start takes the name's
+// earlier parts from a run that ended a sector before. Returns the
 // position after the last part taken.
 std::size_t TakeLongName(const ByteView& area, std::size_t pos, UINT64 areaOffset,
-                         std::unordered_set<UINT64>& consumed, PendingName& pending)
+                         std::unordered_set<UINT64>& consumed, PendingName& pending, LongNameTails& tails)
 {
     using namespace fat_slot;
-    LongNameParts parts;
-    pending.deleted = area.u8(pos) == kDeleted;
+    ParkRun(pending, tails);
+    PendingName run;
+    run.pending = true;
+    run.deleted = area.u8(pos) == kDeleted;
+    run.checksum = area.u8(pos + kChecksumAt);
+    const BYTE first = area.u8(pos);
+    const BYTE firstOrdinal = first & kOrdinalMask;
+    run.startsName = !run.deleted && (first & kLastPartMark) != 0;
+    run.nextOrdinal = run.deleted || firstOrdinal == 0 || firstOrdinal > FatParser::kMaxLongNameParts
+                          ? BYTE{0xFF}
+                          : firstOrdinal;
     std::size_t at = pos;
     while (area.has(at, kBytes) && area.u8(at + kAttributes) == kLongNamePart &&
-           parts.Count() < FatParser::kMaxLongNameParts) {
-        parts.Add(area.sub(at, kBytes));
+           run.parts.Count() < FatParser::kMaxLongNameParts) {
+        const BYTE number = area.u8(at);
+        if (at != pos) {
+            if (area.u8(at + kChecksumAt) != run.checksum || (number == kDeleted) != run.deleted)
+                break;
+            // A live part carries the number after the one before it.
+            if (!run.deleted && (run.nextOrdinal == 0xFF || number != run.nextOrdinal))
+                break;
+        }
+        run.parts.Add(area.sub(at, kBytes));
+        if (!run.deleted && run.nextOrdinal != 0xFF)
+            --run.nextOrdinal;
         if (at != pos)
             consumed.insert(areaOffset + at);
         at += kBytes;
+        if (!run.deleted && run.nextOrdinal == 0)
+            break;
     }
-    pending.name = parts.Join();
-    pending.pending = true;
+    run.end = areaOffset + at;
+    if (!run.deleted && !run.startsName && run.nextOrdinal != 0xFF && (areaOffset + pos) % kSector == 0) {
+        const auto tail = tails.find(TailKey(run.checksum, firstOrdinal));
+        if (tail != tails.end()) {
+            PendingName joined = std::move(tail->second);
+            tails.erase(tail);
+            joined.parts.Extend(run.parts);
+            joined.nextOrdinal = run.nextOrdinal;
+            joined.end = run.end;
+            run = std::move(joined);
+            run.pending = true;
+        }
+    }
+    pending = std::move(run);
     return at;
+}
+
+// The checksum of a short slot's 11 name bytes, which every part of its
+// long name carries.
+BYTE ShortNameChecksum(const ByteView& slot)
+{
+    BYTE sum = 0;
+    for (std::size_t i = 0; i < fat_slot::kNameBytes; ++i)
+        sum = static_cast<BYTE>(((sum & 1) << 7) + (sum >> 1) + slot.u8(fat_slot::kName + i));
+    return sum;
 }
 
 } // namespace
@@ -86,6 +167,7 @@ struct FatParser::ScannedWalk {
         bool walked = false;
     };
     std::unordered_map<UINT32, Seen> clusters;
+    LongNameTails tails;
 };
 
 std::vector<INT64> FatParser::FindFatCandidates(INT64 maximum)
@@ -244,17 +326,35 @@ void FatParser::ScanDirectoryEntries()
 
 namespace {
 
-void NameScanned(FatEntry& entry, const ByteView& slot, bool directory, bool trimEnd, PendingName& pending)
+// The slot's name: the pending long name when it is whole, else (a name
+// cut where its directory's cluster ended, say) the short name; a live
+// slot at a sector start may take a whole name that ended the sector
+// before it.
+void NameScanned(FatEntry& entry, const ByteView& slot, UINT64 offset, bool directory, bool trimEnd,
+                 PendingName& pending, LongNameTails& tails)
 {
     if (pending.pending) {
-        entry.name = pending.name;
-        entry.deleted = pending.deleted ? 1 : 0;
-        pending.pending = false;
-        return;
+        if (pending.Complete()) {
+            entry.name = pending.parts.Join();
+            entry.deleted = pending.deleted ? 1 : 0;
+            pending.pending = false;
+            return;
+        }
+        ParkRun(pending, tails);
+    }
+    const BYTE first = slot.u8(fat_slot::kName);
+    if (first != fat_slot::kDeleted && offset % kSector == 0) {
+        const auto tail = tails.find(TailKey(ShortNameChecksum(slot), 0));
+        if (tail != tails.end() && tail->second.Complete()) {
+            entry.name = tail->second.parts.Join();
+            entry.deleted = 0;
+            tails.erase(tail);
+            return;
+        }
     }
     const CString shortName = DecodeShortName(slot);
     entry.name = directory ? shortName : MakeShortNameText(shortName, trimEnd);
-    entry.deleted = slot.u8(fat_slot::kName) == fat_slot::kDeleted ? 1 : 0;
+    entry.deleted = first == fat_slot::kDeleted ? 1 : 0;
 }
 
 } // namespace
@@ -317,12 +417,12 @@ bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 p
             continue;
         }
         if (attr == kLongNamePart) {
-            pos = TakeLongName(area, pos, offset, walk.consumed, pending);
+            pos = TakeLongName(area, pos, offset, walk.consumed, pending, walk.tails);
             continue;
         }
         FatEntry entry = FatEntryFromSlot(slot);
         const bool directory = IsFatDirectoryAttribute(attr);
-        NameScanned(entry, slot, directory, fat32, pending);
+        NameScanned(entry, slot, offset + pos, directory, fat32, pending, walk.tails);
         entry.parent = parent;
         const std::size_t before = entries.size();
         RecordScanned(std::move(entry), offset + pos);
@@ -336,6 +436,8 @@ bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 p
         if (!(fat32 && refused))
             FollowScannedChain(walk, firstCluster, self, fat32 ? kWalkBudget32 : kWalkBudget16, depth + 1);
     }
+    // A name whose parts go on in the directory's next cluster.
+    ParkRun(pending, walk.tails);
     return false;
 }
 
@@ -410,7 +512,7 @@ std::vector<FatEntry> FatParser::BuildFromScannedEntries()
             continue;
         if (IsFatDirectoryAttribute(attr)) {
             FatEntry entry = FatEntryFromSlot(slot);
-            NameScanned(entry, slot, true, fat32, pending);
+            NameScanned(entry, slot, at, true, fat32, pending, walk.tails);
             const std::size_t before = entries.size();
             RecordScanned(std::move(entry), at);
             pending.pending = false;
@@ -427,11 +529,11 @@ std::vector<FatEntry> FatParser::BuildFromScannedEntries()
         }
         budget = fullBudget;
         if (attr == kLongNamePart) {
-            TakeLongName(area, pos, sector, walk.consumed, pending);
+            TakeLongName(area, pos, sector, walk.consumed, pending, walk.tails);
             continue;
         }
         FatEntry entry = FatEntryFromSlot(slot);
-        NameScanned(entry, slot, false, fat32, pending);
+        NameScanned(entry, slot, at, false, fat32, pending, walk.tails);
         if (first != kEmpty)
             RecordScanned(std::move(entry), at);
     }

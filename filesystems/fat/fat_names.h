@@ -28,6 +28,11 @@ public:
     bool Empty() const { return m_parts.empty(); }
     std::size_t Count() const { return m_parts.size(); }
     void Add(const ByteView& slot);
+    // The parts that lie after these on disk, as collected.
+    void Extend(const LongNameParts& following)
+    {
+        m_parts.insert(m_parts.end(), following.m_parts.begin(), following.m_parts.end());
+    }
     CString Join() const;
 
 private:

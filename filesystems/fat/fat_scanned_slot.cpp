@@ -19,13 +19,31 @@ bool Letter(BYTE b, FatWidth width)
     return InRange(b, 0x41, 0x5B) || InRange(b, width == FatWidth::Fat32 ? 0x5F : 0x61, 0x7A);
 }
 
-// The second name byte of a short slot.
-bool SecondNameByte(BYTE b, FatWidth width, bool file)
+// Every byte a short name may hold besides its padding: letters, digits,
+// the signs ! # $ % & ' ( ) - @ ^ _ ` { } ~ and every byte above 0x7F (the
+// OEM code page's letters, 0xE5 of a deleted entry among them).
+bool ShortNameByte(BYTE b)
 {
-    if (Letter(b, width) || Digit(b) || b == 0x20 || b == 0x7E || b == 0x2E || b == kDeletedByte)
+    if (InRange(b, 0x41, 0x5A) || InRange(b, 0x61, 0x7A) || Digit(b) || b >= 0x80)
         return true;
-    // FAT32 refuses ")" in a file's name.
-    return b == 0x29 && !(file && width == FatWidth::Fat32);
+    switch (b) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
+    case '-': case '@': case '^': case '_': case '`': case '{': case '}': case '~':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first name byte of a short slot: 0x05 stands for a first character
+// 0xE5, which marks deleted entries.
+bool FirstNameByte(BYTE b, FatWidth width) { return Letter(b, width) || ShortNameByte(b) || b == 0x05; }
+
+// The second name byte of a short slot: a blank pads a one-character
+// name, a dot is that of "..".
+bool SecondNameByte(BYTE b, FatWidth width)
+{
+    return Letter(b, width) || ShortNameByte(b) || b == 0x20 || b == 0x2E;
 }
 
 bool ValidDate(UINT16 date)
@@ -59,15 +77,11 @@ UINT32 FirstCluster(const ByteView& slot)
 
 ScannedSlotKind LongNamePart(const ByteView& slot, FatWidth width)
 {
-    const BYTE first = slot.u8(0);
+    // Byte 1 is the low byte of the part's first character: any character
+    // of a short name, or one only a long name may hold.
     const BYTE second = slot.u8(1);
-    bool nameByte = Digit(second) || second == 0x20 || second == 0x29 || second == 0x2E || second == 0x7E ||
-                    second == kDeletedByte;
-    if (width == FatWidth::Fat16)
-        nameByte = nameByte || InRange(second, 0x41, 0x5B) || InRange(second, 0x61, 0x7A) ||
-                   (second == 0x5F && first != kDeletedByte);
-    else
-        nameByte = nameByte || Letter(second, width) || second == 0x2C;
+    const bool nameByte = SecondNameByte(second, width) || second == '+' || second == ',' || second == ';' ||
+                          second == '=' || second == '[' || second == ']';
     // The part's type and its cluster field are always 0.
     if (!nameByte || slot.u8(12) != 0 || slot.u8(26) != 0)
         return ScannedSlotKind::None;
@@ -101,21 +115,19 @@ ScannedSlotKind ClassifyScannedSlot(const ByteView& slot, FatWidth width, UINT64
     if (attr == kLongNamePart)
         return LongNamePart(slot, width);
     if (IsFatDirectoryAttribute(attr) && attr != 0x13) {
-        if (!SecondNameByte(second, width, false) || !DatesAndTimes(slot))
+        if (!SecondNameByte(second, width) || !DatesAndTimes(slot))
             return ScannedSlotKind::None;
         if (fat32 && (cluster == 0 || !clusterInVolume || !TimesSet(slot)))
             return ScannedSlotKind::None;
         if (first == kDeletedByte)
             return ScannedSlotKind::DeletedDirectory;
-        const bool firstByte = Letter(first, width) || Digit(first) || first == 0x7E || first == 0x24;
-        if (!firstByte || slot.le32(kSize) != 0 || cluster == 0 || !clusterInVolume)
+        if (!FirstNameByte(first, width) || slot.le32(kSize) != 0 || cluster == 0 || !clusterInVolume)
             return ScannedSlotKind::None;
         return ScannedSlotKind::LiveDirectory;
     }
     if (attr == 0x20 || (attr == 0x26 && !fat32)) {
-        const bool firstByte = Letter(first, width) || Digit(first) || first == kDeletedByte || first == 0x7E;
         const BYTE kind = slot.u8(12);
-        if (!firstByte || !SecondNameByte(second, width, true) || (kind != 0 && kind != 0x18) || !clusterInVolume ||
+        if (!FirstNameByte(first, width) || !SecondNameByte(second, width) || (kind != 0 && kind != 0x18) || !clusterInVolume ||
             !DatesAndTimes(slot))
             return ScannedSlotKind::None;
         if (fat32 && (cluster == 0 || slot.le32(kSize) == 0 || !TimesSet(slot)))

@@ -237,8 +237,46 @@ TEST(FatScannedSlotTest, KindsAndRefusals)
         {"long-name part", Slot("\x41r\0e\0p\0o\0r\0", 0x0F).set(12, 0).set(26, 0).set(27, 0), K::LongNamePart,
          K::LongNamePart},
         {"long-name part with a cluster", Slot("\x41r\0e\0p\0o\0r\0", 0x0F).set(12, 0), K::None, K::None},
-        // "_" after a deleted part's mark: FAT16 refuses it, FAT32 takes it.
-        {"deleted part of _", Slot("\xE5_\0e\0p\0o\0r\0", 0x0F).set(12, 0).set(26, 0), K::None, K::LongNamePart},
+        // Any character a name holds may begin a part, "_" after a
+        // deleted part's mark too.
+        {"deleted part of _", Slot("\xE5_\0e\0p\0o\0r\0", 0x0F).set(12, 0).set(26, 0), K::LongNamePart,
+         K::LongNamePart},
+        {"part of -", Slot("\x01-\0e\0p\0o\0r\0", 0x0F).set(12, 0).set(26, 0), K::LongNamePart,
+         K::LongNamePart},
+        {"part of +", Slot("\x01+\0e\0p\0o\0r\0", 0x0F).set(12, 0).set(26, 0), K::LongNamePart,
+         K::LongNamePart},
+        {"part of a control character", Slot("\x01\x01\0e\0p\0o\0r\0", 0x0F).set(12, 0).set(26, 0), K::None,
+         K::None},
+        // Every byte a short name may hold, in its first two places.
+        {"-DASH", Slot("-DASH   TXT", 0x20), K::File, K::File},
+        {"_UNDER", Slot("_UNDER  TXT", 0x20), K::File, K::File},
+        {"A-B", Slot("A-B     TXT", 0x20), K::File, K::File},
+        {"A_B", Slot("A_B     TXT", 0x20), K::File, K::File},
+        {"signs", Slot("!#      TXT", 0x20), K::File, K::File},
+        {"more signs", Slot("$%      TXT", 0x20), K::File, K::File},
+        {"quote and parenthesis", Slot("'(      TXT", 0x20), K::File, K::File},
+        {"parentheses", Slot("()      TXT", 0x20), K::File, K::File},
+        {"at and caret", Slot("@^      TXT", 0x20), K::File, K::File},
+        {"grave and brace", Slot("`{      TXT", 0x20), K::File, K::File},
+        {"brace and tilde", Slot("}~      TXT", 0x20), K::File, K::File},
+        {"ampersand", Slot("&&      TXT", 0x20), K::File, K::File},
+        {"bytes above 0x7F", Slot("\x90\xFF      TXT", 0x20), K::File, K::File},
+        {"0x05 for a first 0xE5", Slot("\x05" "ABC    TXT", 0x20), K::File, K::File},
+        {"one-character name", Slot("A       TXT", 0x20), K::File, K::File},
+        {"folder -", Slot("-D", 0x10).put16(28, 0), K::LiveDirectory, K::LiveDirectory},
+        {"folder _", Slot("D_", 0x10).put16(28, 0), K::LiveDirectory, K::LiveDirectory},
+        {"deleted folder _", Slot("\xE5_", 0x10).put16(28, 0), K::DeletedDirectory, K::DeletedDirectory},
+        // No short name holds these in its first two places.
+        {"blank first", Slot(" ABC    TXT", 0x20), K::None, K::None},
+        {"dot first", Slot(".ABC    TXT", 0x20), K::None, K::None},
+        {"plus", Slot("A+      TXT", 0x20), K::None, K::None},
+        {"comma", Slot(",A      TXT", 0x20), K::None, K::None},
+        {"slash", Slot("A/      TXT", 0x20), K::None, K::None},
+        {"control byte", Slot("A\x01      TXT", 0x20), K::None, K::None},
+        {"0x05 second", Slot("A\x05      TXT", 0x20), K::None, K::None},
+        // The other tests stay: a sign does not make a bad date good.
+        {"sign with month 13", Slot("-DASH   TXT", 0x20).put16(24, static_cast<UINT16>(41 << 9 | 13 << 5 | 4)),
+         K::None, K::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ClassifyScannedSlot(c.slot.view(), FatWidth::Fat16, kClusters), c.fat16) << "FAT16 " << c.what;
@@ -351,12 +389,78 @@ TEST_P(FatFormattedVolumeTest, AdvancedParseRecoversTheOldFiles)
     }
     for (const char* expected : {"report.bin", "n.txt", "leaf.txt"})
         EXPECT_EQ(compared.count(expected), 1u) << expected;
-    // Most of "Many Names" too: a long name whose parts lie in two clusters
-    // of the folder is cut where its cluster ends, as the chain is gone.
+    // Most of "Many Names" too.
     EXPECT_GE(compared.size(), 25u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formatted, FatFormattedVolumeTest, ::testing::ValuesIn(kFormatted), formattedName);
+
+// fls shows a byte above 0x7F of a short name as '^'; our name shows it as
+// a character of its own.
+bool SameLeaf(const std::string& fls, const std::string& ours)
+{
+    if (fls.size() != ours.size() && !(fls.size() + 2 == ours.size() && !fls.empty() && fls[0] == '^'))
+        return false;
+    if (fls.size() == ours.size())
+        return fls == ours;
+    // U+FF90 and the like take three bytes in UTF-8, '^' one.
+    return static_cast<unsigned char>(ours[0]) >= 0x80 && ours.substr(3) == fls.substr(1);
+}
+
+// A folder of a volume formatted over, whose slot went with the old root
+// (so only the scan finds its entries), whose short names hold signs and
+// bytes above 0x7F in their first two places and whose long name
+// debian_logo.jpg lies across the end of the folder's first cluster (its
+// next cluster lies beyond some files' clusters, and the table that chained
+// them is gone): each file is found once, by its own name, and saved as it
+// was.
+TEST(FatReformattedNamesTest, EveryNameOfTheOldFolderIsFoundWhole)
+{
+    ASSERT_FALSE(fixtures::Ensure("fat_reformatted_names.sh").empty());
+    const std::string original = fixtures::Path("fat32-names-original.raw");
+    MappedFile file(fixtures::Path("fat32-names.raw"));
+    MemoryDiskReader reader(file.data(), file.size());
+    reader.Open(CString(L""));
+    Fat32Class parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = L"64";
+    parser.InitVolume(&reader);
+    parser.volumeBytes = INT64{64} << 20;
+    ASSERT_TRUE(parser.ReadBootSector());
+    const std::vector<INT64> candidates = parser.FindFatCandidates(3);
+    ASSERT_FALSE(candidates.empty());
+    parser.ParseAdvanced(candidates[0], 1);
+
+    std::vector<std::string> leaves;
+    for (const FatEntry& entry : parser.entries) {
+        if (entry.self >= 2 && entry.attr == 0x20)
+            leaves.push_back(Lower(WideToUtf8(ComparableName(entry))));
+        else
+            leaves.emplace_back();
+    }
+    AppState().g_driveFormatted = 1;
+    fixtures::TempDir out("fat-names");
+    int files = 0;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(original)) {
+        if (line.metaType != 'r' || line.path.rfind("Pics/", 0) != 0)
+            continue;
+        ++files;
+        const std::string leaf = Lower(leafOf(line.path));
+        std::vector<UINT32> found;
+        for (UINT32 i = 0; i < leaves.size(); ++i) {
+            if (!leaves[i].empty() && SameLeaf(leaf, leaves[i]))
+                found.push_back(i);
+        }
+        EXPECT_EQ(found.size(), 1u) << line.path;
+        if (found.size() != 1)
+            continue;
+        const std::string target = out / ("file" + std::to_string(files));
+        EXPECT_TRUE(parser.SaveFile(CString(Utf8ToWide(target)), parser.entries[found[0]])) << line.path;
+        EXPECT_EQ(fixtures::ReadFileBytes(target), sleuthkit::Icat(original, line.inode, "")) << line.path;
+    }
+    AppState().g_driveFormatted = 0;
+    EXPECT_EQ(files, 16);
+}
 
 } // namespace
 
