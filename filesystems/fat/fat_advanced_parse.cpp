@@ -12,6 +12,8 @@
 #include "imaging/app_shared_state.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -326,15 +328,41 @@ void FatParser::ScanDirectoryEntries()
 
 namespace {
 
-// The slot's name: the pending long name when it is whole, else (a name
-// cut where its directory's cluster ended, say) the short name; a live
-// slot at a sector start may take a whole name that ended the sector
-// before it.
+// Whether the long name is that of this short slot: its checksum is the
+// slot's. A deleted slot lost its first byte, so the checksum must come
+// from some byte a short name may begin with in its place (0x05 for 0xE5);
+// a deleted name never goes to a live slot, nor a live one to a deleted
+// slot.
+bool NamesSlot(const PendingName& name, const ByteView& slot)
+{
+    const bool deleted = slot.u8(fat_slot::kName) == fat_slot::kDeleted;
+    if (deleted != name.deleted)
+        return false;
+    if (!deleted)
+        return ShortNameChecksum(slot) == name.checksum;
+    std::array<BYTE, fat_slot::kBytes> copy{};
+    std::memcpy(copy.data(), slot.data(), copy.size());
+    const ByteView view(copy.data(), copy.size());
+    for (unsigned first = 0; first <= 0xFF; ++first) {
+        const BYTE byte = static_cast<BYTE>(first);
+        if (byte == fat_slot::kDeleted || !(ShortNameByte(byte) || byte == 0x05))
+            continue;
+        copy[fat_slot::kName] = byte;
+        if (ShortNameChecksum(view) == name.checksum)
+            return true;
+    }
+    return false;
+}
+
+// The slot's name: the pending long name when it is whole and its checksum
+// names this slot, else (a name cut where its directory's cluster ended,
+// or one left by a slot the scan refused) the short name; a live slot at a
+// sector start may take a whole name that ended the sector before it.
 void NameScanned(FatEntry& entry, const ByteView& slot, UINT64 offset, bool directory, bool trimEnd,
                  PendingName& pending, LongNameTails& tails)
 {
     if (pending.pending) {
-        if (pending.Complete()) {
+        if (pending.Complete() && NamesSlot(pending, slot)) {
             entry.name = pending.parts.Join();
             entry.deleted = pending.deleted ? 1 : 0;
             pending.pending = false;

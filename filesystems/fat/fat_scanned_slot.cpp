@@ -19,9 +19,8 @@ bool Letter(BYTE b, FatWidth width)
     return InRange(b, 0x41, 0x5B) || InRange(b, width == FatWidth::Fat32 ? 0x5F : 0x61, 0x7A);
 }
 
-// Every byte a short name may hold besides its padding: letters, digits,
-// the signs ! # $ % & ' ( ) - @ ^ _ ` { } ~ and every byte above 0x7F (the
-// OEM code page's letters, 0xE5 of a deleted entry among them).
+} // namespace
+
 bool ShortNameByte(BYTE b)
 {
     if (InRange(b, 0x41, 0x5A) || InRange(b, 0x61, 0x7A) || Digit(b) || b >= 0x80)
@@ -34,6 +33,8 @@ bool ShortNameByte(BYTE b)
         return false;
     }
 }
+
+namespace {
 
 // The first name byte of a short slot: 0x05 stands for a first character
 // 0xE5, which marks deleted entries.

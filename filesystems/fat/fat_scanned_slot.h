@@ -13,6 +13,11 @@
 // writes it. `sector` holds at least 8 bytes.
 bool IsFatCandidate(const ByteView& sector, FatWidth width);
 
+// Every byte a short name may hold besides its padding: letters, digits,
+// the signs ! # $ % & ' ( ) - @ ^ _ ` { } ~ and every byte above 0x7F (the
+// OEM code page's letters, 0xE5 of a deleted entry among them).
+bool ShortNameByte(BYTE b);
+
 enum class ScannedSlotKind { None, LongNamePart, DeletedDirectory, LiveDirectory, File };
 
 // The kind of a slot met by the whole-volume scan, or None when it fails

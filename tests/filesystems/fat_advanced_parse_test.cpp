@@ -563,6 +563,72 @@ TEST(FatAdvancedRebuildTest, LoopsAndSelfReferencesEndWithEverySlotOnce)
     EXPECT_EQ(find("HIDDEN.TXT").parent, 1u);
 }
 
+// A long-name part of one slot: 13 characters (a shorter name ends with 0
+// and is padded with 0xFFFF) and the checksum of its short name.
+std::array<BYTE, 32> LongNamePart(BYTE number, const std::u16string& text, const char* shortName)
+{
+    std::array<BYTE, 32> part{};
+    part[0] = number;
+    part[11] = 0x0F;
+    BYTE sum = 0;
+    for (std::size_t i = 0; i < 11; ++i)
+        sum = static_cast<BYTE>(((sum & 1) << 7) + (sum >> 1) + static_cast<BYTE>(shortName[i]));
+    part[13] = sum;
+    const std::size_t places[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    for (std::size_t i = 0; i < 13; ++i) {
+        const char16_t unit = i < text.size() ? text[i] : (i == text.size() ? u'\0' : u'\xFFFF');
+        part[places[i]] = static_cast<BYTE>(unit);
+        part[places[i] + 1] = static_cast<BYTE>(unit >> 8);
+    }
+    return part;
+}
+
+TEST(FatAdvancedRebuildTest, ALongNameGoesOnlyToTheShortSlotItsChecksumNames)
+{
+    // Areas no walk reaches, so that the rebuild takes their slots in
+    // volume order.
+    AdvancedFat16 volume;
+    const auto put = [&](UINT32 cluster, std::size_t index, const std::array<BYTE, 32>& part) {
+        std::memcpy(&volume.bytes[AdvancedFat16::cluster(cluster) + index * 32], part.data(), 32);
+    };
+    // a-text.docx, whose short slot is read-only (the scan refuses it),
+    // before another folder's DEBIAN.MP3.
+    put(100, 0, LongNamePart(0x41, u"a-text.docx", "A-TEXT~1DOC"));
+    volume.slot(AdvancedFat16::cluster(100), 1, "A-TEXT~1DOC", 0x21, 30, 5);
+    volume.slot(AdvancedFat16::cluster(200), 0, "DEBIAN  MP3", 0x20, 31, 5);
+    // A name and its own slot.
+    put(300, 0, LongNamePart(0x41, u"good one.txt", "GOODON~1TXT"));
+    volume.slot(AdvancedFat16::cluster(300), 1, "GOODON~1TXT", 0x20, 32, 5);
+    // Deleted: the name goes to its own deleted slot, whose first byte is
+    // gone, but not to a live one.
+    put(400, 0, LongNamePart(0xE5, u"gone file.txt", "GONEFI~1TXT"));
+    volume.slot(AdvancedFat16::cluster(400), 1, "\xE5ONEFI~1TXT", 0x20, 33, 5);
+    put(500, 0, LongNamePart(0xE5, u"stale name.tx", "STALEN~1TX "));
+    volume.slot(AdvancedFat16::cluster(500), 1, "OTHER   TXT", 0x20, 34, 5);
+    // A live name of another slot's checksum before a slot of its own.
+    put(600, 0, LongNamePart(0x41, u"not mine.txt", "NOTMIN~1TXT"));
+    volume.slot(AdvancedFat16::cluster(600), 1, "MINE    TXT", 0x20, 35, 5);
+
+    MemoryDiskReader reader(volume.bytes);
+    reader.Open(CString(L""));
+    Fat16Class parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = L"4";
+    parser.ParseAdvanced(AdvancedFat16::kTable, 1);
+    std::map<std::string, const FatEntry*> byName;
+    for (const FatEntry& entry : parser.entries)
+        byName[WideToUtf8(entry.name.str())] = &entry;
+    for (const char* name : {"a-text.docx", "stale name.tx", "not mine.txt"})
+        EXPECT_EQ(byName.count(name), 0u) << name;
+    for (const char* name : {"DEBIAN.MP3", "good one.txt", "gone file.txt", "OTHER.TXT", "MINE.TXT"})
+        EXPECT_EQ(byName.count(name), 1u) << name;
+    ASSERT_EQ(byName.count("DEBIAN.MP3"), 1u);
+    EXPECT_EQ(byName["DEBIAN.MP3"]->clusterLow, 31);
+    ASSERT_EQ(byName.count("gone file.txt"), 1u);
+    EXPECT_EQ(byName["gone file.txt"]->deleted, 1);
+    EXPECT_EQ(parser.entries.size(), 7u);
+}
+
 TEST(FatAdvancedRebuildTest, AParseRunAgainForgetsTheSlotsOfTheFirst)
 {
     // FAR.TXT names cluster 5000: within the volume with one sector per
