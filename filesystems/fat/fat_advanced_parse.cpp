@@ -216,6 +216,7 @@ std::vector<INT64> FatParser::FindFatCandidates(INT64 maximum)
 void FatParser::UseAdvancedGeometry(BYTE chosenSectorsPerCluster)
 {
     ++advancedRuns;
+    m_volumeBoot = bootSectorValid ? boot : FatBootSector();
     const UINT64 bootDataOffset = bootSectorValid ? boot.dataOffset : 0;
     m_volume.Attach(reader, volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0);
     const UINT64 end = m_volume.End();
@@ -249,7 +250,15 @@ void FatParser::ReadFatAt(INT64 offset)
     const UINT64 tableBytes = clusters * (fat16 ? 2 : 4);
     boot.fatOffset = at;
     boot.fatBytes = tableBytes;
-    if (fat16) {
+    if (fat16 && BootTableAt(at)) {
+        // The volume's own boot sector still holds and names this table (or
+        // one of its copies): its root directory and data area stand.
+        boot.rootEntries = m_volumeBoot.rootEntries;
+        boot.rootDirOffset = m_volumeBoot.rootDirOffset;
+        boot.rootDirBytes = m_volumeBoot.rootDirBytes;
+        boot.dataOffset = m_volumeBoot.dataOffset;
+        rootStart = boot.rootDirOffset;
+    } else if (fat16) {
         // Two tables, each rounded up to the next whole sector (a whole
         // sector more when it ends on one) and followed by 2048 bytes: the
         // fixed root directory of 512 entries comes after them, whatever
@@ -266,6 +275,18 @@ void FatParser::ReadFatAt(INT64 offset)
     const AllocationTableFormat format = fat16 ? AllocationTableFormat::Fat16() : AllocationTableFormat::Fat32();
     m_table = AllocationTable(m_volume, at, tableBytes, boot.clusterCount, format);
     m_tableAttached = true;
+}
+
+bool FatParser::BootTableAt(UINT64 offset) const
+{
+    if (!m_volumeBoot.Valid())
+        return false;
+    const UINT64 tableBytes = UINT64{m_volumeBoot.sectorsPerFat} * m_volumeBoot.bytesPerSector;
+    for (UINT64 copy = 0; copy < m_volumeBoot.fatCount; ++copy) {
+        if (m_volumeBoot.fatOffset + copy * tableBytes == offset)
+            return true;
+    }
+    return false;
 }
 
 void FatParser::ScanDirectoryEntries()

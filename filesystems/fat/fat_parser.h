@@ -142,6 +142,9 @@ private:
                                 unsigned depth);
     void RecordScanned(FatEntry entry, UINT64 offset);
     void AttachVolume();
+    // Whether the boot sector the advanced parse found valid places one of
+    // its tables at this volume offset.
+    bool BootTableAt(UINT64 offset) const;
     bool DriveFormatted() const;
     // The directory's bytes from its first cluster, or empty when the
     // cluster is no cluster of the volume, was walked before, or does not
@@ -161,6 +164,9 @@ private:
     // once, so cross-linked and looping directories end.
     std::unordered_set<UINT32> m_visitedClusters;
     std::vector<UINT32> m_rootClusters;
+    // The volume's boot sector as the advanced parse found it (fault set
+    // when it was refused), kept beside the user's geometry.
+    FatBootSector m_volumeBoot;
 };
 
 // A record with the fields of a short slot: attribute, times, first

@@ -27,6 +27,9 @@ struct AdvancedToolCase {
 const AdvancedToolCase kCases[] = {
     {"Fat16", "fat_images.sh", "fat16-formatted-disk.vhdx", "fat16-formatted-original.raw"},
     {"Fat32", "fat_images.sh", "fat32-formatted-disk.vhdx", "fat32-formatted-original.raw"},
+    // mkfs.fat's own FAT16 geometry (4 reserved sectors, 2 KiB clusters):
+    // the boot sector made by the format over names the first table.
+    {"Fat16Default", "fat_reformatted_images.sh", "fat16-default-disk.vhdx", "fat16-default-original.raw"},
     {"ExFat", "exfat_images.sh", "exfat-formatted-disk.vhdx", "exfat-volume.raw"},
 };
 

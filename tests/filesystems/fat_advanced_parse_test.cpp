@@ -407,32 +407,53 @@ bool SameLeaf(const std::string& fls, const std::string& ours)
     return static_cast<unsigned char>(ours[0]) >= 0x80 && ours.substr(3) == fls.substr(1);
 }
 
+struct NamesCase {
+    const char* formatted;
+    const char* original;
+    FatWidth width;
+    BYTE sectorsPerCluster;
+};
+
+// mkfs.fat's FAT32 with one sector per cluster, and its own FAT16 geometry
+// (4 reserved sectors, four sectors per cluster), whose boot sector, made
+// by the format over, names the table the parse chooses.
+const NamesCase kNames[] = {
+    {"fat32-names.raw", "fat32-names-original.raw", FatWidth::Fat32, 1},
+    {"fat16-default.raw", "fat16-default-original.raw", FatWidth::Fat16, 4},
+};
+
+class FatReformattedNamesTest : public ::testing::TestWithParam<NamesCase> {
+protected:
+    void TearDown() override { AppState().g_driveFormatted = 0; }
+};
+
 // A folder of a volume formatted over, whose slot went with the old root
 // (so only the scan finds its entries), whose short names hold signs and
 // bytes above 0x7F in their first two places and whose long name
-// debian_logo.jpg lies across the end of the folder's first cluster (its
-// next cluster lies beyond some files' clusters, and the table that chained
-// them is gone): each file is found once, by its own name, and saved as it
-// was.
-TEST(FatReformattedNamesTest, EveryNameOfTheOldFolderIsFoundWhole)
+// debian_logo.jpg lies (on FAT32) across the end of the folder's first
+// cluster (its next cluster lies beyond some files' clusters, and the table
+// that chained them is gone): each file is found once, by its own name,
+// and saved as it was.
+TEST_P(FatReformattedNamesTest, EveryNameOfTheOldFolderIsFoundWhole)
 {
-    ASSERT_FALSE(fixtures::Ensure("fat_reformatted_names.sh").empty());
-    const std::string original = fixtures::Path("fat32-names-original.raw");
-    MappedFile file(fixtures::Path("fat32-names.raw"));
+    const NamesCase& c = GetParam();
+    ASSERT_FALSE(fixtures::Ensure("fat_reformatted_images.sh").empty());
+    const std::string original = fixtures::Path(c.original);
+    MappedFile file(fixtures::Path(c.formatted));
     MemoryDiskReader reader(file.data(), file.size());
     reader.Open(CString(L""));
-    Fat32Class parser;
-    parser.reader = &reader;
-    parser.volume.sizeText = L"64";
-    parser.InitVolume(&reader);
-    parser.volumeBytes = INT64{64} << 20;
-    ASSERT_TRUE(parser.ReadBootSector());
-    const std::vector<INT64> candidates = parser.FindFatCandidates(3);
+    std::unique_ptr<FatParser> parser = MakeParser(c.width);
+    parser->reader = &reader;
+    parser->volume.sizeText = L"64";
+    parser->InitVolume(&reader);
+    parser->volumeBytes = INT64{64} << 20;
+    ASSERT_TRUE(parser->ReadBootSector());
+    const std::vector<INT64> candidates = parser->FindFatCandidates(3);
     ASSERT_FALSE(candidates.empty());
-    parser.ParseAdvanced(candidates[0], 1);
+    parser->ParseAdvanced(candidates[0], c.sectorsPerCluster);
 
     std::vector<std::string> leaves;
-    for (const FatEntry& entry : parser.entries) {
+    for (const FatEntry& entry : parser->entries) {
         if (entry.self >= 2 && entry.attr == 0x20)
             leaves.push_back(Lower(WideToUtf8(ComparableName(entry))));
         else
@@ -455,12 +476,18 @@ TEST(FatReformattedNamesTest, EveryNameOfTheOldFolderIsFoundWhole)
         if (found.size() != 1)
             continue;
         const std::string target = out / ("file" + std::to_string(files));
-        EXPECT_TRUE(parser.SaveFile(CString(Utf8ToWide(target)), parser.entries[found[0]])) << line.path;
+        EXPECT_TRUE(parser->SaveFile(CString(Utf8ToWide(target)), parser->entries[found[0]])) << line.path;
         EXPECT_EQ(fixtures::ReadFileBytes(target), sleuthkit::Icat(original, line.inode, "")) << line.path;
     }
-    AppState().g_driveFormatted = 0;
     EXPECT_EQ(files, 16);
 }
+
+std::string namesCaseName(const ::testing::TestParamInfo<NamesCase>& info)
+{
+    return info.param.width == FatWidth::Fat16 ? "Fat16Default" : "Fat32";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reformatted, FatReformattedNamesTest, ::testing::ValuesIn(kNames), namesCaseName);
 
 } // namespace
 
