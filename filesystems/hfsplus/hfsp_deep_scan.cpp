@@ -11,6 +11,7 @@ namespace {
 // The volume is read in windows of this size, plus one node so that a node
 // beginning in a window's last block is whole.
 constexpr UINT64 kScanWindowBytes = 0x3200000;
+constexpr UINT64 kMiB = 1048576;
 
 } // namespace
 
@@ -28,22 +29,29 @@ bool HFSP::DeepScanCatalog()
     deepMode = 1;
     catalogBlocksPerNode = catalogNodeSize / blockSize;
 
-    // The volume's size as discovery gave it: the header's may be damaged.
-    const UINT64 sizeBytes = static_cast<UINT64>(VolumeSizeFromText(volume.sizeText));
-    const UINT64 volumeBlocks = sizeBytes / blockSize;
-    if (volumeBlocks == 0 || catalogBlocksPerNode == 0) {
+    // The volume's size as discovery gave it, in whole MiB: the header's
+    // may be damaged. Within the MiB the text drops, the header's size in
+    // bytes says where the volume really ends, so the blocks of its last
+    // part MiB are scanned too.
+    const UINT64 textBytes = static_cast<UINT64>(VolumeSizeFromText(volume.sizeText));
+    if (textBytes / blockSize == 0 || catalogBlocksPerNode == 0) {
         SetStatusText(L"BlockSize not valid .Aborting..");
         fault = Fault::DeepGeometry;
         return false;
     }
-    AttachVolume(sizeBytes);
+    const UINT64 headerBytes = UINT64{volumeHeader.totalBlocks} * blockSize;
+    AttachVolume(std::clamp(headerBytes, textBytes, textBytes + kMiB));
+    // Nothing lies past the disk's end.
+    const UINT64 volumeBlocks = m_volume.End() / blockSize;
     ReportProgressRange(volumeBlocks);
 
     const auto nodeSize = static_cast<std::size_t>(catalogNodeSize);
     const UINT64 windowBlocks = std::max<UINT64>(1, kScanWindowBytes / blockSize);
     const auto windowBytes = static_cast<std::size_t>(windowBlocks * blockSize);
     std::vector<BYTE> window(windowBytes + nodeSize);
-    const UINT64 last = volumeBlocks > catalogBlocksPerNode ? volumeBlocks - catalogBlocksPerNode : 0;
+    // The blocks before `last` begin a whole node inside the volume: the
+    // volume's last node is tested too.
+    const UINT64 last = volumeBlocks >= catalogBlocksPerNode ? volumeBlocks - catalogBlocksPerNode + 1 : 0;
     StatusThrottle throttle;
     UINT64 j = 0;
     while (j < last && !StopRequested()) {

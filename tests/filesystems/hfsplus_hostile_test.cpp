@@ -362,6 +362,46 @@ TEST(HfsPlusDeepScanTest, AVolumeLargerThanTheDiskReadsAsZerosBeyondIt)
         EXPECT_NE(parser.Find(e.cnid), nullptr) << e.path;
 }
 
+// The deep scan tests every block that begins a whole node of the volume,
+// the last one too, also when the volume is no whole number of MiB (its
+// size text then drops the part MiB): a leaf moved into the volume's last
+// block still gives its records.
+TEST(HfsPlusDeepScanTest, TheLastNodeOfTheVolumeIsScanned)
+{
+    const Volume volume = hfsplus_fixture::Build("tree");
+    const hfsplus_image::BuiltVolume& built = volume.built;
+    const std::uint32_t blockSize = built.geometry.blockSize;
+    ASSERT_EQ(built.geometry.catalogNodeSize, blockSize);
+    ASSERT_EQ(built.bytes.size() % (1u << 20), 0u);
+    const std::uint32_t leaf = built.catalogLeaves.back();
+    std::set<std::uint32_t> moved;
+    for (const auto& [cnid, place] : built.records) {
+        if (place.node == leaf)
+            moved.insert(cnid);
+    }
+    ASSERT_FALSE(moved.empty());
+    // Blocks past the volume's whole MiB: 0, the last node in the last
+    // block of a whole-MiB volume; 1, that node in one block beyond.
+    for (std::uint32_t extraBlocks : {0u, 1u}) {
+        SCOPED_TRACE(extraBlocks);
+        std::vector<std::uint8_t> bytes = built.bytes;
+        bytes.resize(bytes.size() + std::size_t{extraBlocks} * blockSize);
+        const std::uint32_t totalBlocks = static_cast<std::uint32_t>(bytes.size() / blockSize);
+        put32(bytes, 1024 + 0x2C, totalBlocks);
+        const std::uint64_t from = built.CatalogNodeOffset(leaf);
+        const std::uint64_t to = std::uint64_t{totalBlocks - 1} * blockSize;
+        std::copy_n(built.bytes.begin() + static_cast<std::ptrdiff_t>(from), blockSize,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(to));
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), blockSize, 0);
+        ParsedVolume v(bytes, kScanModeDeep);
+        ASSERT_TRUE(v.parsed);
+        for (std::uint32_t cnid : moved)
+            EXPECT_NE(v.parser.Find(cnid), nullptr) << cnid;
+        for (const hfsplus_fixture::Entry& e : volume.entries)
+            EXPECT_NE(v.parser.Find(e.cnid), nullptr) << e.path;
+    }
+}
+
 struct RefusalCase {
     const char* name;
     ScanMode mode;
