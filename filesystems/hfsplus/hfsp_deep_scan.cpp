@@ -55,6 +55,15 @@ bool HFSP::DeepScanCatalog()
     StatusThrottle throttle;
     UINT64 j = 0;
     while (j < last && !StopRequested()) {
+        // What the image does not store reads as zeros and begins no node:
+        // the scan goes on where it stores data again, so a volume that
+        // claims far more than the image holds takes the time of its data
+        // and of a look at the image's block tables.
+        const UINT64 resume = m_volume.SkipUnstored(j * blockSize) / blockSize;
+        if (resume > j) {
+            j = resume;
+            continue;
+        }
         // What cannot be read is zeros: a short read leaves nothing of the
         // window before.
         m_volume.Read(j * blockSize, window.data(), window.size());

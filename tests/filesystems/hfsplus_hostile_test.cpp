@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -400,6 +401,51 @@ TEST(HfsPlusDeepScanTest, TheLastNodeOfTheVolumeIsScanned)
         for (const hfsplus_fixture::Entry& e : volume.entries)
             EXPECT_NE(v.parser.Find(e.cnid), nullptr) << e.path;
     }
+}
+
+// A reader that presses the parser's Stop once it has been read more often
+// than `limit`: a walk that went over every block a header claims ends
+// there instead of after hours, and the test sees how often it read.
+template <class Reader>
+class StopAfterReads : public Reader {
+public:
+    template <class... Args>
+    explicit StopAfterReads(HFSP& parser, int limit, Args&&... args)
+        : Reader(std::forward<Args>(args)...), m_parser(parser), m_limit(limit)
+    {
+    }
+    bool Read(void* buffer, UINT32 length) override
+    {
+        if (++count > m_limit)
+            m_parser.stopRequested = 1;
+        return Reader::Read(buffer, length);
+    }
+    int count = 0;
+
+private:
+    HFSP& m_parser;
+    int m_limit;
+};
+
+// A header claiming 2^32 - 1 blocks (16 TiB) on a disk of the same claimed
+// size that stores 4 MiB: the deep scan passes over what the image does not
+// store, with a few reads, and still finds every leaf.
+TEST(HfsPlusDeepScanTest, BlocksTheImageDoesNotStoreArePassedOver)
+{
+    const Volume volume = hfsplus_fixture::Build("tree");
+    std::vector<std::uint8_t> bytes = volume.built.bytes;
+    constexpr std::uint32_t kClaimedBlocks = 0xFFFFFFFF;
+    put32(bytes, 1024 + 0x2C, kClaimedBlocks);
+    const std::uint64_t claimed = std::uint64_t{kClaimedBlocks} * volume.built.geometry.blockSize;
+    // The parse of the stored 4 MiB takes far fewer reads; the old walk
+    // read the claim in 50 MiB windows, hundreds of thousands of them.
+    constexpr int kReadLimit = 2000;
+    HFSP parser;
+    StopAfterReads<MemoryDiskReader> reader(parser, kReadLimit, bytes, claimed);
+    ASSERT_TRUE(Parse(parser, reader, kScanModeDeep, SizeText(claimed)));
+    EXPECT_LE(reader.count, kReadLimit);
+    for (const hfsplus_fixture::Entry& e : volume.entries)
+        EXPECT_NE(parser.Find(e.cnid), nullptr) << e.path;
 }
 
 struct RefusalCase {
