@@ -7,6 +7,8 @@
 #include "hfsplus_test_volume.h"
 
 #include "filesystems/hfsplus/btree_node.h"
+#include "imaging/file_read_seek_vhd.h"
+#include "imaging/file_read_seek_vhdx.h"
 
 #include <gtest/gtest.h>
 
@@ -446,6 +448,34 @@ TEST(HfsPlusDeepScanTest, BlocksTheImageDoesNotStoreArePassedOver)
     EXPECT_LE(reader.count, kReadLimit);
     for (const hfsplus_fixture::Entry& e : volume.entries)
         EXPECT_NE(parser.Find(e.cnid), nullptr) << e.path;
+}
+
+// A VHDX (and the same disk as a dynamic VHD) of 4 MiB whose HFS+ volume
+// header, catalog extent and catalog header claim terabytes: the standard
+// walk reads within the disk, a few hundred times, and lists every entry.
+TEST(HfsPlusClaimedDiskTest, TheStandardWalkEndsAtTheDisksEnd)
+{
+    ASSERT_FALSE(EnsureImages().empty());
+    const Volume volume = hfsplus_fixture::Build("tree");
+    constexpr int kReadLimit = 2000;
+    const auto check = [&](auto& reader, HFSP& parser, const std::string& image) {
+        SCOPED_TRACE(image);
+        ASSERT_TRUE(reader.Open(CString(Utf8ToWide(fixtures::Path(image)))));
+        ASSERT_TRUE(Parse(parser, reader, kScanModeStandard, SizeText(std::uint64_t{0xFFFFFFFF} * 4096)));
+        EXPECT_LE(reader.count, kReadLimit);
+        for (const hfsplus_fixture::Entry& e : volume.entries)
+            EXPECT_NE(parser.Find(e.cnid), nullptr) << e.path;
+    };
+    {
+        HFSP parser;
+        StopAfterReads<FileReadSeekVHDX> reader(parser, kReadLimit);
+        check(reader, parser, "hfsplus-claiming.vhdx");
+    }
+    {
+        HFSP parser;
+        StopAfterReads<FileReadSeekVHD> reader(parser, kReadLimit);
+        check(reader, parser, "hfsplus-claiming.vhd");
+    }
 }
 
 struct RefusalCase {
