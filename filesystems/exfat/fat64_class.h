@@ -19,20 +19,12 @@
 #include "filesystems/common/mapped_run.h"
 #include "filesystems/common/parser_frame.h"
 #include "filesystems/common/run_file_writer.h"
+#include "filesystems/common/saved_file_times.h"
 #include "filesystems/common/volume_range_reader.h"
 
 #include <array>
 #include <vector>
 
-// The times SaveFile sets; a time that is no valid date is left unset.
-struct ExFatFileTimes {
-    FILETIME creation{};
-    FILETIME access{};
-    FILETIME write{};
-    bool hasCreation = false;
-    bool hasAccess = false;
-    bool hasWrite = false;
-};
 
 class Fat64Class : public ParserFrame {
 public:
@@ -73,7 +65,7 @@ public:
     // One entry, after the parse.
     FileDetails GetFileDetails(const ExFatEntry& entry) const;
     CString GetSizeText(const ExFatEntry& entry) const;
-    ExFatFileTimes GetFileTimes(const ExFatEntry& entry) const;
+    SavedFileTimes GetFileTimes(const ExFatEntry& entry) const;
     // Writes the entry's data, cut at its valid data length, into the file
     // at `path` (created or truncated) and sets its times. False when the
     // file could not be created or was not written whole (a chain that

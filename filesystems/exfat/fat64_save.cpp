@@ -30,9 +30,9 @@ CString Fat64Class::GetSizeText(const ExFatEntry& entry) const
     return FormatSizeText(size > static_cast<UINT64>(INT64_MAX) ? INT64_MAX : static_cast<INT64>(size));
 }
 
-ExFatFileTimes Fat64Class::GetFileTimes(const ExFatEntry& entry) const
+SavedFileTimes Fat64Class::GetFileTimes(const ExFatEntry& entry) const
 {
-    ExFatFileTimes times;
+    SavedFileTimes times;
     times.hasCreation = ExFatTimestampToFileTime(entry.created, times.creation);
     times.hasAccess = ExFatTimestampToFileTime(entry.accessed, times.access);
     times.hasWrite = ExFatTimestampToFileTime(entry.modified, times.write);
@@ -53,7 +53,7 @@ bool Fat64Class::SaveFile(const CString& path, const ExFatEntry& entry)
     layout.dataSize = entry.validDataLength;
     // Without the volume's geometry there is nothing to read.
     const bool read = bytesPerCluster == 0 || m_writer.Write(layout, runs, out);
-    const ExFatFileTimes times = GetFileTimes(entry);
+    const SavedFileTimes times = GetFileTimes(entry);
     out.SetTimes(times.hasCreation ? &times.creation : nullptr, times.hasAccess ? &times.access : nullptr,
                  times.hasWrite ? &times.write : nullptr);
     out.Close();

@@ -18,6 +18,7 @@
 #include "filesystems/common/mapped_run.h"
 #include "filesystems/common/parser_frame.h"
 #include "filesystems/common/run_file_writer.h"
+#include "filesystems/common/saved_file_times.h"
 #include "filesystems/common/volume_range_reader.h"
 
 #include <array>
@@ -183,12 +184,4 @@ CString FatSizeText(const FatEntry& entry);
 // The entry's times for a saved file: the DOS fields are the volume's
 // local time, so the saved file shows the same clock time as the list. A
 // time whose fields form no date (a date of 0 among them) is left unset.
-struct FatFileTimes {
-    FILETIME creation{};
-    FILETIME access{};
-    FILETIME write{};
-    bool hasCreation = false;
-    bool hasAccess = false;
-    bool hasWrite = false;
-};
-FatFileTimes FatTimesOf(const FatEntry& entry);
+SavedFileTimes FatTimesOf(const FatEntry& entry);

@@ -53,7 +53,7 @@ bool FatParser::SaveFile(const CString& path, const FatEntry& entry)
         layout.dataSize = entry.size;
         read = m_writer.Write(layout, runs, out);
     }
-    const FatFileTimes times = FatTimesOf(entry);
+    const SavedFileTimes times = FatTimesOf(entry);
     out.SetTimes(times.hasCreation ? &times.creation : nullptr, times.hasAccess ? &times.access : nullptr,
                  times.hasWrite ? &times.write : nullptr);
     out.Close();
@@ -100,9 +100,9 @@ bool ValidDosFields(UINT16 date, UINT16 time)
 
 } // namespace
 
-FatFileTimes FatTimesOf(const FatEntry& entry)
+SavedFileTimes FatTimesOf(const FatEntry& entry)
 {
-    FatFileTimes times;
+    SavedFileTimes times;
     times.hasCreation = LocalDosTime(entry.createDate, entry.createTime, times.creation);
     times.hasAccess = LocalDosTime(entry.accessDate, 0, times.access);
     times.hasWrite = LocalDosTime(entry.writeDate, entry.writeTime, times.write);
