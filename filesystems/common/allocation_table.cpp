@@ -152,17 +152,18 @@ ClusterChain ReadChain(AllocationTable& table, UINT32 first, UINT64 maxClusters)
     }
 }
 
-ClusterChain FreeClustersFrom(AllocationTable& table, UINT32 first, UINT64 count)
+ClusterChain FreeClustersFrom(ClusterUseRecord& record, UINT32 first, UINT64 count)
 {
     ClusterChain chain;
     chain.end = ChainEnd::OutOfRange;
-    if (!table.ValidCluster(first))
+    const UINT64 last = UINT64{record.ClusterCount()} + 2;
+    if (first < 2 || first >= last)
         return chain;
     // The free clusters are looked for within a reach of the first one, so
     // a volume full of other files is not searched to its end for each
-    // deleted file; a table that cannot be read says nothing more.
+    // deleted file; a record that cannot be read says nothing more.
     const UINT64 reach = count + kFreeClusterReach;
-    const UINT64 end = std::min<UINT64>(UINT64{table.ClusterCount()} + 2, first + reach);
+    const UINT64 end = std::min<UINT64>(last, first + reach);
     for (UINT64 cluster = first; cluster < end; ++cluster) {
         if (chain.clusters == count) {
             chain.end = ChainEnd::LengthBound;
@@ -172,17 +173,46 @@ ClusterChain FreeClustersFrom(AllocationTable& table, UINT32 first, UINT64 count
             Append(chain, static_cast<UINT32>(cluster));
             continue;
         }
-        const ChainLink link = table.Next(static_cast<UINT32>(cluster)).link;
-        if (link == ChainLink::Unreadable) {
+        const ClusterUse use = record.UseOf(static_cast<UINT32>(cluster));
+        if (use == ClusterUse::Unreadable) {
             chain.end = ChainEnd::Unreadable;
             return chain;
         }
-        if (link == ChainLink::Free)
+        if (use == ClusterUse::Free)
             Append(chain, static_cast<UINT32>(cluster));
     }
     if (chain.clusters == count)
         chain.end = ChainEnd::LengthBound;
     return chain;
+}
+
+namespace {
+// A FAT16 or FAT32 table: a cluster no chain holds has an entry of 0.
+class TableUse : public ClusterUseRecord {
+public:
+    explicit TableUse(AllocationTable& table) : m_table(table) {}
+    UINT32 ClusterCount() const override { return m_table.ClusterCount(); }
+    ClusterUse UseOf(UINT32 cluster) override
+    {
+        switch (m_table.Next(cluster).link) {
+        case ChainLink::Free:
+            return ClusterUse::Free;
+        case ChainLink::Unreadable:
+            return ClusterUse::Unreadable;
+        default:
+            return ClusterUse::Held;
+        }
+    }
+
+private:
+    AllocationTable& m_table;
+};
+} // namespace
+
+ClusterChain FreeClustersFrom(AllocationTable& table, UINT32 first, UINT64 count)
+{
+    TableUse use(table);
+    return FreeClustersFrom(use, first, count);
 }
 
 ClusterChain ConsecutiveClusters(const AllocationTable& table, UINT32 first, UINT64 count)

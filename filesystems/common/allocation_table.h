@@ -111,12 +111,31 @@ struct ClusterChain {
 // a chain that loops ends at the first cluster met again.
 ClusterChain ReadChain(AllocationTable& table, UINT32 first, UINT64 maxClusters);
 
+// Whether a cluster holds data of a live file, as a volume's record of its
+// clusters tells: the allocation table's entries (FAT16, FAT32) or the
+// allocation bitmap (exFAT, whose contiguous files leave their table
+// entries free).
+enum class ClusterUse { Free, Held, Unreadable };
+
+class ClusterUseRecord {
+public:
+    virtual ~ClusterUseRecord() = default;
+    // Clusters 2 .. count + 1 exist.
+    virtual UINT32 ClusterCount() const = 0;
+    // Asked for valid clusters only, in increasing order.
+    virtual ClusterUse UseOf(UINT32 cluster) = 0;
+};
+
 // `count` free clusters from `first` on in the order of their numbers
-// (`first` itself whatever its entry), passing over allocated ones, cut at
-// the volume's last cluster, at an entry that cannot be read and after
-// 2^20 clusters more than `count`: the data of a deleted file whose chain
-// the delete freed, which lies in the free clusters that follow its first
-// one however other files were placed between its pieces.
+// (`first` itself whatever the record says), passing over held ones, cut
+// at the volume's last cluster, at a cluster whose use cannot be read and
+// after 2^20 clusters more than `count`: the data of a deleted file whose
+// chain the delete freed, which lies in the free clusters that follow its
+// first one however other files were placed between its pieces. Fewer
+// clusters than `count` mean the file cannot be read whole.
+ClusterChain FreeClustersFrom(ClusterUseRecord& record, UINT32 first, UINT64 count);
+
+// The same with the table's free entries as the record (FAT16, FAT32).
 ClusterChain FreeClustersFrom(AllocationTable& table, UINT32 first, UINT64 count);
 
 // `count` clusters from `first` on in the order of their numbers, cut at

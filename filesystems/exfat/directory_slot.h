@@ -25,6 +25,13 @@ inline bool IsFileEntry(BYTE type) { return type == kFile || type == kDeletedFil
 inline bool IsStream(BYTE type) { return type == kStream || type == kDeletedStream; }
 inline bool IsName(BYTE type) { return type == kName || type == kDeletedName; }
 
+// The allocation bitmap's entry, in the root directory: which of two
+// bitmaps (bit 0; 0 for the first), its first cluster and its length.
+constexpr BYTE kBitmap = 0x81;
+constexpr std::size_t kBitmapFlags = 1;
+constexpr std::size_t kBitmapFirstCluster = 20; // 32 bits
+constexpr std::size_t kBitmapLength = 24; // 64 bits
+
 // File entry.
 constexpr std::size_t kSecondaryCount = 1; // 8 bits
 constexpr std::size_t kAttributes = 4; // 16 bits

@@ -312,6 +312,7 @@ void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFa
     clusterCount = static_cast<UINT32>(std::min<UINT64>((end - heapOffset) / bytesPerCluster, 0xFFFFFFF5));
     m_table = AllocationTable(m_volume, fatOffset, (UINT64{clusterCount} + 2) * 4, clusterCount,
                               AllocationTableFormat::ExFat());
+    m_bitmap = AllocationBitmap();
     m_walkedClusters = BoundedWalk(UINT64{clusterCount} + 1);
     AdvancedWalk walk;
     ReadAheadWindow window(64 * 1024);

@@ -75,26 +75,63 @@ bool Fat64Class::ReadBootSector()
     // Four bytes for each cluster of the heap and the two before it.
     m_table = AllocationTable(m_volume, fatOffset, (UINT64{clusterCount} + 2) * 4, clusterCount,
                               AllocationTableFormat::ExFat());
+    m_bitmap = AllocationBitmap();
     return true;
 }
 
-bool Fat64Class::ChainFreed(const ExFatEntry& entry)
+Fat64Class::ClusterSource Fat64Class::SourceOf(const ExFatEntry& entry)
 {
-    return entry.IsDeleted() && m_table.ValidCluster(entry.firstCluster) &&
-           m_table.Next(entry.firstCluster).link == ChainLink::Free;
-}
-
-bool Fat64Class::FollowsChain(const ExFatEntry& entry)
-{
-    // With the drive formatted the table no longer holds the old chains:
-    // a file's clusters are taken one after another from its first.
-    return entry.generalFlags == exfat_slot::kFlagsFatChain && !DriveFormatted() && !ChainFreed(entry);
+    if (entry.generalFlags != exfat_slot::kFlagsFatChain || DriveFormatted())
+        return ClusterSource::Consecutive;
+    if (entry.IsDeleted() && m_table.ValidCluster(entry.firstCluster) &&
+        m_table.Next(entry.firstCluster).link == ChainLink::Free)
+        return ClusterSource::FreeClusters;
+    return ClusterSource::Chain;
 }
 
 ClusterChain Fat64Class::EntryClusters(const ExFatEntry& entry, UINT64 limit)
 {
-    return FollowsChain(entry) ? ReadChain(m_table, entry.firstCluster, limit)
-                               : ConsecutiveClusters(m_table, entry.firstCluster, limit);
+    switch (SourceOf(entry)) {
+    case ClusterSource::Chain:
+        return ReadChain(m_table, entry.firstCluster, limit);
+    case ClusterSource::FreeClusters:
+        // Other files' clusters may lie between its pieces: the bitmap
+        // tells which are free, as the table does on FAT16 and FAT32.
+        if (m_bitmap.Present())
+            return FreeClustersFrom(m_bitmap, entry.firstCluster, limit);
+        return ConsecutiveClusters(m_table, entry.firstCluster, std::min<UINT64>(limit, 1));
+    case ClusterSource::Consecutive:
+        break;
+    }
+    return ConsecutiveClusters(m_table, entry.firstCluster, limit);
+}
+
+void Fat64Class::FindBitmap(const std::vector<BYTE>& root)
+{
+    using namespace exfat_slot;
+    m_bitmap = AllocationBitmap();
+    const ByteView directory(root.data(), root.size());
+    for (std::size_t at = 0; directory.has(at, kBytes); at += kBytes) {
+        const ByteView slot = directory.sub(at, kBytes);
+        if (slot.u8(kType) != kBitmap || (slot.u8(kBitmapFlags) & 1) != 0)
+            continue;
+        const UINT32 first = slot.le32(kBitmapFirstCluster);
+        // One bit per cluster: a longer length claims nothing more.
+        const UINT64 bytes = std::min<UINT64>(slot.le64(kBitmapLength), (UINT64{clusterCount} + 7) / 8);
+        const UINT64 clusters = clustersFor(bytes, bytesPerCluster);
+        ClusterChain chain = ReadChain(m_table, first, clusters);
+        if (chain.clusters < clusters)
+            chain = ConsecutiveClusters(m_table, first, clusters);
+        std::vector<AllocationBitmap::Piece> pieces;
+        UINT64 left = bytes;
+        for (const ClusterRun& run : chain.runs) {
+            const UINT64 length = std::min(left, UINT64{run.count} * bytesPerCluster);
+            pieces.push_back({ClusterOffset(run.first), length});
+            left -= length;
+        }
+        m_bitmap = AllocationBitmap(m_volume, std::move(pieces), clusterCount);
+        return;
+    }
 }
 
 ClusterChain Fat64Class::DirectoryClusters(const ExFatEntry& directory)
@@ -116,6 +153,7 @@ std::vector<MappedRun> Fat64Class::DataRuns(const ExFatEntry& entry, bool& whole
     whole = clusters != 0 || entry.validDataLength == 0;
     if (clusters == 0)
         return runs;
+    const ClusterSource source = SourceOf(entry);
     const ClusterChain chain = EntryClusters(entry, clusters);
     UINT64 vcn = 0;
     for (const ClusterRun& run : chain.runs) {
@@ -124,7 +162,7 @@ std::vector<MappedRun> Fat64Class::DataRuns(const ExFatEntry& entry, bool& whole
     }
     whole = vcn == clusters;
     // A contiguous file whose clusters run past the heap: zeros from there.
-    if (!whole && !FollowsChain(entry))
+    if (!whole && source == ClusterSource::Consecutive)
         AppendMappedRun(runs, MappedRun{vcn, 0, clusters - vcn, true});
     return runs;
 }
@@ -172,6 +210,7 @@ bool Fat64Class::ReadRootCluster()
     // cluster only with the drive formatted).
     m_rootDirectory =
         ReadDirectory(ReadChain(m_table, rootCluster, DriveFormatted() ? 1 : largestDirectoryClusters(bytesPerCluster)));
+    FindBitmap(m_rootDirectory);
     return true;
 }
 

@@ -10,6 +10,7 @@
 // WalkRootDirectory; LinkEntries; FillTree.
 #pragma once
 
+#include "allocation_bitmap.h"
 #include "boot_sector.h"
 #include "exfat_entry.h"
 
@@ -140,12 +141,16 @@ private:
     void AttachVolume();
     // "Is Drive Formated..?": the allocation table is taken as rebuilt.
     bool DriveFormatted() const;
-    // Whether the entry's clusters follow the allocation table: the stream
-    // says so, and the chain is not one a delete freed.
-    bool FollowsChain(const ExFatEntry& entry);
-    // A deleted entry's chain that the delete freed: the table's entry for
-    // its first cluster is free.
-    bool ChainFreed(const ExFatEntry& entry);
+    // Where an entry's clusters are taken from: its chain in the table; the
+    // free clusters from its first on (a deleted entry whose chain the
+    // delete freed: the table's entry for its first cluster is free); or
+    // the clusters from its first on (a contiguous entry, or any with the
+    // drive formatted, as the table no longer holds the old chains).
+    enum class ClusterSource { Chain, FreeClusters, Consecutive };
+    ClusterSource SourceOf(const ExFatEntry& entry);
+    // The root directory's allocation-bitmap entry (of the first bitmap)
+    // made the record of which clusters live files hold.
+    void FindBitmap(const std::vector<BYTE>& root);
     // The entry's clusters, at most `limit` of them: its chain, or the
     // clusters from its first on.
     ClusterChain EntryClusters(const ExFatEntry& entry, UINT64 limit);
@@ -155,6 +160,9 @@ private:
 
     VolumeRangeReader m_volume;
     AllocationTable m_table;
+    // Without one, a deleted entry's freed chain is read no further than
+    // its first cluster.
+    AllocationBitmap m_bitmap;
     RunFileWriter m_writer{m_volume};
     // The root directory's stream, read by ReadRootCluster.
     std::vector<BYTE> m_rootDirectory;

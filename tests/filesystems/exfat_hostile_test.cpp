@@ -227,20 +227,56 @@ const HostileCase kCases[] = {
          EXPECT_EQ(c.Listed(), 1u);
          EXPECT_TRUE(c.Item("nowhere")->facts.folder);
      }},
-    {"a deleted file whose chain the delete freed is read from its first cluster on",
+    {"a deleted file whose chain the delete freed is read from the free clusters from its first on",
      [](ExFatImageBuilder& b, Bytes& root) {
+         // The bitmap in cluster 4; a live contiguous file in cluster 11,
+         // whose table entry is free as the deleted file's are.
+         b.AddBitmap(root, 4, {2, 4, 11});
+         ExFatImageBuilder::AddSet(root, file(u"kept.bin", 11, 512));
          SetSpec gone = file(u"freed.bin", 10, 1200, 0x01);
          gone.type = 0x05;
          ExFatImageBuilder::AddSet(root, gone);
          b.Fill(10, 1, '1');
-         b.Fill(11, 1, '2');
-         b.Fill(12, 1, '3');
+         b.Fill(11, 1, 'k');
+         b.Fill(12, 1, '2');
+         b.Fill(13, 1, '3');
      },
      [](Crafted& c) {
          bool whole = false;
          EXPECT_EQ(c.Save("freed.bin", whole), concat({filled(512, '1'), filled(512, '2'), filled(176, '3')}));
          EXPECT_TRUE(whole);
          EXPECT_TRUE(c.Item("freed.bin")->facts.deleted);
+         EXPECT_EQ(c.Save("kept.bin", whole), filled(512, 'k'));
+     }},
+    {"a deleted file whose freed clusters run out before its size is not whole",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         // Every cluster after its first is held (the builder's volume
+         // has 64).
+         std::vector<std::uint32_t> held = {2, 4};
+         for (std::uint32_t cluster = 11; cluster < 66; ++cluster)
+             held.push_back(cluster);
+         b.AddBitmap(root, 4, held);
+         SetSpec gone = file(u"freed.bin", 10, 1200, 0x01);
+         gone.type = 0x05;
+         ExFatImageBuilder::AddSet(root, gone);
+         b.Fill(10, 1, '1');
+     },
+     [](Crafted& c) {
+         bool whole = true;
+         EXPECT_EQ(c.Save("freed.bin", whole), filled(512, '1'));
+         EXPECT_FALSE(whole);
+     }},
+    {"without an allocation bitmap a freed chain is read in its first cluster only, not whole",
+     [](ExFatImageBuilder& b, Bytes& root) {
+         SetSpec gone = file(u"freed.bin", 10, 1200, 0x01);
+         gone.type = 0x05;
+         ExFatImageBuilder::AddSet(root, gone);
+         b.Fill(10, 3, '1');
+     },
+     [](Crafted& c) {
+         bool whole = true;
+         EXPECT_EQ(c.Save("freed.bin", whole), filled(512, '1'));
+         EXPECT_FALSE(whole);
      }},
     {"a deleted file whose chain is still there follows it",
      [](ExFatImageBuilder& b, Bytes& root) {

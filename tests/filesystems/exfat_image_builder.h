@@ -112,6 +112,24 @@ public:
         }
     }
 
+    // Appends the allocation bitmap's entry to a directory stream: the
+    // bitmap in `cluster` (one cluster, linked as a chain of one), every
+    // cluster of `held` marked as held by a live file.
+    void AddBitmap(std::vector<std::uint8_t>& stream, std::uint32_t cluster, const std::vector<std::uint32_t>& held)
+    {
+        const std::size_t start = stream.size();
+        stream.resize(start + 32, 0);
+        stream[start] = 0x81;
+        const std::uint64_t length = (m_clusterCount + 7) / 8;
+        for (int i = 0; i < 4; ++i)
+            stream[start + 20 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(cluster >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            stream[start + 24 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+        Chain({cluster});
+        for (const std::uint32_t c : held)
+            bytes[ClusterAt(cluster) + (c - 2) / 8] |= static_cast<std::uint8_t>(1u << ((c - 2) % 8));
+    }
+
     // Writes the stream over the clusters, in order.
     void PlaceDirectory(const std::vector<std::uint8_t>& stream, const std::vector<std::uint32_t>& clusters)
     {

@@ -153,3 +153,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
+
+namespace {
+
+// Two files written 4 KiB at a time in turn, one of them deleted: its
+// freed chain is read from the free clusters from its first on, passing
+// over the live file's, as icat -r reads it; and it is whole.
+TEST(ExFatFreedChain, ADeletedFileIsReadPastTheLiveFilesClusters)
+{
+    ASSERT_FALSE(fixtures::Ensure("exfat_freed_chain_images.sh").empty());
+    const std::string raw = fixtures::Path("exfat-freed-chain.raw");
+    const std::vector<std::uint8_t> image = fixtures::ReadFileBytes(raw);
+    MemoryDiskReader reader(image);
+    ParsedVolume volume(reader, 0, L"8");
+    ASSERT_EQ(volume.result.outcome, ParseOutcome::Completed);
+    const auto listed = volume.Listing();
+    const auto fls = FlsByPath(raw);
+    ASSERT_TRUE(fls.count("gone.bin"));
+    ASSERT_TRUE(fls.at("gone.bin").deleted);
+    ASSERT_TRUE(listed.count("gone.bin"));
+    ASSERT_TRUE(listed.count("kept.bin"));
+
+    const std::string icat =
+        fixtures::CommandOutput("icat -r '" + raw + "' " + std::to_string(fls.at("gone.bin").inode));
+    const std::vector<std::uint8_t> original = fixtures::ReadFileBytes(fixtures::Path("exfat-freed-chain-gone.bin"));
+    ASSERT_EQ(original.size(), 32768u);
+    EXPECT_EQ(std::vector<std::uint8_t>(icat.begin(), icat.end()), original);
+
+    fixtures::TempDir out("exfat-freed");
+    for (const char* name : {"gone.bin", "kept.bin"}) {
+        SCOPED_TRACE(name);
+        CString path;
+        EXPECT_TRUE(volume.adaptor.SaveFile(listed.at(name).data, CString(Utf8ToWide(out.path())), &path));
+        const std::vector<std::uint8_t> saved = fixtures::ReadFileBytes(WideToUtf8(path.str()));
+        if (std::string(name) == "gone.bin")
+            EXPECT_EQ(saved, original);
+        else
+            EXPECT_EQ(saved, sleuthkit::Icat(raw, fls.at(name).inode, ""));
+    }
+}
+
+} // namespace
