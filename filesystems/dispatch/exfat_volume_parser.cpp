@@ -45,6 +45,18 @@ CandidateSearchResult ExFatVolumeParser::SearchCandidates(INT64 maxFind, const s
     parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
     result.candidates = static_cast<INT64>(parser.FindFatCandidates(maxFind).size());
     parser.FindHeapCandidates(maxFind);
+    // The cluster size the page offers first: the boot sector's, else
+    // each of the page's own.
+    std::vector<BYTE> shifts;
+    if (bootSectorRead)
+        shifts.push_back(parser.clusterShift);
+    else
+        for (int value : Row().candidates.clusterValues) {
+            if (value > 0 && value < 256)
+                shifts.push_back(static_cast<BYTE>(value));
+        }
+    if (stopAll.load() == 0)
+        parser.FindFolderHeapStarts(maxFind, shifts);
     if (stopAll.load() != 0) {
         result.abandoned = true;
         return result;

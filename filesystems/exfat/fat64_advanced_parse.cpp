@@ -11,6 +11,8 @@
 #include "filesystems/common/status_throttle.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <unordered_set>
 
 namespace {
@@ -25,6 +27,10 @@ constexpr std::size_t kRebuildBytes = 2048;
 // The scan keeps at most this many sets (256 MiB of positions): an image
 // may claim a far larger volume than it stores.
 constexpr std::size_t kMostScannedSets = std::size_t{1} << 25;
+// The heap search from folders tries at most this many folders, and this
+// many folder and set pairs (32 MiB of starts).
+constexpr std::size_t kMostHeapFolders = 4096;
+constexpr std::size_t kMostHeapPairs = std::size_t{1} << 22;
 // A cluster is at most 32 MiB.
 constexpr BYTE kLargestClusterShift = 16;
 // Deeper directories are recorded but not walked.
@@ -152,13 +158,20 @@ std::vector<UINT64> Fat64Class::FindHeapCandidates(INT64 maxCount)
 
 std::vector<UINT64> Fat64Class::OfferedHeapCandidates(bool bootSectorRead) const
 {
-    std::vector<UINT64> offered = heapCandidates;
+    std::vector<UINT64> own = heapCandidates;
     // Without a candidate of its own the rebuild would never run.
     if (bootSectorRead) {
-        if (offered.empty())
-            offered.push_back(heapOffset);
+        if (own.empty())
+            own.push_back(heapOffset);
         else
-            offered.front() = heapOffset;
+            own.front() = heapOffset;
+    }
+    // The starts the folders agree on lead; a start offered twice would
+    // only lengthen the list.
+    std::vector<UINT64> offered = folderHeapStarts;
+    for (const UINT64 start : own) {
+        if (std::find(folderHeapStarts.begin(), folderHeapStarts.end(), start) == folderHeapStarts.end())
+            offered.push_back(start);
     }
     return offered;
 }
@@ -171,22 +184,12 @@ void Fat64Class::SetClusterGeometry(BYTE shift)
     bytesPerCluster = bytesPerSector * sectorsPerCluster;
 }
 
-void Fat64Class::ScanDirectoryEntries()
+void Fat64Class::ScanEntrySets(std::size_t unit, const std::function<void(UINT64)>& onLabel,
+                               const std::function<bool(UINT64, const ByteView&, std::size_t)>& onSet)
 {
     using namespace exfat_slot;
-    // A parse run again starts from what this scan finds alone: an earlier
-    // run that stopped before its rebuild left its sets behind.
-    foundSets.clear();
-    labelPosition = 0;
-    AttachVolume();
     const UINT64 end = m_volume.End();
-    if (bytesPerCluster == 0)
-        return;
-    const std::size_t unit = static_cast<std::size_t>(bytesPerCluster);
     const std::size_t chunkBytes = std::max(unit, kScanChunk / unit * unit);
-    ReportProgressRange(1000);
-    StatusThrottle throttle;
-    int found = 0;
     std::vector<BYTE> chunk;
     // The first slot not yet looked at: a set found across a chunk's end
     // moves it into the next chunk.
@@ -203,32 +206,122 @@ void Fat64Class::ScanDirectoryEntries()
              (slot + 1) * kBytes <= own; ++slot) {
             const ByteView entry = area.sub(slot * kBytes, kBytes);
             if (IsScannedVolumeLabel(entry)) {
-                labelPosition = pos + slot * kBytes;
+                onLabel(pos + slot * kBytes);
                 continue;
             }
             const std::size_t after = ScannedEntrySetEnd(area, slot);
-            if (after == 0 || foundSets.size() >= kMostScannedSets)
+            if (after == 0 || !onSet(pos + slot * kBytes, area, slot))
                 continue;
-            foundSets.push_back(pos + slot * kBytes);
+            // A set that runs into the tail: the next chunk starts after it.
+            resume = std::max<UINT64>(resume, pos + after * kBytes);
+            slot = after - 1;
+        }
+        resume = std::max(resume, pos + own);
+        ReportProgressPosition(pos * 1000 / end);
+    }
+}
+
+void Fat64Class::ScanDirectoryEntries()
+{
+    // A parse run again starts from what this scan finds alone: an earlier
+    // run that stopped before its rebuild left its sets behind.
+    foundSets.clear();
+    labelPosition = 0;
+    AttachVolume();
+    if (bytesPerCluster == 0)
+        return;
+    ReportProgressRange(1000);
+    StatusThrottle throttle;
+    int found = 0;
+    ScanEntrySets(
+        static_cast<std::size_t>(bytesPerCluster), [&](UINT64 position) { labelPosition = position; },
+        [&](UINT64 position, const ByteView&, std::size_t) {
+            if (foundSets.size() >= kMostScannedSets)
+                return false;
+            foundSets.push_back(position);
             ++found;
             if (throttle.Due()) {
                 CString text;
                 text.Format(L"found Entry %d ", found);
                 SetStatusText(text);
             }
-            slot = after - 1;
-        }
-        resume = std::max(resume, pos + own);
-        // A set that ran into the tail: the next chunk starts after it.
-        if (!foundSets.empty() && foundSets.back() >= pos) {
-            const std::size_t last = static_cast<std::size_t>((foundSets.back() - pos) / kBytes);
-            resume = std::max<UINT64>(resume, pos + ScannedEntrySetEnd(area, last) * kBytes);
-        }
-        ReportProgressPosition(pos * 1000 / end);
-    }
+            return true;
+        });
     CString text;
     text.Format(L"found Entry %d ", found);
     SetStatusText(text);
+}
+
+std::vector<UINT64> Fat64Class::FindFolderHeapStarts(INT64 maxCount, const std::vector<BYTE>& shifts)
+{
+    using namespace exfat_slot;
+    folderHeapStarts.clear();
+    AttachVolume();
+    const UINT64 end = m_volume.End();
+    if (maxCount <= 0 || shifts.empty())
+        return folderHeapStarts;
+    // Every set's position, and the first cluster of each folder's.
+    std::vector<UINT64> positions;
+    std::vector<UINT32> folders;
+    std::unordered_set<UINT32> folderClusters;
+    ScanEntrySets(
+        kScanChunk, [](UINT64) {},
+        [&](UINT64 position, const ByteView& area, std::size_t slot) {
+            if (positions.size() >= kMostScannedSets)
+                return false;
+            positions.push_back(position);
+            const UINT32 first = area.le32((slot + 1) * kBytes + kFirstCluster);
+            if (IsExFatDirectory(area.le16(slot * kBytes + kAttributes)) && first >= 2 &&
+                folders.size() < kMostHeapFolders && folderClusters.insert(first).second)
+                folders.push_back(first);
+            return true;
+        });
+    if (StopRequested() || positions.empty() || folders.size() < 2)
+        return folderHeapStarts;
+    // A folder's own sets begin its first cluster: with the heap at h, one
+    // lies at h + (first cluster - 2) x cluster size. Each folder and set
+    // name the h that would put the set there; the true h is named by
+    // every folder that holds a set. Every folder tried names each h once,
+    // so the times an h is named count the folders that agree on it.
+    const std::size_t foldersTried = std::min(folders.size(), kMostHeapPairs / positions.size());
+    if (foldersTried < 2)
+        return folderHeapStarts;
+    std::vector<std::pair<std::size_t, UINT64>> agreed;
+    for (const BYTE shift : shifts) {
+        if (shift > kLargestClusterShift)
+            continue;
+        const UINT64 clusterBytes = kSector << shift;
+        std::vector<UINT64> starts;
+        for (std::size_t f = 0; f < foldersTried; ++f) {
+            const UINT64 before = UINT64{folders[f] - 2} * clusterBytes;
+            for (const UINT64 position : positions) {
+                if (position >= before && (position - before) % kSector == 0 && position - before < end)
+                    starts.push_back(position - before);
+            }
+        }
+        std::sort(starts.begin(), starts.end());
+        for (std::size_t at = 0; at < starts.size();) {
+            std::size_t next = at + 1;
+            while (next < starts.size() && starts[next] == starts[at])
+                ++next;
+            if (next - at >= 2)
+                agreed.emplace_back(next - at, starts[at]);
+            at = next;
+        }
+    }
+    // The most folders first; of as many, the lower start.
+    std::sort(agreed.begin(), agreed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    // Two folders agree on a wrong start whenever their clusters lie as far
+    // apart as two sets do: only the starts most folders agree on count.
+    for (const auto& [count, start] : agreed) {
+        if (static_cast<INT64>(folderHeapStarts.size()) >= maxCount || count < agreed.front().first)
+            break;
+        if (std::find(folderHeapStarts.begin(), folderHeapStarts.end(), start) == folderHeapStarts.end())
+            folderHeapStarts.push_back(start);
+    }
+    return folderHeapStarts;
 }
 
 // What one rebuild keeps between its sets and its walks.

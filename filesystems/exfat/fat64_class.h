@@ -24,6 +24,7 @@
 #include "filesystems/common/volume_range_reader.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 
@@ -100,9 +101,17 @@ public:
     // The heap candidates the page offers: with a valid boot sector its
     // heap offset stands first (in place of the first found, or alone when
     // none was found).
+    // After a format over the heap may lie elsewhere than the boot sector
+    // and the sector search say: the heap starts on which two or more
+    // folders agree (a folder's set names its first cluster, where the
+    // folder's own sets begin), those the most folders agree on, at most
+    // maxCount, each for one of the cluster sizes (sectors-per-cluster
+    // shifts) given. OfferedHeapCandidates puts them first.
+    std::vector<UINT64> FindFolderHeapStarts(INT64 maxCount, const std::vector<BYTE>& shifts);
     std::vector<UINT64> OfferedHeapCandidates(bool bootSectorRead) const;
     std::vector<UINT64> fatCandidates;
     std::vector<UINT64> heapCandidates;
+    std::vector<UINT64> folderHeapStarts;
 
     // The parse thread's steps of an advanced parse.
     void ParseAdvanced(UINT64 fatStart, UINT64 heapStart, BYTE clusterShiftChosen);
@@ -134,6 +143,12 @@ public:
 
 private:
     struct AdvancedWalk;
+    // The volume read in chunks of whole units for volume labels and
+    // well-formed entry sets; onSet (the set's position, the area and the
+    // slot it begins at) returns whether the set was taken, so that the
+    // scan goes on after it.
+    void ScanEntrySets(std::size_t unit, const std::function<void(UINT64)>& onLabel,
+                       const std::function<bool(UINT64, const ByteView&, std::size_t)>& onSet);
     // The sets of one directory (its first cluster and, when it follows
     // its chain, the clusters after it), recorded under `parent`.
     void WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& directory, UINT32 parent, unsigned depth);

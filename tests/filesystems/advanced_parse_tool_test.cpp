@@ -31,6 +31,9 @@ const AdvancedToolCase kCases[] = {
     // the boot sector made by the format over names the first table.
     {"Fat16Default", "fat_reformatted_images.sh", "fat16-default-disk.vhdx", "fat16-default-original.raw"},
     {"ExFat", "exfat_images.sh", "exfat-formatted-disk.vhdx", "exfat-volume.raw"},
+    // Formatted over with another heap offset: the heap the old folders
+    // agree on is the first offered.
+    {"ExFatMovedHeap", "exfat_moved_heap.sh", "exfat-moved-heap-disk.vhdx", "exfat-moved-heap-original.raw"},
 };
 
 class AdvancedParseToolTest : public ::testing::TestWithParam<AdvancedToolCase> {};

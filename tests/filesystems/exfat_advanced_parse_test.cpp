@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -304,6 +305,68 @@ TEST_F(ExFatFormattedVolumeTest, AdvancedParseRecoversTheOldFiles)
     for (const char* expected : {"report.bin", "n.txt", "leaf.txt"})
         EXPECT_EQ(compared.count(expected), 1u) << expected;
     EXPECT_GE(compared.size(), 100u);
+}
+
+// mkfs.exfat with its defaults over a volume whose heap it had put right
+// after the boot region: the new boot sector and the sector search name
+// the new heap, the old folders name the old one. The old heap leads the
+// candidates, the boot sector's stays among them, and with it every old
+// file comes back as it was.
+TEST(ExFatMovedHeapTest, TheFoldersAgreeOnTheOldHeapFirst)
+{
+    ASSERT_FALSE(fixtures::Ensure("exfat_moved_heap.sh").empty());
+    const std::string original = fixtures::Path("exfat-moved-heap-original.raw");
+    const fat_test::MappedFile originalVolume(original);
+    ASSERT_GE(originalVolume.size(), 512u);
+    UINT32 oldHeapSector = 0;
+    std::memcpy(&oldHeapSector, originalVolume.data() + 0x58, 4);
+    const UINT64 oldHeap = UINT64{oldHeapSector} * 512;
+
+    fat_test::MappedFile file(fixtures::Path("exfat-moved-heap.raw"));
+    MemoryDiskReader reader(file.data(), file.size());
+    reader.Open(CString(L""));
+    Fat64Class parser;
+    parser.volume.sizeText = L"64";
+    parser.reader = &reader;
+    parser.InitVolume(&reader);
+    parser.volumeBytes = INT64{64} << 20;
+    ASSERT_TRUE(parser.ReadBootSector());
+    const UINT64 newHeap = parser.heapOffset;
+    ASSERT_NE(newHeap, oldHeap);
+    const BYTE shift = parser.clusterShift;
+    const std::vector<UINT64> tables = parser.FindFatCandidates(3);
+    ASSERT_FALSE(tables.empty());
+    parser.FindHeapCandidates(3);
+    EXPECT_EQ(parser.FindFolderHeapStarts(3, {shift}).at(0), oldHeap);
+    const std::vector<UINT64> heaps = parser.OfferedHeapCandidates(true);
+    ASSERT_FALSE(heaps.empty());
+    EXPECT_EQ(heaps[0], oldHeap);
+    EXPECT_NE(std::find(heaps.begin(), heaps.end(), newHeap), heaps.end());
+    parser.ParseAdvanced(tables[0], heaps[0], shift);
+
+    std::map<std::string, std::vector<UINT32>> byLeaf;
+    for (const ExFatEntry& entry : parser.entries) {
+        if (entry.self >= 2 && entry.attributes == 0x20)
+            byLeaf[fat_test::Lower(WideToUtf8(entry.name.str()))].push_back(entry.self);
+    }
+    AppState().g_driveFormatted = 1;
+    fixtures::TempDir out("exfat-moved-heap");
+    int files = 0;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(original)) {
+        const std::string leaf = leafOf(fat_test::Lower(line.path));
+        if (line.metaType != 'r' || line.deleted || leaf[0] == '$' || line.path.find('/') == std::string::npos)
+            continue;
+        ++files;
+        EXPECT_EQ(byLeaf[leaf].size(), 1u) << line.path;
+        if (byLeaf[leaf].size() != 1)
+            continue;
+        const ExFatEntry& entry = parser.entries[byLeaf[leaf][0]];
+        const std::string target = out / ("file" + std::to_string(files));
+        EXPECT_TRUE(parser.SaveFile(CString(Utf8ToWide(target)), entry)) << line.path;
+        EXPECT_EQ(fixtures::ReadFileBytes(target), sleuthkit::Icat(original, line.inode, "")) << line.path;
+    }
+    AppState().g_driveFormatted = 0;
+    EXPECT_EQ(files, 45);
 }
 
 } // namespace
