@@ -384,8 +384,12 @@ HANDLE openKindAt(int at, const std::string& name, int flags, mode_t wanted)
     }
     // Something else under the name is not even opened (opening a device
     // can act on it); the look after opening holds against a swap between.
+    // A regular file with a second name is shared with a place outside
+    // the folder (a hard link): writing it would change that place too.
+    const auto sharedFile = [wanted](const struct stat& info) { return wanted == S_IFREG && info.st_nlink > 1; };
     struct stat before {};
-    if (::fstatat(at, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 && (before.st_mode & S_IFMT) != wanted) {
+    if (::fstatat(at, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ((before.st_mode & S_IFMT) != wanted || sharedFile(before))) {
         SetLastError(S_ISLNK(before.st_mode) ? ERROR_CANT_RESOLVE_FILENAME : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -395,7 +399,7 @@ HANDLE openKindAt(int at, const std::string& name, int flags, mode_t wanted)
     if (fd < 0)
         return failedHandle();
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || (info.st_mode & S_IFMT) != wanted) {
+    if (::fstat(fd, &info) != 0 || (info.st_mode & S_IFMT) != wanted || sharedFile(info)) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;

@@ -80,16 +80,17 @@ int _waccess(const wchar_t* path, int mode);
 // The layer's own, for saves that must stay inside the folder the user
 // chose: a folder held open as a handle, and sub-folders and files made
 // inside such a folder by one name, never through a symbolic link and
-// never into anything but a folder or a regular file. A link in the way
-// fails with ERROR_CANT_RESOLVE_FILENAME, any other kind of file with
-// ERROR_ACCESS_DENIED. The handles are closed with CloseHandle.
+// never into anything but a folder or a regular file with no other name.
+// A link in the way fails with ERROR_CANT_RESOLVE_FILENAME, any other kind
+// of file, or a regular file with hard links, with ERROR_ACCESS_DENIED. The handles are closed with CloseHandle.
 //
 // The folder at `path` (a link there is followed: the path is the user's).
 HANDLE OpenFolderHandle(LPCWSTR path);
 // The sub-folder `name` of `folder`, made when missing.
 HANDLE CreateFolderIn(HANDLE folder, LPCWSTR name);
 // The file `name` in `folder`, for reading and writing, as modeCreate
-// opens it: made when missing, emptied when a regular file is there.
+// opens it: made when missing, emptied when a regular file with that one
+// name is there.
 HANDLE CreateFileIn(HANDLE folder, LPCWSTR name);
 
 // The descriptor behind a file handle, or -1. For the layer's own classes.

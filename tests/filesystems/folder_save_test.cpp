@@ -192,14 +192,15 @@ TEST_F(FolderSave, EveryFileOnceNamesInsideAndFailuresCounted)
 }
 
 // What stands in the chosen folder under a name the save writes: a link
-// to a file or a folder is never written through, a FIFO is not opened, a
-// regular file of an earlier save is rewritten in place, and names that
-// differ only in case are numbered; each file not written is named.
+// to a file or a folder is never written through, nor a hard link to a
+// file outside, a FIFO is not opened, a regular file of an earlier save is
+// rewritten in place, and names that differ only in case are numbered;
+// each file not written is named.
 TEST_F(FolderSave, LinksInTheWayAreNeverWrittenThroughAndCountAsNotWritten)
 {
     auto& r = parser.records;
     r.clear();
-    r[1] = folder(L"top", {2, 3, 5, 6, 7, 8});
+    r[1] = folder(L"top", {2, 3, 5, 6, 7, 8, 9});
     r[2] = file(L"$Boot");
     r[3] = folder(L"$Extend", {4});
     r[4] = file(L"inner.txt");
@@ -207,6 +208,7 @@ TEST_F(FolderSave, LinksInTheWayAreNeverWrittenThroughAndCountAsNotWritten)
     r[6] = file(L"report.txt");
     r[7] = file(L"pipe");
     r[8] = file(L"old.txt");
+    r[9] = file(L"shared.txt");
 
     fixtures::TempDir dir("folder-save-links");
     const fs::path out = fs::path(dir.path()) / "out";
@@ -218,14 +220,18 @@ TEST_F(FolderSave, LinksInTheWayAreNeverWrittenThroughAndCountAsNotWritten)
     fs::create_directory_symlink(victims / "folder", out / "$Extend");
     ASSERT_EQ(::mkfifo((out / "pipe").c_str(), 0644), 0);
     fixtures::WriteFileBytes((out / "old.txt").string(), std::vector<std::uint8_t>(100, 'x'));
+    fixtures::WriteFileBytes((victims / "shared").string(), {'m', 'i', 'n', 'e'});
+    fs::create_hard_link(victims / "shared", out / "shared.txt");
 
     const FolderSaveCounts counts = save(out.string(), nullptr);
-    EXPECT_EQ(counts.saved, 6);
-    EXPECT_EQ(counts.failed, 3);
+    EXPECT_EQ(counts.saved, 7);
+    EXPECT_EQ(counts.failed, 4);
     const auto named = [&](const fs::path& path) { return CString(path.wstring().c_str()); };
     EXPECT_EQ(counts.notWhole, (std::vector<CString>{named(out / "$Boot"), named(out / "$Extend/inner.txt"),
-                                                      named(out / "pipe")}));
+                                                      named(out / "pipe"), named(out / "shared.txt")}));
     EXPECT_EQ(fixtures::ReadFileBytes((victims / "file").string()), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(fixtures::ReadFileBytes((victims / "shared").string()), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(fs::hard_link_count(out / "shared.txt"), 2u);
     EXPECT_TRUE(fs::is_empty(victims / "folder"));
     EXPECT_TRUE(fs::is_symlink(out / "$Boot"));
     EXPECT_TRUE(fs::is_symlink(out / "$Extend"));
