@@ -160,6 +160,13 @@ SettingsFileContents DecodeSettingsFile(const std::vector<BYTE>& bytes, Settings
             contents.fault = SettingsFileFault::SignatureTooLong;
             return contents;
         }
+        // The size bounds every file listed for the type, and is the size
+        // of those found without an end.
+        if (record.approxSize < 0) {
+            contents.records.clear();
+            contents.fault = SettingsFileFault::NegativeSize;
+            return contents;
+        }
         contents.records.push_back(record);
     }
     return contents;

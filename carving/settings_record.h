@@ -115,6 +115,8 @@ enum class SettingsFileFault {
     SizeFieldTooWide,
     // A record claims more signature bytes than it holds.
     SignatureTooLong,
+    // A record's approximate size is below 0: no file has such a size.
+    NegativeSize,
 };
 
 enum class SettingsFileKind { Default, User };

@@ -378,6 +378,12 @@ TEST_F(RawRecoveryPage, ParseRefusesWhatItCannotScan)
 {
     fixtures::TempDir dir("raw-page");
     fixtures::WriteFileBytes(dir / "short.txt", std::vector<std::uint8_t>(172, 0));
+    // One type whose approximate size is -5.
+    SettingsRecord negative = DefaultSettingsRecords().front();
+    negative.index = 0;
+    negative.approxSize = -5;
+    const SettingsRecordBytes negativeBytes = EncodeSettingsRecord(negative);
+    fixtures::WriteFileBytes(dir / "negative.txt", std::vector<std::uint8_t>(negativeBytes.begin(), negativeBytes.end()));
     const struct {
         const char* name;
         const wchar_t* end;         // of the custom volume
@@ -389,6 +395,8 @@ TEST_F(RawRecoveryPage, ParseRefusesWhatItCannotScan)
     } cases[] = {
         {"a user file of 172 bytes", L"83967", true, Utf8ToWide(dir / "short.txt"), L"Please select a valid file..",
          true, true},
+        {"a user file with a negative approximate size", L"83967", false, Utf8ToWide(dir / "negative.txt"),
+         L"Please select a valid file..", true, true},
         {"a user file that cannot be opened", L"83967", true, Utf8ToWide(dir / "missing.txt"),
          L"Cannot open the selected file", true, true},
         {"no settings at all", L"83967", false, L"", L"Enter the info file first..", true, true},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,12 @@ TEST(SettingsFile, LoadersAcceptAndRefuseByTheFileAndItsLastRecord)
     longStart.startLen = 11;
     SettingsRecord longEnd = Indexed(1);
     longEnd.endLen = 11;
+    SettingsRecord negative = Indexed(0);
+    negative.approxSize = -5;
+    SettingsRecord negativeLast = Indexed(2);
+    negativeLast.approxSize = -1;
+    SettingsRecord largest = Indexed(1);
+    largest.approxSize = std::numeric_limits<INT64>::max();
     std::vector<BYTE> nearLimit(kMaxLastRecordOffset + kSettingsRecordSize, 0);
     std::vector<BYTE> beyondLimit(kMaxLastRecordOffset + kSettingsRecordSize + 1, 0);
 
@@ -119,6 +126,12 @@ TEST(SettingsFile, LoadersAcceptAndRefuseByTheFileAndItsLastRecord)
          SettingsFileFault::SignatureTooLong, 0},
         {"end signature of 11 bytes, default file", FileOf({Indexed(0), longEnd}), SettingsFileKind::Default,
          SettingsFileFault::SignatureTooLong, 0},
+        {"a negative approximate size, user file", FileOf({negative, Indexed(1)}), SettingsFileKind::User,
+         SettingsFileFault::NegativeSize, 0},
+        {"a negative approximate size, default file", FileOf({Indexed(0), largest, negativeLast}),
+         SettingsFileKind::Default, SettingsFileFault::NegativeSize, 0},
+        {"the largest approximate size", FileOf({Indexed(0), largest}), SettingsFileKind::User,
+         SettingsFileFault::None, 2},
         // The count comes from the last record's index, never past the file.
         {"last index 0 of three", FileOf({Indexed(0), Indexed(1), Indexed(0)}), SettingsFileKind::User,
          SettingsFileFault::None, 1},
