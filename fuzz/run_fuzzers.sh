@@ -59,6 +59,11 @@ ext_seed() {
 }
 # The root folder (block 11) with a.txt's entry, its fourth, named ".".
 ext_seed dot-past-start $((11 * 1024 + 44 + 6)) '\x01\x01.'
+# Folders named from two places, one of them below the folder itself.
+linked=$corpus_root/ext_parser_fuzzer/linked-twice.seed
+cp "$fixtures/ext-tiny.raw" "$linked"
+printf '%s\n' "mkdir /d/e" "ln /d /d/e/back" "mkdir /tmpx" "mkdir /tmpx/dd" "mkdir /p" "ln /tmpx /p/x" \
+  "unlink /tmpx" "ln /p/x /p/x/dd/loop" | PATH=$PATH:/usr/sbin:/sbin debugfs -w -f - "$linked" >/dev/null 2>&1
 # The block areas of the tiny volume's inodes 12 to 15 (at 0x28 in each
 # 256-byte inode of the table at block 42), each followed by the volume.
 for inode in 12 13 14 15; do

@@ -151,7 +151,22 @@ private:
     // claims is not walked again, so the pass reads no block twice however
     // the directories' maps overlap.
     std::unique_ptr<BoundedWalk> m_walkedBlocks;
-    bool m_rootDotSeen = false;
+    // A directory keeps the first entry that names it; a later entry naming
+    // it is kept aside, and used only when the first one hangs off no
+    // folder reachable from ROOT (a link back from below it), so that no
+    // folder and nothing below it drops out of the tree.
+    struct FolderLink {
+        UINT32 child = 0;
+        INT32 parent = 0;
+        const char* name = nullptr;
+        BYTE fileType = 0;
+    };
+    // The directories walked (their indices, sorted).
+    std::vector<UINT32> m_walkedFolders;
+    std::vector<FolderLink> m_laterFolderLinks;
+    bool isWalkedFolder(UINT32 index) const;
+    void setListedType(InodeRecord& record, BYTE fileType);
+    void attachCutOffFolders();
     // Inode tables and directory blocks pass through here.
     std::vector<BYTE> m_ioBuffer;
     // Inodes read after the parse come from chunks of their tables.

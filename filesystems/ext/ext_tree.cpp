@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <utility>
 
 namespace {
 
@@ -20,6 +23,10 @@ constexpr UINT64 kDirectoryReadBytes = 1u << 20;
 // Walking this many records takes far less than the throttle's interval:
 // the clock is asked once for them.
 constexpr std::size_t kRecordsPerClockCheck = 64;
+
+// Entries naming a directory that already has its place are kept, as
+// other places for it, up to this many more than there are directories.
+constexpr std::size_t kLaterFolderLinksCap = std::size_t{1} << 20;
 
 bool nameIs(const ExtDirectoryEntry& entry, const char* text)
 {
@@ -48,6 +55,84 @@ InodeRecord* ext2Class::recordAt(UINT32 index)
     }
     const auto placeholder = m_placeholders.find(index);
     return placeholder != m_placeholders.end() ? &placeholder->second : nullptr;
+}
+
+bool ext2Class::isWalkedFolder(UINT32 index) const
+{
+    return std::binary_search(m_walkedFolders.begin(), m_walkedFolders.end(), index);
+}
+
+void ext2Class::setListedType(InodeRecord& record, BYTE fileType)
+{
+    if (fileTypeFeature == 0)
+        return;
+    if (fileType == ext_directory::kDirectory)
+        record.mode = kInodeRecordFolderBit;
+    else if (fileType == ext_directory::kRegularFile)
+        record.mode = kInodeRecordFileBit;
+}
+
+void ext2Class::attachCutOffFolders()
+{
+    // The places of the walked directories: the first entry of each
+    // (position i of m_walkedFolders) and the later ones (after them), by
+    // the folder that holds them.
+    const std::size_t folders = m_walkedFolders.size();
+    std::vector<std::pair<INT32, std::size_t>> byParent;
+    byParent.reserve(folders + m_laterFolderLinks.size());
+    for (std::size_t i = 0; i < folders; ++i) {
+        const InodeRecord* record = recordAt(m_walkedFolders[i]);
+        if (record != nullptr && record->parent != -1)
+            byParent.emplace_back(record->parent, i);
+    }
+    for (std::size_t j = 0; j < m_laterFolderLinks.size(); ++j)
+        byParent.emplace_back(m_laterFolderLinks[j].parent, folders + j);
+    std::sort(byParent.begin(), byParent.end());
+    auto positionOf = [&](UINT32 index) {
+        return static_cast<std::size_t>(std::lower_bound(m_walkedFolders.begin(), m_walkedFolders.end(), index) -
+                                        m_walkedFolders.begin());
+    };
+    std::vector<bool> reached(folders, false);
+    // ROOT's key is no folder's own; a directory under it is ROOT itself.
+    if (isWalkedFolder(static_cast<UINT32>(kRootKey)))
+        reached[positionOf(static_cast<UINT32>(kRootKey))] = true;
+    // Later places met from reached folders, the earliest met first.
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> later;
+    std::vector<INT32> pending{kRootKey};
+    auto reachFrom = [&]() {
+        while (!pending.empty()) {
+            const INT32 key = pending.back();
+            pending.pop_back();
+            auto at = std::lower_bound(byParent.begin(), byParent.end(), std::pair<INT32, std::size_t>(key, 0));
+            for (; at != byParent.end() && at->first == key; ++at) {
+                if (at->second >= folders) {
+                    later.push(at->second - folders);
+                    continue;
+                }
+                if (!reached[at->second]) {
+                    reached[at->second] = true;
+                    pending.push_back(static_cast<INT32>(m_walkedFolders[at->second]));
+                }
+            }
+        }
+    };
+    reachFrom();
+    // A folder its first place leaves cut off from ROOT takes the earliest
+    // later place in a reached folder, and what lies below it comes along.
+    while (!later.empty()) {
+        const FolderLink& link = m_laterFolderLinks[later.top()];
+        later.pop();
+        const std::size_t position = positionOf(link.child);
+        if (reached[position])
+            continue;
+        reached[position] = true;
+        InodeRecord& record = recordFor(link.child);
+        record.name = link.name;
+        record.parent = link.parent;
+        setListedType(record, link.fileType);
+        pending.push_back(static_cast<INT32>(link.child));
+        reachFrom();
+    }
 }
 
 InodeRecord& ext2Class::recordFor(UINT32 index)
@@ -82,12 +167,10 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
         if (n == 0)
             return true;
         const UINT32 index = n - 1;
-        if (fileTypeFeature != 0) {
-            if (entry.fileType == ext_directory::kDirectory)
-                recordFor(index).mode = kInodeRecordFolderBit;
-            else if (entry.fileType == ext_directory::kRegularFile)
-                recordFor(index).mode = kInodeRecordFileBit;
-        }
+        // A walked directory takes its type from the entry that places it.
+        const bool folder = isWalkedFolder(index);
+        if (!folder)
+            setListedType(recordFor(index), entry.fileType);
         if (folderStart && at == 0 && nameIs(entry, ".")) {
             // The root's own entry is shown under ROOT as ".".
             if (current == kRootKey && n == static_cast<UINT32>(kRootKey)) {
@@ -103,6 +186,21 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
         const INT32 self = current == kRootKey ? kRootKey - 1 : current;
         if (static_cast<INT32>(index) == self)
             return true;
+        if (folder) {
+            // The root stays ROOT's; a directory keeps its first entry.
+            if (index == static_cast<UINT32>(kRootKey - 1))
+                return true;
+            InodeRecord& record = recordFor(index);
+            if (record.parent == -1) {
+                record.name = nameBuffers.Copy(entry.name, entry.nameLength);
+                record.parent = current;
+                setListedType(record, entry.fileType);
+            } else if (m_laterFolderLinks.size() < m_walkedFolders.size() + kLaterFolderLinksCap) {
+                m_laterFolderLinks.push_back(
+                    FolderLink{index, current, nameBuffers.Copy(entry.name, entry.nameLength), entry.fileType});
+            }
+            return true;
+        }
         // A later listing of the same inode (a hard link) takes its place.
         InodeRecord& record = recordFor(index);
         record.name = nameBuffers.Copy(entry.name, entry.nameLength);
@@ -163,6 +261,13 @@ bool ext2Class::ParseDirectories()
 {
     const UINT32 count = inodeCount;
     m_walkedBlocks = std::make_unique<BoundedWalk>(m_blockCount);
+    m_walkedFolders.clear();
+    m_walkedFolders.reserve(m_directories.size());
+    for (const PendingDirectory& directory : m_directories)
+        m_walkedFolders.push_back(directory.index);
+    std::sort(m_walkedFolders.begin(), m_walkedFolders.end());
+    m_walkedFolders.erase(std::unique(m_walkedFolders.begin(), m_walkedFolders.end()), m_walkedFolders.end());
+    m_laterFolderLinks.clear();
     ReportProgressRange(count);
     StatusThrottle throttle;
     for (const PendingDirectory& directory : m_directories) {
@@ -179,6 +284,9 @@ bool ext2Class::ParseDirectories()
         }
         walkDirectory(directory);
     }
+    attachCutOffFolders();
+    std::vector<UINT32>().swap(m_walkedFolders);
+    std::vector<FolderLink>().swap(m_laterFolderLinks);
     m_directories.clear();
     m_directories.shrink_to_fit();
     m_walkedBlocks.reset();

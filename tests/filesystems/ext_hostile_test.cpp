@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace {
@@ -327,6 +328,37 @@ TEST(ExtHostile, BlocksClaimedByTwoDirectoriesAreReadOnce)
     MemoryVolume volume(tiny);
     EXPECT_EQ(names(volume.Parse(0, L"1")), expected);
     EXPECT_EQ(volume.reader.reads, reads);
+}
+
+// A folder named by a second entry keeps one place, and everything below
+// it stays in the tree: d, linked again from its own child e as "back",
+// stays under ROOT; x, named first by "loop" in its own child dd (walked
+// before p), is shown under p, its other place. Neither later entry
+// becomes a second folder.
+TEST(ExtHostile, FolderLinkedFromTwoPlacesKeepsOnePlaceBelowRoot)
+{
+    const auto tiny = volumeBytes("ext-tiny.raw");
+    ASSERT_FALSE(tiny.empty());
+    fixtures::TempDir work("ext-linked-twice");
+    const std::string image = work / "linked.raw";
+    fixtures::WriteFileBytes(image, tiny);
+    fixtures::WriteFileBytes(work / "leaf", {'l', 'e', 'a', 'f', '\n'});
+    ASSERT_TRUE(debugfs::Change(image, {"mkdir /d/e", "ln /d /d/e/back", "mkdir /tmpx", "mkdir /tmpx/dd", "mkdir /p",
+                                        "ln /tmpx /p/x", "unlink /tmpx", "ln /p/x /p/x/dd/loop", "cd /p/x/dd",
+                                        "write " + (work / "leaf") + " leaf.txt"}));
+    MemoryVolume volume(fixtures::ReadFileBytes(image));
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    std::multiset<std::wstring> paths;
+    for (const auto& item : parsed.Items())
+        paths.insert(item.path);
+    EXPECT_EQ(paths, (std::multiset<std::wstring>{L".", L"a.txt", L"b.bin", L"d", L"d/c.txt", L"d/e", L"lost+found",
+                                                   L"p", L"p/x", L"p/x/dd", L"p/x/dd/leaf.txt"}));
+
+    fixtures::TempDir out("ext-linked-twice-save");
+    const parse_tool::SaveReport report = parsed.Host().SaveAll(out.path(), true);
+    EXPECT_TRUE(report.notWhole.empty());
+    EXPECT_EQ(fixtures::ReadFileBytes(out / "d/c.txt").size(), 13893u);
+    EXPECT_EQ(fixtures::ReadFileBytes(out / "p/x/dd/leaf.txt"), (std::vector<std::uint8_t>{'l', 'e', 'a', 'f', '\n'}));
 }
 
 } // namespace

@@ -18,7 +18,8 @@ using fixtures::ShellQuoted;
 
 // Runs the commands in one debugfs (read-only, dates in UTC) and returns
 // each command's output lines.
-std::vector<std::vector<std::string>> runCommands(const std::string& image, const std::vector<std::string>& commands)
+std::vector<std::vector<std::string>> runCommands(const std::string& image, const std::vector<std::string>& commands,
+                                                  bool writable = false)
 {
     char name[] = "/tmp/recovery-debugfs-XXXXXX";
     const int fd = ::mkstemp(name);
@@ -30,7 +31,7 @@ std::vector<std::vector<std::string>> runCommands(const std::string& image, cons
         for (const std::string& command : commands)
             script << command << '\n';
     }
-    std::istringstream text(CommandOutput("TZ=UTC PATH=$PATH:/usr/sbin:/sbin debugfs -f " + ShellQuoted(name) + " " + ShellQuoted(image) +
+    std::istringstream text(CommandOutput(std::string("TZ=UTC PATH=$PATH:/usr/sbin:/sbin debugfs ") + (writable ? "-w " : "") + "-f " + ShellQuoted(name) + " " + ShellQuoted(image) +
                                 " 2>/dev/null"));
     ::unlink(name);
     std::vector<std::vector<std::string>> outputs;
@@ -127,6 +128,11 @@ std::vector<std::uint64_t> InodeTables(const std::string& image)
             tables.push_back(std::stoull(line.substr(at + 15)));
     }
     return tables;
+}
+
+bool Change(const std::string& image, const std::vector<std::string>& commands)
+{
+    return runCommands(image, commands, true).size() == commands.size();
 }
 
 } // namespace debugfs

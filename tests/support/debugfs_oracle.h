@@ -36,4 +36,8 @@ std::map<std::uint64_t, std::string> Dump(const std::string& image, const std::v
 // Group g's inode table's first block, from "stats".
 std::vector<std::uint64_t> InodeTables(const std::string& image);
 
+// Runs the commands on the image in one writable debugfs (to build a test
+// volume); false when debugfs did not take them all.
+bool Change(const std::string& image, const std::vector<std::string>& commands);
+
 } // namespace debugfs
