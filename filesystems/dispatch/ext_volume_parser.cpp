@@ -147,3 +147,10 @@ bool ExtVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* save
         *savedPath = path;
     return m_parser->SaveFile(path, record);
 }
+
+CString ExtVolumeParser::SaveFolderName(const ChildItem& child)
+{
+    CString name = child.name;
+    name.Trim();
+    return name;
+}

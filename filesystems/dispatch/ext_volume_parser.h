@@ -29,6 +29,8 @@ public:
     CString SizeText(LPARAM data) override;
     bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) override;
     SaveRole SaveRoleOf(LPARAM data) override;
+    // A folder is saved under its name trimmed at both ends, as a file is.
+    CString SaveFolderName(const ChildItem& child) override;
 
     // The record behind an item's data: the data is a pointer to a value
     // of the inode map (which does not change after the parse), or 0.

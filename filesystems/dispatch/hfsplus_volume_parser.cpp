@@ -137,3 +137,10 @@ bool HfsPlusVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* 
     const HfspEntry* entry = EntryOf(data);
     return entry != nullptr && m_parser->SaveFile(folder, *entry, savedPath);
 }
+
+CString HfsPlusVolumeParser::SaveFolderName(const ChildItem& child)
+{
+    CString name = child.name;
+    name.Trim();
+    return name;
+}

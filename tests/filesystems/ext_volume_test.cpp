@@ -272,4 +272,26 @@ TEST_F(ExtMainVolumeTest, CompletionBoxOfEachEdition)
     EXPECT_FALSE(parsed().Result().restoreRecycleBinNames);
 }
 
+// Folders are saved under their names trimmed at both ends, as files are;
+// the tree shows the names as stored.
+TEST(ExtFolderSaveTest, FolderNamesAreTrimmed)
+{
+    ASSERT_FALSE(fixtures::Ensure("ext_images.sh").empty());
+    fixtures::TempDir work("ext-trim");
+    const std::string image = work / "pad.raw";
+    fixtures::WriteFileBytes(image, fixtures::ReadFileBytes(Image("ext-tiny.raw")));
+    ASSERT_TRUE(debugfs::Change(image, {"mkdir \" pad \"", "mkdir \" pad /inner\t\"",
+                                        "ln /a.txt \" pad /inner\t/ in.txt \""}));
+    MemoryVolume volume(fixtures::ReadFileBytes(image));
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    EXPECT_NE(parsed.Find(L" pad /inner\t/ in.txt "), nullptr);
+
+    fixtures::TempDir out("ext-trim-save");
+    const parse_tool::SaveReport report = parsed.Host().SaveAll(out.path(), true);
+    EXPECT_TRUE(report.notWhole.empty());
+    const auto saved = fixtures::ReadFileBytes(out / "pad/inner/in.txt");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), "tiny ext\n");
+    EXPECT_FALSE(fs::exists(fs::path(out.path()) / " pad "));
+}
+
 } // namespace

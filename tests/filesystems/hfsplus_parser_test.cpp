@@ -6,6 +6,8 @@
 #include "sleuthkit_oracle.h"
 
 #include "filesystems/common/time_text.h"
+#include "filesystems/dispatch/folder_save.h"
+#include "filesystems/dispatch/hfsplus_volume_parser.h"
 #include "filesystems/hfsplus/hfs_date.h"
 #include "platform/win32/time_api.h"
 
@@ -295,6 +297,26 @@ TEST(HfsPlusDeepLinkTest, FilesGoUnderTheLastFolderBeforeThem)
     EXPECT_EQ(v.parser.ChildEntries(16), std::vector<std::uint32_t>({18, 17}));
     EXPECT_EQ(v.parser.ChildEntries(25), std::vector<std::uint32_t>({30}));
     EXPECT_TRUE(v.parser.ChildEntries(2).empty());
+}
+
+// A folder is saved under its name trimmed at both ends, as its files are.
+TEST(HfsPlusFolderSaveTest, FolderNamesAreTrimmed)
+{
+    hfsplus_image::Geometry g;
+    VolumeBuilder b(g, u"Trim");
+    const std::uint32_t pad = b.AddFolder(VolumeBuilder::kRootCnid, u" pad\r");
+    b.AddFile(pad, u" in.txt ", {'h', 'i'});
+    ParsedVolume v(b.Build().bytes);
+    ASSERT_TRUE(v.parsed);
+    HfsPlusVolumeParser adaptor(v.parser);
+    fixtures::TempDir out("hfsplus-trim");
+    const CString top(Utf8ToWide(out.path()));
+    adaptor.Frame().outputNames.BeginSave(top);
+    const FolderSaveCounts counts = DumpFolder(adaptor, VolumeBuilder::kRootCnid, top, nullptr);
+    adaptor.Frame().outputNames.EndSave();
+    EXPECT_EQ(counts.saved, 1);
+    EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(fixtures::ReadFileBytes(out / "pad/in.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
 }
 
 } // namespace
