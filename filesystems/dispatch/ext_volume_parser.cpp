@@ -1,6 +1,7 @@
 #include "ext_volume_parser.h"
 
 #include "filesystems/common/bounded_walk.h"
+#include "filesystems/ext/ext_name.h"
 
 #include <cstring>
 
@@ -8,7 +9,7 @@ namespace {
 
 bool isFolder(const InodeRecord* record) { return record != nullptr && (record->mode & kInodeRecordFolderBit) != 0; }
 
-CString nameOf(const InodeRecord& record) { return record.name != nullptr ? CString(record.name) : CString(); }
+CString nameOf(const InodeRecord& record) { return ExtNameText(record.name); }
 
 // The same into `out`, whose storage is taken again: a name of ASCII bytes
 // (most names) is widened in place, without a string of its own.
@@ -18,7 +19,7 @@ void readName(const InodeRecord& record, CString& out)
     const std::size_t length = std::strlen(name);
     for (std::size_t i = 0; i < length; ++i) {
         if (static_cast<unsigned char>(name[i]) >= 0x80) {
-            out = CString(name);
+            out = ExtNameText(name);
             return;
         }
     }

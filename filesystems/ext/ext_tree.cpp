@@ -4,6 +4,7 @@
 #include "ext2_class.h"
 
 #include "directory_block.h"
+#include "ext_name.h"
 
 #include "filesystems/common/bounded_walk.h"
 #include "filesystems/common/status_throttle.h"
@@ -34,7 +35,7 @@ bool nameIs(const ExtDirectoryEntry& entry, const char* text)
     return entry.nameLength == length && std::memcmp(entry.name, text, length) == 0;
 }
 
-CString nameText(const char* name) { return CString(name); }
+CString nameText(const char* name) { return ExtNameText(name); }
 
 } // namespace
 

@@ -294,4 +294,31 @@ TEST(ExtFolderSaveTest, FolderNamesAreTrimmed)
     EXPECT_FALSE(fs::exists(fs::path(out.path()) / " pad "));
 }
 
+// A name that is not UTF-8 is read as Latin-1, byte for byte: "caf\xE9"
+// and "caf\xE8" are "café" and "cafè", two names, each file saved under
+// its own.
+TEST(ExtLatin1NameTest, NamesThatAreNotUtf8AreReadAsLatin1)
+{
+    ASSERT_FALSE(fixtures::Ensure("ext_images.sh").empty());
+    fixtures::TempDir work("ext-latin1");
+    const std::string image = work / "latin1.raw";
+    fixtures::WriteFileBytes(image, fixtures::ReadFileBytes(Image("ext-tiny.raw")));
+    ASSERT_TRUE(debugfs::Change(image, {"ln /a.txt caf\xE9", "ln /b.bin caf\xE8"}));
+    MemoryVolume volume(fixtures::ReadFileBytes(image));
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    const parse_tool::ListedItem* acute = parsed.Find(L"caf\u00E9");
+    const parse_tool::ListedItem* grave = parsed.Find(L"caf\u00E8");
+    ASSERT_NE(acute, nullptr);
+    ASSERT_NE(grave, nullptr);
+    EXPECT_EQ(ParsedVolume::InodeNumberOf(acute->data), 12u);
+    EXPECT_EQ(ParsedVolume::InodeNumberOf(grave->data), 13u);
+
+    fixtures::TempDir out("ext-latin1-save");
+    const parse_tool::SaveReport report = parsed.Host().SaveAll(out.path(), true);
+    EXPECT_TRUE(report.notWhole.empty());
+    const auto saved = fixtures::ReadFileBytes(out / "caf\xC3\xA9");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), "tiny ext\n");
+    EXPECT_EQ(fixtures::ReadFileBytes(out / "caf\xC3\xA8").size(), 9000u);
+}
+
 } // namespace
