@@ -159,11 +159,24 @@ bool ext2Class::ParseGroups()
         return static_cast<UINT32>(
             std::min<UINT64>(descriptor.InodesInUse(inodesPerGroup, m_descriptorsTrackUse), inodeCount - first));
     };
-    // Room for the records the groups say they hold, taken once rather than
-    // grown (and copied) step by step; a hostile count is capped.
+    // Room for the records the volume can hold, taken once rather than
+    // grown (and copied) step by step: the inodes of the table blocks the
+    // groups name, each block counted once however many groups name it;
+    // a hostile count is capped.
+    m_tableBlocksRead.Clear();
     UINT64 claimed = 0;
-    for (UINT32 g = 0; g < groupCount && claimed < kReservedRecordsCap; ++g)
-        claimed += inodesInUse(g);
+    {
+        BlockRanges counted;
+        for (UINT32 g = 0; g < groupCount && claimed < kReservedRecordsCap; ++g) {
+            if (static_cast<UINT64>(g) * inodesPerGroup >= inodeCount)
+                break;
+            const ExtGroupDescriptor descriptor = ExtGroupDescriptor::Parse(
+                table.sub(static_cast<std::size_t>(g) * m_descriptorBytes, m_descriptorBytes), m_descriptorBytes);
+            const UINT64 blocks = tableBlocksOf(descriptor.inodeTableBlock, inodesInUse(g));
+            counted.Claim(descriptor.inodeTableBlock, blocks,
+                          [&](UINT64, UINT64 fresh) { claimed += fresh * (blockBytes / inodeBytes); });
+        }
+    }
     records.reserve(static_cast<std::size_t>(std::min<UINT64>(claimed, kReservedRecordsCap)));
     m_recordKeys.reserve(records.capacity());
     for (UINT32 g = 0; g < groupCount; ++g) {
@@ -190,20 +203,44 @@ bool ext2Class::ParseGroups()
     return true;
 }
 
-bool ext2Class::ReadInodeTable(UINT64 tableBlock, UINT32 inodesInUse)
+UINT64 ext2Class::tableBlocksOf(UINT64 tableBlock, UINT32 inodesInUse) const
 {
     if (inodesInUse == 0 || blockBytes == 0)
-        return true;
+        return 0;
     const UINT64 tableBytes = static_cast<UINT64>(inodesInUse) * inodeBytes;
     const UINT64 tableBlocks = (tableBytes + blockBytes - 1) / blockBytes;
     // Block 0 holds the boot block and superblock, never a table; a table
-    // that is not wholly on the volume is not read. Its inodes get no
-    // records: the others keep their places.
+    // that is not wholly on the volume is not read.
     if (tableBlock == 0 || tableBlock >= m_blockCount || tableBlocks > m_blockCount - tableBlock)
-        return true;
+        return 0;
+    return tableBlocks;
+}
+
+bool ext2Class::ReadInodeTable(UINT64 tableBlock, UINT32 inodesInUse)
+{
+    // A table not read gives its inodes no records: the others keep their
+    // places. Blocks an earlier group's table took are not read again:
+    // groups naming one table (or overlapping ones) do not multiply its
+    // inodes.
+    const UINT64 tableBlocks = tableBlocksOf(tableBlock, inodesInUse);
+    const UINT32 perBlock = tableBlocks != 0 ? blockBytes / inodeBytes : 0;
+    m_tableBlocksRead.Claim(tableBlock, tableBlocks, [&](UINT64 first, UINT64 count) {
+        const UINT64 from = (first - tableBlock) * perBlock;
+        const UINT64 to = std::min<UINT64>((first - tableBlock + count) * perBlock, inodesInUse);
+        readInodes(tableBlock, static_cast<UINT32>(from), static_cast<UINT32>(to));
+    });
+    return true;
+}
+
+void ext2Class::readInodes(UINT64 tableBlock, UINT32 from, UINT32 to)
+{
+    if (from >= to)
+        return;
+    const UINT64 tableBytes = static_cast<UINT64>(to - from) * inodeBytes;
+    const UINT64 tableBlocks = (tableBytes + blockBytes - 1) / blockBytes;
     m_ioBuffer.resize(static_cast<std::size_t>(tableBytes));
     BYTE* const bytes = m_ioBuffer.data();
-    const UINT64 offset = m_blocks.OffsetOf(tableBlock);
+    const UINT64 offset = m_blocks.OffsetOf(tableBlock) + static_cast<UINT64>(from) * inodeBytes;
     std::vector<bool> unreadable;
     if (!m_volume.Read(offset, bytes, m_ioBuffer.size())) {
         // Find the blocks that failed: only their inodes are lost.
@@ -214,8 +251,8 @@ bool ext2Class::ReadInodeTable(UINT64 tableBlock, UINT32 inodesInUse)
             unreadable[static_cast<std::size_t>(b)] = !m_volume.Read(offset + at, bytes + at, length);
         }
     }
-    for (UINT32 i = 0; i < inodesInUse; ++i) {
-        const UINT64 at = static_cast<UINT64>(i) * inodeBytes;
+    for (UINT32 i = from; i < to; ++i) {
+        const UINT64 at = static_cast<UINT64>(i - from) * inodeBytes;
         if (!unreadable.empty() && unreadable[static_cast<std::size_t>(at / blockBytes)])
             continue;
         const ExtInode inode(ByteView(bytes + at, inodeBytes));
@@ -238,5 +275,4 @@ bool ext2Class::ReadInodeTable(UINT64 tableBlock, UINT32 inodesInUse)
             m_directories.push_back(PendingDirectory{record.inode, std::vector<BYTE>(bytes + at, bytes + at + keep)});
         }
     }
-    return true;
 }

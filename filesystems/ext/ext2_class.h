@@ -13,6 +13,7 @@
 // GetFileDetails, GetSizeText, GetFileTimes and SaveFile for one record.
 #pragma once
 
+#include "block_ranges.h"
 #include "ext_fault.h"
 #include "file_map.h"
 #include "inode.h"
@@ -124,6 +125,11 @@ private:
     };
 
     void attachVolume(UINT64 limit);
+    // The blocks of a group's table that hold its inodes in use; 0 when
+    // the table is not wholly on the volume.
+    UINT64 tableBlocksOf(UINT64 tableBlock, UINT32 inodesInUse) const;
+    // Records for inodes [from, to) of the table.
+    void readInodes(UINT64 tableBlock, UINT32 from, UINT32 to);
     bool acceptSuperblock(const BYTE* bytes, UINT64 offset);
     InodeRecord* recordAt(UINT32 index);
     InodeRecord& recordFor(UINT32 index);
@@ -151,6 +157,8 @@ private:
     // claims is not walked again, so the pass reads no block twice however
     // the directories' maps overlap.
     std::unique_ptr<BoundedWalk> m_walkedBlocks;
+    // Inode table blocks read so far.
+    BlockRanges m_tableBlocksRead;
     // A directory keeps the first entry that names it; a later entry naming
     // it is kept aside, and used only when the first one hangs off no
     // folder reachable from ROOT (a link back from below it), so that no

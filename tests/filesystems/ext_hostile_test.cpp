@@ -361,4 +361,56 @@ TEST(ExtHostile, FolderLinkedFromTwoPlacesKeepsOnePlaceBelowRoot)
     EXPECT_EQ(fixtures::ReadFileBytes(out / "p/x/dd/leaf.txt"), (std::vector<std::uint8_t>{'l', 'e', 'a', 'f', '\n'}));
 }
 
+// --- Inode tables that groups share or place past the volume ---------------
+
+// An 8 MiB ext2 volume of 1 KiB blocks and 1024 groups of 8 blocks, 1024
+// inodes per group, whose descriptors all name the same inode table
+// (`table`), each of its 1024 inodes a regular file.
+std::vector<std::uint8_t> sharedTableVolume(std::uint32_t table)
+{
+    constexpr std::uint32_t kBlocks = 8192;
+    constexpr std::uint32_t kGroups = 1024;
+    constexpr std::uint32_t kGroupInodes = 1024;
+    std::vector<std::uint8_t> v(std::size_t{kBlocks} * 1024, 0);
+    Put<std::uint32_t>(v, kSb + kInodeCount, kGroups * kGroupInodes);
+    Put<std::uint32_t>(v, kSb + kBlockCountLow, kBlocks);
+    Put<std::uint32_t>(v, kSb + kFirstDataBlock, 1);
+    Put<std::uint32_t>(v, kSb + kBlocksPerGroup, 8);
+    Put<std::uint32_t>(v, kSb + kInodesPerGroup, kGroupInodes);
+    Put<std::uint16_t>(v, kSb + kMagic, kMagicValue);
+    for (std::size_t g = 0; g < kGroups; ++g)
+        Put<std::uint32_t>(v, 2048 + g * 32 + 8, table);
+    // The table the volume really holds: 128 blocks from block 100.
+    for (std::size_t i = 0; i < kGroupInodes; ++i)
+        Put<std::uint16_t>(v, 100 * 1024 + i * 128, 0x81A4);
+    return v;
+}
+
+struct SharedTableCase {
+    const char* name;
+    std::uint32_t table;
+    std::size_t records;
+};
+
+class ExtSharedTableTest : public ::testing::TestWithParam<SharedTableCase> {};
+
+// Records come from what the volume stores: each table block is read once,
+// and only the room its inodes need is reserved.
+TEST_P(ExtSharedTableTest, RecordsAreBoundedByTheTableBlocksStored)
+{
+    MemoryVolume volume(sharedTableVolume(GetParam().table));
+    ext2Class& parser = volume.Parse(0, L"8").Parser();
+    EXPECT_EQ(parser.fault, ExtFault::None);
+    const int reads = volume.reader.reads;
+    parser.ParseGroups();
+    EXPECT_EQ(parser.records.size(), GetParam().records);
+    EXPECT_LE(parser.records.capacity(), std::size_t{1024});
+    EXPECT_LE(volume.reader.reads - reads, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ExtSharedTableTest,
+                         ::testing::Values(SharedTableCase{"OneTableForEveryGroup", 100, 1024},
+                                           SharedTableCase{"TablesPastTheVolume", 0xFFFFFF00u, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 } // namespace
