@@ -277,6 +277,8 @@ void advanceOptions::OnExit()
     if (currentParser != nullptr) {
         currentParser->Frame().stopRequested = 1;
         statusText.SetWindowText(L"All thread Stopped");
+        // The search ends at its next test and reaches the page no more.
+        currentParser->Frame().abandoned = 1;
     }
     endWorker();
     DestroyWindow();

@@ -248,8 +248,13 @@ void VolumeScanDlg::OnExit()
         currentParser->Frame().stopRequested = 1;
         statusText.SetWindowText(L"All thread Stopped");
     }
-    // The worker may be paused, or about to show its last box: it is let
-    // run to its end before the page and its parser go.
+    // The page and its parser go with the program: the worker, woken if
+    // paused, ends at its next test without touching the page again or
+    // showing its last box, and is waited for.
+    exiting = 1;
+    closing = 1;
+    if (currentParser != nullptr)
+        currentParser->Frame().abandoned = 1;
     wakeWorker();
     joinWorker();
     DestroyWindow();

@@ -81,6 +81,9 @@ public:
     // Set when the page waits for its worker to end: a search then ends
     // at once instead of going on with the next root-level folder.
     std::atomic<BYTE> closing{0};
+    // Set when the program closes from this page: a worker ends without
+    // its last steps and boxes.
+    std::atomic<BYTE> exiting{0};
 
 protected:
     BOOL OnInitDialog() override;

@@ -19,6 +19,12 @@ void VolumeScanDlg::runParse()
     VolumeParser& parser = *currentParser;
     const ParseResult result = parser.Parse(scanMode);
     for (const ParseEndAction& action : parser.EndActions(scanMode, result.outcome)) {
+        // The program closes: the page is going, no step is left to show.
+        if (exiting.load() != 0) {
+            threadRunning = 0;
+            busy = 0;
+            return;
+        }
         switch (action.step) {
         case ParseEndStep::Box:
             // The box is the page's: the worker waits here until it is

@@ -103,12 +103,21 @@ void VolumeScanDlg::runSearch()
         SearchSink sink(*this);
         const bool tested = test.Compile(pattern) &&
                             (currentParser == nullptr || SearchTreeNames(tree, *currentParser, test, sink));
+        // The program closes: the page is going, nothing is left to show.
+        if (exiting.load() != 0) {
+            threadRunning = 0;
+            return;
+        }
         if (!tested) {
             threadRunning = 0;
             Report(kInvalidPatternText);
             showWorkControls(SW_HIDE);
             return;
         }
+    }
+    if (exiting.load() != 0) {
+        threadRunning = 0;
+        return;
     }
     if (IsBrunsolt()) {
         threadRunning = 0;

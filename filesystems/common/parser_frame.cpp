@@ -18,7 +18,7 @@ constexpr UINT kProgressRangeMessage = WM_USER + 2;
 
 HTREEITEM ParserFrame::InsertRootTreeItem()
 {
-    if (tree == nullptr)
+    if (tree == nullptr || Abandoned())
         return nullptr;
     HTREEITEM item = nullptr;
     RunOnTreeThread([&] {
@@ -30,7 +30,7 @@ HTREEITEM ParserFrame::InsertRootTreeItem()
 
 HTREEITEM ParserFrame::InsertTreeItem(const CString& text, bool folder, HTREEITEM parent, LPARAM data, bool deleted)
 {
-    if (tree == nullptr)
+    if (tree == nullptr || Abandoned())
         return nullptr;
     HTREEITEM item = nullptr;
     RunOnTreeThread([&] {
@@ -48,7 +48,7 @@ HTREEITEM ParserFrame::InsertTreeItem(const CString& text, bool folder, HTREEITE
 // first time), then the tree view expands it.
 void ParserFrame::ExpandTreeItem(HTREEITEM item)
 {
-    if (tree != nullptr && item != nullptr)
+    if (tree != nullptr && item != nullptr && !Abandoned())
         tree->Expand(item, TVE_EXPAND);
 }
 
@@ -56,23 +56,25 @@ void ParserFrame::ExpandTreeItem(HTREEITEM item)
 // shows where the parse is when the message returns.
 void ParserFrame::ReportProgressRange(UINT64 units)
 {
-    if (ownerWindow != nullptr)
+    if (ownerWindow != nullptr && !Abandoned())
         ::SendMessageW(ownerWindow, kProgressRangeMessage, 0, static_cast<LPARAM>(units));
 }
 
 void ParserFrame::ReportProgressPosition(UINT64 index)
 {
-    if (ownerWindow != nullptr)
+    if (ownerWindow != nullptr && !Abandoned())
         ::SendMessageW(ownerWindow, kProgressPositionMessage, static_cast<WPARAM>(index), 0);
 }
 
 void ParserFrame::SetStatusText(const CString& text)
 {
-    if (statusLine != nullptr)
+    if (statusLine != nullptr && !Abandoned())
         statusLine->SetWindowText(text.GetString());
 }
 
 int ParserFrame::ShowInformation(const CString& text)
 {
+    if (Abandoned())
+        return IDOK;
     return MessageBoxW(ownerWindow, text.GetString(), kProductCaption, MB_OK | MB_ICONINFORMATION);
 }

@@ -36,6 +36,11 @@ public:
     // Set to 1 by the pages' Stop buttons on the user-interface thread,
     // tested between units of work on the parse thread.
     std::atomic<BYTE> stopRequested{0};
+    // Set once by a page that closes the program while the parser works:
+    // every loop ends at its next test (a parser that clears stopRequested
+    // cannot clear this), and the parser reaches the page no more: no
+    // items, texts, progress or boxes.
+    std::atomic<BYTE> abandoned{0};
 
     HTREEITEM rootItem = nullptr;
     INT64 volumeBytes = 0;
@@ -51,7 +56,11 @@ public:
     void SetStatusText(const CString& text);
 
 protected:
-    bool StopRequested() const { return stopRequested.load(std::memory_order_relaxed) != 0; }
+    bool StopRequested() const
+    {
+        return stopRequested.load(std::memory_order_relaxed) != 0 || Abandoned();
+    }
+    bool Abandoned() const { return abandoned.load(std::memory_order_relaxed) != 0; }
 
     // The page's side of the parse. Each does nothing while its target
     // (tree, ownerWindow, statusLine) is null. Items go into the check-box

@@ -22,7 +22,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+
+#include "editions/calvether/calvether_edition.h"
+#include "imaging/file_read_seek_vhdx.h"
+#include "platform/win32/text_encoding.h"
+#include "platform/win32/thread_api.h"
+#include "wizard/edition_profile.h"
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -152,6 +163,129 @@ TEST(QtResultsPage, ShowsTheParsedTree)
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
     qt_test::ForgetImage();
+}
+
+// A VHDX reader whose reads after the first `letThrough` wait until the
+// test opens it: the parse is held at a known point.
+struct ReadGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    int letThrough = 1 << 30;
+    int entered = 0;
+
+    void enter()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        const int number = ++entered;
+        changed.notify_all();
+        changed.wait(guard, [&] { return number <= letThrough; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        letThrough = 1 << 30;
+        changed.notify_all();
+    }
+    bool waiting()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return entered > letThrough;
+    }
+};
+
+ReadGate& theGate()
+{
+    static ReadGate gate;
+    return gate;
+}
+
+class HeldReader : public FileReadSeekVHDX {
+public:
+    bool Read(void* buffer, UINT32 length) override
+    {
+        theGate().enter();
+        return FileReadSeekVHDX::Read(buffer, length);
+    }
+};
+
+// Every message box shown, by its text.
+class BoxWatcher : public QObject {
+public:
+    std::vector<QString> texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                texts.push_back(box->text());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The close box's Yes while the parse is paused and held inside a read:
+// the worker is woken, ends at its next test without its completion box,
+// and the quit message ends the loop at once.
+TEST(QtResultsPage, YesInTheCloseBoxDuringAHeldParseEndsTheLoopWithoutTheCompletionBox)
+{
+    using namespace res::results_page;
+    const std::string fixtures = fixtures::Ensure("ntfs_wizard_disk.sh");
+    ASSERT_FALSE(fixtures.empty());
+    qt_test::SetUpCalvetherPages();
+    // Calvether then ends the process at once; the test sees the quit
+    // message end the loop instead.
+    static const EditionProfile staying = [] {
+        EditionProfile p = CalvetherEdition();
+        p.closeEndsProcessAtOnce = false;
+        return p;
+    }();
+    InstallEdition(staying);
+    qt_test::RegisterPageBefore(kModePage, L"Recovery mode", kModeNext);
+    AppState().g_rootItemText = L"ROOT";
+    auto reader = std::make_unique<HeldReader>();
+    ASSERT_TRUE(reader->Open(CString(Utf8ToWide(fixtures + "/ntfs-wizard.vhdx"))));
+    AppState().g_imageReader = reader.release();
+    {
+        std::lock_guard<std::mutex> guard(theGate().lock);
+        theGate().entered = 0;
+        // The boot sector and the $MFT record pass; the MFT's read waits.
+        theGate().letThrough = 3;
+    }
+
+    ModePage page;
+    page.volume.fileSystem = L"NTFS";
+    page.volume.indexText = L"0";
+    page.volume.sizeText = L"32   MB";
+    page.volume.startSector = 2048;
+    page.scanMode = kScanModeStandard;
+    BoxWatcher boxes;
+    qApp->installEventFilter(&boxes);
+    Scenario scenario;
+    scenario.Step([&] { QTest::mouseClick(ControlWidget(page.m_hWnd, kModeNext), Qt::LeftButton); });
+    scenario.StepResumedBy([&](std::function<void()> resume) { ResumeWhen([] { return theGate().waiting(); }, resume); });
+    scenario.Step([&] {
+        ASSERT_NE(page.results, nullptr);
+        QTest::mouseClick(ControlWidget(page.results, kCalvetherButtons.pause), Qt::LeftButton);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.resultsPage->threadRunning.load(), 1);
+        // The read returns; the paused worker stops at its next call.
+        theGate().open();
+        Backend().WidgetOf(page.results)->close();
+    });
+    scenario.Step([&] {
+        QMessageBox* box = qt_test::ShownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Do you want to Close Application ?"));
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }, std::chrono::seconds(20)), -1);
+    qApp->removeEventFilter(&boxes);
+    theGate().open();
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("Do you want to Close Application ?")});
+    EXPECT_EQ(RunningLayerThreads(), 0);
+    qt_test::ForgetImage();
+    InstallEdition(CalvetherEdition());
 }
 
 } // namespace

@@ -457,8 +457,9 @@ TEST_F(NameSearch, PauseAndResumeHoldTheSearch)
 }
 
 // Closing the program while a paused search holds the records: the page
-// goes only once the search has ended, its last box served.
-TEST_F(NameSearch, ClosingWaitsForAPausedSearch)
+// goes only once the search has ended, and the search ends without its
+// last box.
+TEST_F(NameSearch, ClosingEndsAPausedSearchWithoutItsBox)
 {
     GateOpener opener;
     results_road::Install(Gated(BrunsoltEdition()));
@@ -469,8 +470,8 @@ TEST_F(NameSearch, ClosingWaitsForAPausedSearch)
     TheGate().open();
     driver.Close();
     EXPECT_EQ(driver.AnswerMessageBox(IDYES).text, L"Do you want to Close Application ?");
-    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, kFinished);
-    EXPECT_EQ(run.session.Result(), -1) << "the quit message ended the image page's loop";
+    EXPECT_EQ(run.session.Result(), -1) << "the quit message ended the image page's loop, no box in its way";
+    EXPECT_FALSE(driver.HasOpenRequest());
     EXPECT_EQ(RunningLayerThreads(), 0);
 }
 

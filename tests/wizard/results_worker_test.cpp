@@ -146,9 +146,10 @@ TEST_F(ResultsWorker, StopWakesAPausedParse)
     EXPECT_EQ(driver.ShownPage(), results_road::kRecoveryModePage);
 }
 
-// The close box's Yes ends the program only after the worker has ended:
-// the page waits for it, serving its completion box meanwhile.
-TEST_F(ResultsWorker, ClosingWhileTheParseIsPausedWaitsForTheWorker)
+// The close box's Yes ends the program once the worker has ended: the
+// paused worker is woken and stops at its next test, and neither shows
+// its completion box nor fills the tree of the page that goes.
+TEST_F(ResultsWorker, ClosingWhileTheParseIsPausedEndsItWithoutItsBox)
 {
     GateOpener opener;
     results_road::Install(Gated(BrunsoltEdition()));
@@ -159,9 +160,9 @@ TEST_F(ResultsWorker, ClosingWhileTheParseIsPausedWaitsForTheWorker)
     gated_reader::TheGate().open();
     driver.Close();
     EXPECT_EQ(driver.AnswerMessageBox(IDYES).text, L"Do you want to Close Application ?");
-    const auto box = driver.AnswerMessageBox(IDOK);
-    EXPECT_EQ(box.text, L"Scanning processing done.Select save button to save the data.");
-    EXPECT_EQ(run.session.Result(), -1) << "the quit message ended the image page's loop";
+    EXPECT_EQ(run.session.Result(), -1) << "the quit message ended the image page's loop, no box in its way";
+    EXPECT_FALSE(driver.HasOpenRequest());
+    EXPECT_EQ(RunningLayerThreads(), 0);
     EXPECT_EQ(driver.OpenedAddresses(), (std::vector<std::wstring>{res::kHomePageAddress}));
 }
 
