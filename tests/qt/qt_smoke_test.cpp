@@ -36,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QRadioButton>
 #include <QFileDialog>
@@ -574,6 +575,67 @@ TEST_F(QtPages, TheFolderBrowserGivesTheChosenFolder)
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+// An image that the volume list page cannot open: each Next from the
+// scan-mode page shows the reader's and the page's boxes over the page
+// the user sees, the volume list page then stands exactly where the
+// scan-mode page stood, and Back puts the scan-mode page there again, ten
+// times over.
+TEST_F(QtPages, TenRoundTripsThroughARefusedImageLeaveThePageWhereItWas)
+{
+    namespace vl = res::volume_list_page;
+    const std::string fixtures = fixtures::Ensure("vhdx_images.sh");
+    ASSERT_FALSE(fixtures.empty());
+    const QString image = QDir(QString::fromStdString(fixtures)).filePath(QStringLiteral("refused-round-trips.vhdx"));
+    QFile::remove(image);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(fixtures + "/vhdx2g.vhdx"), image));
+    VhdInputDialog page;
+    HWND scanMode = nullptr;
+    QRect place;
+    Scenario scenario;
+    scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kBrowse)); });
+    scenario.Step([&] {
+        auto* dialog = ShownWindow<QFileDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(image);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kNext)); });
+    scenario.Step([&] {
+        scanMode = shownDialog(res::kScanModePage);
+        ASSERT_NE(scanMode, nullptr);
+        place = Backend().WidgetOf(scanMode)->geometry();
+        // From here on the image cannot be opened.
+        ASSERT_TRUE(QFile::remove(image));
+    });
+    for (int trip = 0; trip < 10; ++trip) {
+        scenario.Step([&] { click(ControlWidget(scanMode, res::scan_mode_page::kNext)); });
+        for (const QString& text : {QStringLiteral("invalid handle ..."), QStringLiteral("File not opened..")}) {
+            scenario.Step([&, text, trip] {
+                QMessageBox* box = ShownWindow<QMessageBox>();
+                ASSERT_NE(box, nullptr) << "trip " << trip;
+                EXPECT_EQ(box->text(), text);
+                // Over the page the user sees, whose box it is or not.
+                const QPoint off = box->frameGeometry().center() - Backend().WidgetOf(scanMode)->frameGeometry().center();
+                EXPECT_LE(off.manhattanLength(), 4) << text.toStdString() << ", trip " << trip;
+                click(box->button(QMessageBox::Ok));
+            });
+        }
+        scenario.Step([&, trip] {
+            const HWND volumeList = shownDialog(res::kVolumeListPage);
+            ASSERT_NE(volumeList, nullptr);
+            EXPECT_EQ(Backend().WidgetOf(volumeList)->geometry(), place) << "trip " << trip;
+            click(ControlWidget(volumeList, vl::kBack));
+        });
+        scenario.Step([&, trip] {
+            ASSERT_EQ(shownDialog(res::kScanModePage), scanMode);
+            EXPECT_EQ(Backend().WidgetOf(scanMode)->geometry(), place) << "trip " << trip;
+        });
+    }
+    scenario.Step([&] { PostMessageW(scanMode, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }, std::chrono::seconds(60)), -1);
+    QFile::remove(image);
 }
 
 // The volume list page after the standard scan of a partitioned disk, and

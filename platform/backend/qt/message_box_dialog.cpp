@@ -138,6 +138,16 @@ int RunMessageBox(const MessageBoxRequest& request, QWidget* owner)
         outcome->Answer(it == answers.end() ? 0 : it->second);
     });
     WatchForLoss(box, outcome);
+    // A box of a page not shown yet (one that reports while it sets
+    // itself up) stands over the window the user sees, not where the
+    // page has no place yet.
+    QWidget* shown = owner;
+    while (shown != nullptr && !shown->isVisible())
+        shown = shown->parentWidget();
+    if (shown != nullptr && shown != owner) {
+        box->adjustSize();
+        box->move(shown->frameGeometry().center() - QPoint(box->width() / 2, box->height() / 2));
+    }
     QPointer<QMessageBox> alive(box);
     box->show();
     ui::RunModalLoop([outcome] { return outcome->done; });

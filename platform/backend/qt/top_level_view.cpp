@@ -89,6 +89,12 @@ private:
     QPoint m_dragOffset;
 };
 
+// Puts a window's client area at `place`. A place with its frame would
+// be wrong for a window the desktop has not framed yet (one that a box
+// made while it was still hidden): it is taken as the client's, and each
+// page would stand a title bar higher than the one before.
+void placeClientAt(QWidget* widget, QPoint place) { widget->setGeometry(QRect(place, widget->size())); }
+
 Qt::WindowFlags flagsFor(DWORD style)
 {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -113,7 +119,7 @@ TopLevelView::~TopLevelView()
     QWidget* widget = Widget();
     if (widget != nullptr && widget->isVisible() && widget->parentWidget() != nullptr &&
         !widget->parentWidget()->isVisible())
-        Host().NoteVacatedPlace(widget->parentWidget(), widget->pos());
+        Host().NoteVacatedPlace(widget->parentWidget(), widget->geometry().topLeft());
 }
 
 void TopLevelView::SyncStyle(DWORD style)
@@ -161,13 +167,13 @@ void TopLevelView::SyncShown(bool shown)
     const HWND ownerWindow = WindowView::WindowOfWidget(owner);
     if (const std::optional<QPoint> vacated = Host().TakeVacatedPlace(widget)) {
         m_placed = true;
-        widget->move(*vacated);
+        placeClientAt(widget, *vacated);
     } else if (owner != nullptr && ownerWindow != nullptr && !IsWindowVisible(ownerWindow) &&
                owner->testAttribute(Qt::WA_WState_Created)) {
         // Shown as its owner hides (the owner has stood somewhere): it
         // takes the owner's place.
         m_placed = true;
-        widget->move(owner->pos());
+        placeClientAt(widget, owner->geometry().topLeft());
     } else if (!m_placed) {
         m_placed = true;
         QRect area;

@@ -28,9 +28,9 @@ public:
     // The window is read again at the next bring-up-to-date.
     virtual void MarkChanged(HWND window, unsigned changes) = 0;
 
-    // Where a shown top-level window stood when it went (a page that Back
-    // destroys), kept for the window it was owned by, which then takes its
-    // place; asking takes it.
+    // Where a shown top-level window's client area stood when it went (a
+    // page that Back destroys), kept for the window it was owned by, which
+    // then takes its place; asking takes it.
     virtual void NoteVacatedPlace(QWidget* owner, const QPoint& place) = 0;
     virtual std::optional<QPoint> TakeVacatedPlace(QWidget* owner) = 0;
 };
