@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -773,6 +774,94 @@ TEST_F(QtTreeAndList, AWorkerFillingTheTreeCostsAFewRepaintsNotOneAnItem)
         const auto frames = std::chrono::duration_cast<std::chrono::milliseconds>(filling).count() / 16;
         EXPECT_LE(counter.paints.load(), frames + 5);
         Backend().WidgetOf(tree)->removeEventFilter(&counter);
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }, std::chrono::seconds(60)), IDOK);
+    if (worker.joinable())
+        worker.join();
+}
+
+// Check boxes clicked while a worker fills the tree check the items the
+// user pointed at: the row shown only in part at the bottom too, which
+// the click's selection scrolls into view before the click is taken.
+TEST_F(QtTreeAndList, ACheckBoxClickedWhileTheTreeFillsChecksTheItemUnderThePointer)
+{
+    constexpr int kShown = 30;
+    constexpr int kFilled = 400;
+    ResultsLikePage page;
+    page.fill = [](ResultsLikePage& p) {
+        const int folder = CShellFileInfo::GetFolderIconIndex();
+        HTREEITEM root = p.tree.InsertItem(L"ROOT", folder, folder, TVI_ROOT);
+        for (int i = 0; i < kShown; ++i)
+            p.tree.InsertItem((L"f" + std::to_wstring(i) + L".txt").c_str(), 1, 1, root);
+        p.tree.Expand(root, TVE_EXPAND);
+        // Ten rows and half of the next.
+        RECT place;
+        GetWindowRect(p.tree.m_hWnd, &place);
+        const int row = ui::GetTreeLook(p.tree.m_hWnd).itemHeight;
+        MoveWindow(p.tree.m_hWnd, static_cast<int>(place.left), static_cast<int>(place.top),
+                   static_cast<int>(place.right - place.left), 10 * row + row / 2, TRUE);
+    };
+    HWND tree = nullptr;
+    QWidget* view = nullptr;
+    std::thread worker;
+    std::atomic<bool> filled{false};
+    std::vector<HTREEITEM> clicked;
+    auto checkedItems = [&] {
+        std::vector<HTREEITEM> checked;
+        for (HTREEITEM c = page.tree.GetChildItem(page.tree.GetRootItem()); c != nullptr; c = page.tree.GetNextSiblingItem(c))
+            if (page.tree.GetCheck(c))
+                checked.push_back(c);
+        return checked;
+    };
+    auto clickBox = [&](const ui::TreeRow& row) {
+        clicked.push_back(row.item);
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(centre(row.stateIcon).x(), static_cast<int>(row.row.top) + 3));
+    };
+    Scenario scenario;
+    scenario.Step([&] {
+        tree = GetDlgItem(page.m_hWnd, kTree);
+        view = Backend().WidgetOf(tree);
+        ASSERT_EQ(view->height(), 10 * ui::GetTreeLook(tree).itemHeight + ui::GetTreeLook(tree).itemHeight / 2);
+        worker = std::thread([&page, &filled] {
+            HTREEITEM root = page.tree.GetRootItem();
+            for (int i = kShown; i < kFilled; ++i) {
+                page.tree.InsertItem((L"f" + std::to_wstring(i) + L".txt").c_str(), 1, 1, root);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            filled = true;
+        });
+        // The last row, shown in part.
+        const std::vector<ui::TreeRow> rows = ui::VisibleTreeRows(tree);
+        ASSERT_GE(rows.size(), 11u);
+        const ui::TreeRow& last = rows[10];
+        ASSERT_GT(static_cast<int>(last.row.bottom), view->height());
+        ASSERT_LT(static_cast<int>(last.row.top) + 3, view->height());
+        clickBox(last);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(checkedItems(), clicked) << "the click checks the row it landed on, and only that";
+        // It was scrolled into view for its selection.
+        EXPECT_EQ(ui::GetTreeLook(tree).topRow, 1);
+        // Rows shown whole, above it.
+        clickBox(ui::VisibleTreeRows(tree).at(7));
+    });
+    scenario.Step([&] {
+        clickBox(ui::VisibleTreeRows(tree).at(2));
+    });
+    scenario.Step([&] {
+        std::sort(clicked.begin(), clicked.end(), [&](HTREEITEM a, HTREEITEM b) {
+            return rowOf(tree, a).row.top < rowOf(tree, b).row.top;
+        });
+        EXPECT_EQ(checkedItems(), clicked);
+    });
+    // The worker's inserts need the user-interface thread: it is waited
+    // for without blocking that thread.
+    scenario.StepResumedBy([&](std::function<void()> resume) { qt_test::ResumeWhen([&] { return filled.load(); }, resume); });
+    scenario.Step([&] {
+        worker.join();
+        EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), kFilled + 1);
+        EXPECT_EQ(checkedItems(), clicked);
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }, std::chrono::seconds(60)), IDOK);

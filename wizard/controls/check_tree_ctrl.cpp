@@ -519,7 +519,9 @@ void CCheckTreeCtrl::OnLButtonDown(UINT flags, CPoint point)
     const HTREEITEM item = HitTest(point, &hitFlags);
     if (const HTREEITEM selected = GetSelectedItem())
         SetItemState(selected, 0, TVIS_SELECTED);
+    m_pressHit = PressHit{true, item, hitFlags};
     Default(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+    m_pressHit.active = false;
     if (m_hWnd == nullptr)
         return;
     SelectItemNotify(item);
@@ -566,7 +568,11 @@ BOOL CCheckTreeCtrl::OnClick(NMHDR* /*header*/, LRESULT* result)
 {
     *result = 0;
     UINT flags = 0;
-    const HTREEITEM item = HitTest(m_lastClick, &flags);
+    // The click of a press: what the press hit, not what the control's
+    // own handling has scrolled under the point since.
+    const HTREEITEM item = m_pressHit.active ? m_pressHit.item : HitTest(m_lastClick, &flags);
+    if (m_pressHit.active)
+        flags = m_pressHit.flags;
     ItemEntry* entry = entryOf(item);
     if (entry == nullptr || entry->record.separator)
         return TRUE;

@@ -217,4 +217,12 @@ private:
     ItemRecordTable<HTREEITEM, ItemEntry> itemData;
     CPoint m_lastClick;
     CPoint m_lastMouse;
+    // What the press under way hit, before the control's own handling
+    // could scroll another item under the point (selecting a row shown
+    // in part scrolls it into view): its click toggles that check box.
+    struct PressHit {
+        bool active = false;
+        HTREEITEM item = nullptr;
+        UINT flags = 0;
+    } m_pressHit;
 };
