@@ -154,6 +154,25 @@ bool BlockMappedReader::StoredInImageFile(INT64 offset, UINT64 length, HANDLE& f
     return true;
 }
 
+void BlockMappedReader::WillRead(INT64 offset, UINT64 length)
+{
+    // Run by run, as far as the image maps: a run reaches to where the
+    // mapping changes, so the walk takes about one step per block.
+    UINT64 done = 0;
+    while (done < length) {
+        INT64 at = 0;
+        if (offset < 0 || done > static_cast<UINT64>(INT64_MAX) || __builtin_add_overflow(offset, static_cast<INT64>(done), &at))
+            return;
+        const Run run = mapChecked(at, false);
+        if (run.kind == Run::Kind::Beyond || run.length == 0)
+            return;
+        const UINT64 piece = std::min(run.length, length - done);
+        if (run.kind == Run::Kind::Allocated && run.filePosition < imageFileLength)
+            WillReadFileData(imageHandle, run.filePosition, std::min(piece, imageFileLength - run.filePosition));
+        done += piece;
+    }
+}
+
 bool BlockMappedReader::Read(void* buffer, UINT32 length)
 {
     if (length == 0)

@@ -17,6 +17,7 @@ public:
     bool Seek(INT64 offset, UINT32 origin) override;
     Extent DescribeExtent(INT64 offset, UINT64& length) override;
     bool StoredInImageFile(INT64 offset, UINT64 length, HANDLE& file, UINT64& position) override;
+    void WillRead(INT64 offset, UINT64 length) override;
 
     HANDLE imageHandle = nullptr;
     INT64 lastSeekOffset = 0;

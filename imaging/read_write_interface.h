@@ -32,6 +32,12 @@ public:
     // there. The base knows of no such stretch.
     virtual bool StoredInImageFile(INT64 offset, UINT64 length, HANDLE& file, UINT64& position);
 
+    // Tells the system that the disk's `length` bytes from `offset` (plus
+    // the volume offset) will soon be read, so what the image file keeps
+    // of them can be on its way before they are asked for. A hint only:
+    // the base gives none.
+    virtual void WillRead(INT64 /*offset*/, UINT64 /*length*/) {}
+
     // Where the stretch that begins at `offset` ends, at most at `limit`:
     // its bytes are all stored by the image, or all not (zeros it does not
     // keep, or past what it maps); `stored` says which. Costs one look per

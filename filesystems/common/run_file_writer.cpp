@@ -27,6 +27,40 @@ void ZeroPastInitialized(UINT64 initializedSize, UINT64 fileOffset, BYTE* data, 
     std::memset(data + from, 0, length - static_cast<std::size_t>(from));
 }
 
+bool PlanRunReads(const RunFileLayout& layout, std::span<const MappedRun> runs, ReadAheadPlan& plan)
+{
+    const UINT64 unit = layout.unitBytes;
+    if (unit == 0)
+        return true;
+    // Each run's units up to the data size, where they lie on the volume;
+    // runs that overflow are left out (Write reads nothing there).
+    const auto eachStretch = [&](auto&& visit) {
+        for (const MappedRun& run : runs) {
+            if (run.sparse || run.count == 0)
+                continue;
+            const UINT64 fileOffset = timesOrMax(run.vcn, unit);
+            if (fileOffset >= layout.dataSize)
+                continue;
+            const UINT64 left = layout.dataSize - fileOffset;
+            const UINT64 bytes = std::min(timesOrMax(run.count, unit), left / unit * unit + (left % unit != 0 ? unit : 0));
+            UINT64 start = 0;
+            if (__builtin_mul_overflow(run.lcn, unit, &start) || __builtin_add_overflow(start, layout.origin, &start))
+                continue;
+            visit(start, bytes);
+        }
+    };
+    UINT64 total = 0;
+    bool fits = true;
+    eachStretch([&](UINT64 /*start*/, UINT64 bytes) {
+        if (__builtin_add_overflow(total, bytes, &total))
+            fits = false;
+    });
+    if (!fits || total > plan.Room())
+        return false;
+    eachStretch([&](UINT64 start, UINT64 bytes) { plan.Add(start, bytes); });
+    return true;
+}
+
 bool RunFileWriter::ReadUnits(UINT64 offset, UINT64 count, UINT64 unitBytes, BYTE* out)
 {
     return readStretch(offset, count * unitBytes, unitBytes, out);

@@ -42,6 +42,11 @@ struct RunFileLayout {
 // `initializedSize`.
 void ZeroPastInitialized(UINT64 initializedSize, UINT64 fileOffset, BYTE* data, std::size_t length);
 
+// Adds to `plan` the stretches of the volume Write reads for a file of
+// these runs (see ReadAheadPlan): all of them, or none and false when they
+// would pass its budget.
+bool PlanRunReads(const RunFileLayout& layout, std::span<const MappedRun> runs, ReadAheadPlan& plan);
+
 class RunFileWriter {
 public:
     explicit RunFileWriter(VolumeRangeReader& volume) : m_volume(volume) {}

@@ -160,6 +160,16 @@ bool VolumeRangeReader::StoredInImageFile(UINT64 offset, UINT64 length, HANDLE& 
     return m_reader->StoredInImageFile(static_cast<INT64>(offset), length, file, position);
 }
 
+void VolumeRangeReader::WillRead(UINT64 offset, UINT64 length)
+{
+    if (m_reader == nullptr || length == 0)
+        return;
+    const UINT64 end = End();
+    if (offset >= end || offset > static_cast<UINT64>(INT64_MAX))
+        return;
+    m_reader->WillRead(static_cast<INT64>(offset), std::min(length, end - offset));
+}
+
 const BYTE* ReadAheadWindow::Get(VolumeRangeReader& volume, UINT64 offset, std::size_t length)
 {
     if (length > m_capacity)
@@ -185,4 +195,44 @@ const BYTE* ReadAheadWindow::Get(VolumeRangeReader& volume, UINT64 offset, std::
         return nullptr;
     m_size = length;
     return m_bytes.data();
+}
+
+bool ReadAheadPlan::Add(UINT64 offset, UINT64 length)
+{
+    if (length == 0)
+        return true;
+    if (length > m_budget - m_bytes)
+        return false;
+    m_bytes += length;
+    m_stretches.push_back(Stretch{offset, length});
+    return true;
+}
+
+void ReadAheadPlan::Tell(VolumeRangeReader& volume)
+{
+    // Stretches less than this apart are read as one: the gap costs less
+    // than a separate request.
+    constexpr UINT64 kJoinGap = 64 << 10;
+    std::sort(m_stretches.begin(), m_stretches.end(),
+              [](const Stretch& a, const Stretch& b) { return a.offset < b.offset; });
+    Stretch joined;
+    bool open = false;
+    for (const Stretch& next : m_stretches) {
+        UINT64 end = 0;
+        if (__builtin_add_overflow(next.offset, next.length, &end))
+            end = ~UINT64{0};
+        const UINT64 joinedEnd = joined.offset + joined.length;
+        if (open && (next.offset <= joinedEnd || next.offset - joinedEnd <= kJoinGap)) {
+            joined.length = std::max(joined.length, end - joined.offset);
+            continue;
+        }
+        if (open)
+            volume.WillRead(joined.offset, joined.length);
+        joined = Stretch{next.offset, end - next.offset};
+        open = true;
+    }
+    if (open)
+        volume.WillRead(joined.offset, joined.length);
+    m_stretches.clear();
+    m_bytes = 0;
 }

@@ -31,6 +31,10 @@ public:
     // it is in one stretch of the image file: that file and the position
     // there (see readWriteInterface::StoredInImageFile).
     bool StoredInImageFile(UINT64 offset, UINT64 length, HANDLE& file, UINT64& position);
+    // Tells the reader that [offset, offset + length) will soon be read
+    // (see readWriteInterface::WillRead); what lies past the volume is
+    // left out.
+    void WillRead(UINT64 offset, UINT64 length);
 
     // Where the stretch from `offset` ends within the volume (at most at
     // `limit`): its bytes are all stored by the image or all not, as
@@ -84,4 +88,32 @@ private:
     std::vector<BYTE> m_bytes;
     UINT64 m_start = 0;
     std::size_t m_size = 0;
+};
+
+// Stretches of a volume that reads will soon ask for, gathered in any
+// order and told to the reader (WillRead) from the lowest offset up, the
+// stretches that lie close together joined: the image is then read from
+// front to back whatever order the reads come in, and the system's own
+// read-ahead can serve them.
+class ReadAheadPlan {
+public:
+    // Stretches past `budget` bytes in all are not taken; Add says so.
+    explicit ReadAheadPlan(UINT64 budget) : m_budget(budget) {}
+
+    // False, taking nothing, when the stretch would pass the budget.
+    bool Add(UINT64 offset, UINT64 length);
+    UINT64 Bytes() const { return m_bytes; }
+    // What the budget still lets in.
+    UINT64 Room() const { return m_budget - m_bytes; }
+    // Tells the volume and starts afresh.
+    void Tell(VolumeRangeReader& volume);
+
+private:
+    struct Stretch {
+        UINT64 offset = 0;
+        UINT64 length = 0;
+    };
+    UINT64 m_budget;
+    UINT64 m_bytes = 0;
+    std::vector<Stretch> m_stretches;
 };

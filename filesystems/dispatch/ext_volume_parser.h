@@ -31,6 +31,8 @@ public:
     SaveRole SaveRoleOf(LPARAM data) override;
     // A folder is saved under its name trimmed at both ends, as a file is.
     CString SaveFolderName(const ChildItem& child) override;
+    VolumeRangeReader* SaveReadVolume() override { return &m_parser->Volume(); }
+    bool PlanSaveReads(LPARAM data, ReadAheadPlan& plan) override { return m_parser->PlanSaveReads(RecordOf(data), plan); }
 
     // The record behind an item's data: the data is a pointer to a value
     // of the inode map (which does not change after the parse), or 0.

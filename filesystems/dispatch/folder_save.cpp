@@ -1,15 +1,46 @@
 #include "folder_save.h"
 
+#include "filesystems/common/volume_range_reader.h"
+
 #include <unordered_set>
 
 namespace {
 
-// One folder being walked: its children and the next one to take.
+// One folder being walked: its children, the next one to take and the
+// first whose reads are not planned yet.
 struct Level {
     std::vector<ChildItem> children;
     std::size_t next = 0;
     CString path;
+    std::size_t planned = 0;
 };
+
+// The reads of a folder's next files are planned together, so the image is
+// read in the order of their data on it whatever order the folder lists
+// them in: up to this many files or bytes at a time.
+constexpr std::size_t kPlannedFiles = 1024;
+constexpr UINT64 kPlannedBytes = 16 << 20;
+
+// Plans the reads of the files of `level` from its next child on and
+// tells the volume of them.
+void planReads(VolumeParser& parser, VolumeRangeReader& volume, Level& level)
+{
+    ReadAheadPlan plan(kPlannedBytes);
+    const std::size_t first = level.next;
+    std::size_t at = first;
+    for (; at < level.children.size() && at - first < kPlannedFiles; ++at) {
+        const LPARAM data = level.children[at].data;
+        if (parser.SaveRoleOf(data) != SaveRole::File || !parser.SaveWritesFile(data) ||
+            parser.PlanSaveReads(data, plan))
+            continue;
+        // The rest go into the next plan; a file larger than a whole plan
+        // is left to the system's own read-ahead.
+        if (plan.Bytes() != 0)
+            break;
+    }
+    level.planned = std::max(at, first + 1);
+    plan.Tell(volume);
+}
 
 } // namespace
 
@@ -46,6 +77,7 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
     FolderSaveCounts counts;
     if (!parser.SaveAcceptsFolder(folder))
         return counts;
+    VolumeRangeReader* const aheadVolume = parser.SaveReadVolume();
     std::unordered_set<LPARAM> entered{folder};
     std::vector<Level> levels;
     levels.push_back(Level{parser.Children(folder, false), 0, path});
@@ -55,6 +87,8 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             levels.pop_back();
             continue;
         }
+        if (aheadVolume != nullptr && level.next >= level.planned)
+            planReads(parser, *aheadVolume, level);
         const ChildItem child = level.children[level.next++];
         // No level is added before its last use.
         const CString& here = level.path;

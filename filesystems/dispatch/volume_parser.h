@@ -72,6 +72,8 @@
 
 class CWnd;
 class readWriteInterface;
+class ReadAheadPlan;
+class VolumeRangeReader;
 
 struct ParseResult {
     ParseOutcome outcome = ParseOutcome::NotStarted;
@@ -240,6 +242,12 @@ public:
     virtual bool SaveWritesFile(LPARAM /*data*/) { return true; }
     virtual CString SaveQuestion(INT64 files) const;
     virtual CString SaveDoneText() const;
+    // The save's reading ahead: the volume SaveFile reads, and its reads
+    // for a file entry's data added to `plan` (all, or none and false when
+    // they would pass its budget). A parser without such a volume (the
+    // default) is read in the order it saves.
+    virtual VolumeRangeReader* SaveReadVolume() { return nullptr; }
+    virtual bool PlanSaveReads(LPARAM /*data*/, ReadAheadPlan& /*plan*/) { return true; }
 
     // Recycle-bin names. The folders below a recycle-bin folder whose
     // direct children are "$I" and "$R" entries (none: the parser keeps

@@ -104,6 +104,10 @@ public:
     // One record, after the parse. SaveFile writes to `path` (the caller
     // made its name safe) and says whether all of the data was written.
     bool SaveFile(const CString& path, const InodeRecord* record);
+    // SaveFile's reads of the record's data, added to `plan` (see
+    // PlanRunReads), and the volume they go to.
+    bool PlanSaveReads(const InodeRecord* record, ReadAheadPlan& plan);
+    VolumeRangeReader& Volume() { return m_volume; }
     FileDetails GetFileDetails(const InodeRecord* record);
     CString GetSizeText(const InodeRecord* record);
     ExtFileTimes GetFileTimes(const InodeRecord* record);

@@ -131,6 +131,21 @@ bool ext2Class::SaveFile(const CString& path, const InodeRecord* record)
     return ok && out.WrittenWhole();
 }
 
+bool ext2Class::PlanSaveReads(const InodeRecord* record, ReadAheadPlan& plan)
+{
+    std::vector<BYTE> bytes;
+    if (record == nullptr || !ReadInode(*record, bytes))
+        return true;
+    const ExtFileData data = FileDataOf(ExtInode(ByteView(bytes.data(), bytes.size())));
+    if (data.inInode)
+        return true;
+    RunFileLayout layout;
+    layout.unitBytes = blockBytes;
+    layout.origin = volumeOrigin;
+    layout.dataSize = data.size;
+    return PlanRunReads(layout, data.runs, plan);
+}
+
 ExtFileTimes ext2Class::GetFileTimes(const InodeRecord* record)
 {
     ExtFileTimes times;

@@ -291,6 +291,23 @@ BOOL CopyFileData(HANDLE from, UINT64 position, HANDLE to, UINT64 length, UINT64
     return ok;
 }
 
+BOOL WillReadFileData(HANDLE file, UINT64 position, UINT64 length)
+{
+    const int fd = fdOf(file);
+    if (fd < 0 || length == 0)
+        return FALSE;
+    if (position > static_cast<UINT64>(INT64_MAX) || length > static_cast<UINT64>(INT64_MAX) - position) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int error = ::posix_fadvise(fd, static_cast<off_t>(position), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+    if (error != 0) {
+        errno = error;
+        return failWithErrno();
+    }
+    return TRUE;
+}
+
 BOOL FlushFileBuffers(HANDLE file)
 {
     const int fd = fdOf(file);

@@ -54,6 +54,10 @@ BOOL ReserveFileSpace(HANDLE file, UINT64 offset, UINT64 length);
 // when fewer than `length` were (the end of `from`, or a failure of either
 // file: the caller can go on the usual way to learn which).
 BOOL CopyFileData(HANDLE from, UINT64 position, HANDLE to, UINT64 length, UINT64* copied);
+// The layer's own: tells the system that the `length` bytes of `file` at
+// `position` will soon be read, so it can start reading them now, in the
+// order the calls come. A hint only: FALSE when the system refused it.
+BOOL WillReadFileData(HANDLE file, UINT64 position, UINT64 length);
 BOOL FlushFileBuffers(HANDLE file);
 
 // Linux keeps no creation time: the creation time is accepted and ignored,

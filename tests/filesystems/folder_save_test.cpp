@@ -6,6 +6,8 @@
 
 #include "filesystems/dispatch/folder_save.h"
 #include "filesystems/common/output_file.h"
+#include "filesystems/common/volume_range_reader.h"
+#include "imaging/read_write_interface.h"
 #include "platform/win32/file_api.h"
 #include "platform/win32/text_encoding.h"
 
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,9 @@ struct Record {
     bool folder = false;
     std::vector<LPARAM> children;
     bool unwritable = false;
+    // Where its data lies on the volume, and how long it is.
+    UINT64 dataOffset = 0;
+    UINT64 dataBytes = 0;
 };
 
 Record file(const wchar_t* name, bool unwritable = false) { return Record{name, false, {}, unwritable}; }
@@ -88,6 +94,13 @@ public:
     // As NTFS: "." is not entered, "$BadClus" not written.
     bool SaveEntersFolder(LPARAM data) override { return records.at(data).name != L"."; }
     bool SaveWritesFile(LPARAM data) override { return records.at(data).name != L"$BadClus"; }
+    // With a volume, each file's data is planned where its record says.
+    VolumeRangeReader* aheadVolume = nullptr;
+    VolumeRangeReader* SaveReadVolume() override { return aheadVolume; }
+    bool PlanSaveReads(LPARAM data, ReadAheadPlan& plan) override
+    {
+        return plan.Add(records.at(data).dataOffset, records.at(data).dataBytes);
+    }
     CString SaveQuestion(INT64) const override { return L""; }
     CString SaveDoneText() const override { return L""; }
 
@@ -101,9 +114,22 @@ public:
     INT64 stopAfter = -1;
     INT64 lastPosition = -1;
     std::vector<std::wstring> targets;
+    std::vector<INT64> positions;
     bool StopRequested() override { return stopAfter >= 0 && lastPosition >= stopAfter; }
-    void Position(INT64 saved) override { lastPosition = saved; }
+    void Position(INT64 saved) override
+    {
+        lastPosition = saved;
+        positions.push_back(saved);
+    }
     void Saving(const CString& target, const CString&) override { targets.push_back(target.str()); }
+};
+
+// A disk that only notes what it is told will be read.
+class HintedDisk : public readWriteInterface {
+public:
+    bool Open(const CString&) override { return true; }
+    void WillRead(INT64 offset, UINT64 length) override { told.emplace_back(offset, length); }
+    std::vector<std::pair<INT64, UINT64>> told;
 };
 
 std::map<std::string, std::string> filesBelow(const fs::path& root)
@@ -243,6 +269,62 @@ TEST_F(FolderSave, LinksInTheWayAreNeverWrittenThroughAndCountAsNotWritten)
     EXPECT_EQ(text(out / "old.txt"), "old.txt");
     EXPECT_EQ(text(out / "Report.txt"), "Report.txt");
     EXPECT_EQ(text(out / "report (1).txt"), "report.txt");
+}
+
+// The files' data lies on the volume against their listed order: the save
+// tells the volume of each folder's next files from the lowest offset up,
+// neighbours joined, a file larger than a whole plan left out, and still
+// writes, names, counts and shows every file exactly as without the plan.
+TEST_F(FolderSave, ReadsAreToldAheadInTheOrderOfTheDataOnTheVolume)
+{
+    constexpr UINT64 kMiB = 1 << 20;
+    auto& r = parser.records;
+    r.clear();
+    r[1] = folder(L"top", {2, 7, 3, 5, 6});
+    r[2] = file(L"a.txt");
+    r[3] = folder(L"sub", {4});
+    r[4] = file(L"b.txt");
+    r[5] = file(L"A.txt");
+    r[6] = file(L"a.txt");
+    r[7] = file(L"big.bin");
+    const std::map<LPARAM, std::pair<UINT64, UINT64>> data = {
+        {2, {8 * kMiB, 4096}}, {4, {4 * kMiB, 4096}}, {5, {kMiB, 4096}}, {6, {kMiB + 4096, 4096}},
+        {7, {32 * kMiB, 20 * kMiB}}};
+    for (const auto& [entry, stretch] : data) {
+        r[entry].dataOffset = stretch.first;
+        r[entry].dataBytes = stretch.second;
+    }
+
+    fixtures::TempDir dir("folder-save-ahead");
+    const fs::path plain = fs::path(dir.path()) / "plain";
+    const fs::path planned = fs::path(dir.path()) / "planned";
+    fs::create_directory(plain);
+    fs::create_directory(planned);
+    Watcher plainWatcher;
+    const FolderSaveCounts plainCounts = save(plain.string(), &plainWatcher);
+    const std::vector<LPARAM> plainOrder = std::exchange(parser.savedOrder, {});
+
+    HintedDisk disk;
+    VolumeRangeReader volume;
+    volume.Attach(&disk, 64 * kMiB);
+    parser.aheadVolume = &volume;
+    Watcher watcher;
+    const FolderSaveCounts counts = save(planned.string(), &watcher);
+
+    const std::vector<std::pair<INT64, UINT64>> expected = {
+        {8 * kMiB, 4096}, {kMiB, 8192}, {4 * kMiB, 4096}};
+    EXPECT_EQ(disk.told, expected);
+    EXPECT_EQ(parser.savedOrder, (std::vector<LPARAM>{2, 7, 4, 5, 6}));
+    EXPECT_EQ(parser.savedOrder, plainOrder);
+    EXPECT_EQ(counts.saved, plainCounts.saved);
+    EXPECT_EQ(counts.failed, plainCounts.failed);
+    EXPECT_EQ(filesBelow(planned), filesBelow(plain));
+    EXPECT_EQ(filesBelow(planned).size(), 6u) << "a twin in case and a second name are numbered";
+    EXPECT_EQ(watcher.positions, plainWatcher.positions);
+    ASSERT_EQ(watcher.targets.size(), plainWatcher.targets.size());
+    for (std::size_t i = 0; i < watcher.targets.size(); ++i)
+        EXPECT_EQ(fs::path(watcher.targets[i]).lexically_relative(planned),
+                  fs::path(plainWatcher.targets[i]).lexically_relative(plain));
 }
 
 TEST_F(FolderSave, AStopEndsTheWholeSave)
