@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui::detail {
@@ -86,6 +87,6 @@ void RegisterBuiltinClasses();
 
 // Text helpers for the controls' GET messages: copies `text` into a buffer
 // of `size` characters (zero-terminated) and returns the characters copied.
-int CopyText(const std::wstring& text, LPWSTR buffer, int size);
+int CopyText(std::wstring_view text, LPWSTR buffer, int size);
 
 } // namespace ui::detail

@@ -157,7 +157,7 @@ void DestroyAllWindows()
     }
 }
 
-int CopyText(const std::wstring& text, LPWSTR buffer, int size)
+int CopyText(std::wstring_view text, LPWSTR buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
         return 0;

@@ -252,7 +252,6 @@ HTREEITEM CCheckTreeCtrl::InsertItemStruct(const TVINSERTSTRUCTW* insert)
             return nullptr;
         ItemEntry* parent = insert->hParent == TVI_ROOT ? nullptr : entryOf(insert->hParent);
         ItemEntry* added = itemData.Add(item);
-        added->record.treeWindow = m_hWnd;
         added->item = item;
         added->stateImage = index;
         added->parent = parent;

@@ -28,15 +28,13 @@ struct TreeNotifyInfo {
     HTREEITEM item = nullptr;
 };
 
+// One per item of a large tree: its states are single bytes.
 struct CHECKTREEDATA {
-    virtual ~CHECKTREEDATA() = default;
-
-    BOOL checked = 0;
-    BOOL enabled = 1;
-    BOOL separator = 0;
-    HWND treeWindow = nullptr;
-    BOOL expanded = 0;
-    BOOL hasBeenExpanded = 0;
+    bool checked = false;
+    bool enabled = true;
+    bool separator = false;
+    bool expanded = false;
+    bool hasBeenExpanded = false;
     int descendantCount = 0;
     int checkedCount = 0;
     int separatorCount = 0;

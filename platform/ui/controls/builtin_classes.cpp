@@ -61,7 +61,7 @@ void NotifyParentCommand(HWND control, UINT code)
     SendMessageW(record->parent, WM_COMMAND, MAKEWPARAM(record->id, code), reinterpret_cast<LPARAM>(control));
 }
 
-int CompareNoCase(const std::wstring& a, const std::wstring& b)
+int CompareNoCase(std::wstring_view a, std::wstring_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include "platform/ui/window_system.h"
 
 #include <string>
+#include <string_view>
 
 namespace ui::detail {
 
@@ -27,7 +28,7 @@ void NotifyParentCommand(HWND control, UINT code);
 
 // Orders two texts as sorted controls and searches do, ignoring case:
 // below 0, 0 or above 0.
-int CompareNoCase(const std::wstring& a, const std::wstring& b);
+int CompareNoCase(std::wstring_view a, std::wstring_view b);
 
 // Buttons and the controls built on them.
 struct ButtonState : ControlState {

@@ -2,7 +2,8 @@
 // number that is never reused; a handle is that number tagged with the
 // tree's serial, so a stale handle or one of another tree finds nothing.
 // Parent, child and sibling links are numbers too: inserting, linking and
-// deleting cost O(1) per item, and every walk is a loop.
+// deleting cost O(1) per item, and every walk is a loop. An item holds
+// only what it is: its texts lie end to end in the tree's own text blocks.
 #include "control_support.h"
 
 #include "platform/ui/tree_view.h"
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string_view>
 
 namespace ui::detail {
 namespace {
@@ -24,23 +27,46 @@ constexpr int kDefaultItemHeight = 18;
 constexpr int kDefaultIndent = 19;
 constexpr int kLabelPadding = 6;
 
-using Id = std::uint64_t;  // a tree's local item number; 0 is none
+// A tree's local item number; 0 is none. A tree runs out of numbers after
+// four billion insertions, where further ones fail.
+using Id = std::uint32_t;
 
+// Every field is set when the item is inserted (see insert): a node's slot
+// is not cleared before.
 struct Node {
-    bool alive = false;
-    Id parent = 0;
-    Id firstChild = 0;
-    Id lastChild = 0;
-    Id prev = 0;
-    Id next = 0;
-    std::wstring text;
-    int image = 0;
-    int selectedImage = 0;
-    UINT state = 0;
-    LPARAM data = 0;
-    int children = -1;  // as set with TVIF_CHILDREN; -1: from the item's children
-    COLORREF textColor = CLR_DEFAULT;
+    // In the tree's text blocks, NUL-terminated.
+    const wchar_t* text;
+    LPARAM data;
+    Id parent;
+    Id firstChild;
+    Id lastChild;
+    Id prev;
+    Id next;
+    std::uint32_t textLength;
+    int image;
+    int selectedImage;
+    UINT state;
+    COLORREF textColor;
+    // As set with TVIF_CHILDREN; -1: from the item's children.
+    signed char children;
+    bool alive;
 };
+
+// The items' texts, end to end with their NULs in blocks that never move:
+// a text costs its characters, not an allocation of its own. What deleted
+// items and replaced texts leave behind is given back once it outweighs
+// the live texts (see repackTexts).
+struct TextBlocks {
+    std::vector<std::unique_ptr<wchar_t[]>> blocks;
+    // Characters used and held by the last block.
+    std::size_t used = 0;
+    std::size_t size = 0;
+    // Characters (NULs included) of live texts, and of texts let go.
+    std::size_t live = 0;
+    std::size_t dead = 0;
+};
+
+constexpr std::size_t kTextBlockChars = std::size_t{1} << 14;
 
 struct TreeState : ControlState {
     std::uint64_t serial = 0;
@@ -62,6 +88,7 @@ struct TreeState : ControlState {
     int indent = kDefaultIndent;
     int topRow = 0;
     int scrollX = 0;
+    TextBlocks texts;
 };
 
 std::uint64_t newSerial()
@@ -84,13 +111,82 @@ Node* nodeOf(TreeState& s, Id id)
     return n.alive ? &n : nullptr;
 }
 
-// The slot of the next id, in a new chunk when the last one is full.
+// The slot of the next id, in a new chunk when the last one is full. A
+// chunk's slots are left as they come: each is written whole when its
+// item is inserted, and none past the last inserted is ever read.
 Node& newNode(TreeState& s)
 {
     const auto offset = static_cast<std::size_t>(s.nextId - s.base);
     if ((offset >> kChunkShift) == s.chunks.size())
-        s.chunks.push_back(std::make_unique<Node[]>(kChunkNodes));
+        s.chunks.push_back(std::make_unique_for_overwrite<Node[]>(kChunkNodes));
     return s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
+}
+
+std::wstring_view textOf(const Node& n) { return std::wstring_view(n.text, n.textLength); }
+
+// Copies a text into the tree's blocks and gives it to the node.
+void keepText(TreeState& s, Node& n, std::wstring_view text)
+{
+    static constexpr wchar_t kEmpty[] = L"";
+    n.text = kEmpty;
+    n.textLength = 0;
+    if (text.empty())
+        return;
+    // A text longer than any name is cut where a length can count.
+    text = text.substr(0, std::numeric_limits<std::uint32_t>::max() - 1);
+    TextBlocks& t = s.texts;
+    const std::size_t need = text.size() + 1;
+    wchar_t* at = nullptr;
+    if (need > kTextBlockChars / 4) {
+        // A long text gets a block of its own, before the one being filled.
+        auto block = std::make_unique_for_overwrite<wchar_t[]>(need);
+        at = block.get();
+        t.blocks.insert(t.blocks.empty() ? t.blocks.end() : t.blocks.end() - 1, std::move(block));
+    } else {
+        if (t.blocks.empty() || t.size - t.used < need) {
+            t.blocks.push_back(std::make_unique_for_overwrite<wchar_t[]>(kTextBlockChars));
+            t.used = 0;
+            t.size = kTextBlockChars;
+        }
+        at = t.blocks.back().get() + t.used;
+        t.used += need;
+    }
+    std::copy(text.begin(), text.end(), at);
+    at[text.size()] = L'\0';
+    t.live += need;
+    n.text = at;
+    n.textLength = static_cast<std::uint32_t>(text.size());
+}
+
+// Copies the live texts into new blocks and lets the old ones go.
+void repackTexts(TreeState& s)
+{
+    TextBlocks old = std::move(s.texts);
+    s.texts = TextBlocks{};
+    for (Id id = s.base; id != s.nextId; ++id) {
+        const auto offset = static_cast<std::size_t>(id - s.base);
+        Node& n = s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
+        if (n.alive)
+            keepText(s, n, textOf(n));
+    }
+}
+
+// The node's text is no longer needed.
+void dropText(TreeState& s, Node& n)
+{
+    if (n.textLength == 0)
+        return;
+    s.texts.live -= n.textLength + std::size_t{1};
+    s.texts.dead += n.textLength + std::size_t{1};
+    n.textLength = 0;
+}
+
+// After texts were dropped: once what they left outweighs the live texts
+// (and a few blocks), the live ones move together.
+void reclaimTexts(TreeState& s)
+{
+    if (s.texts.dead > s.texts.live && s.texts.dead > 4 * kTextBlockChars)
+        repackTexts(s);
 }
 
 HTREEITEM handleOf(const TreeState& s, Id id)
@@ -101,9 +197,10 @@ HTREEITEM handleOf(const TreeState& s, Id id)
 Id idOf(const TreeState& s, HTREEITEM item)
 {
     const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
-    if ((value >> kSerialShift) != s.serial)
+    const std::uint64_t local = value & kLocalMask;
+    if ((value >> kSerialShift) != s.serial || local > std::numeric_limits<Id>::max())
         return 0;
-    return value & kLocalMask;
+    return static_cast<Id>(local);
 }
 
 Id liveId(TreeState& s, HTREEITEM item)
@@ -281,7 +378,8 @@ LONG labelWidth(HWND window, const Node& n)
     const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
     const bool bold = (n.state & TVIS_BOLD) != 0;
     Backend* backend = CurrentBackend();
-    return backend != nullptr ? backend->TextWidth(font, bold, n.text) : GenericTextWidth(n.text);
+    const std::wstring text(textOf(n));
+    return backend != nullptr ? backend->TextWidth(font, bold, text) : GenericTextWidth(text);
 }
 
 // The geometry of the row of item `id` shown at screen row `row` (from
@@ -294,7 +392,7 @@ TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
     TreeRow r;
     r.item = handleOf(s, id);
     r.level = level;
-    r.text = n.text;
+    r.text = textOf(n);
     r.image = n.state & TVIS_SELECTED ? n.selectedImage : n.image;
     r.stateImage = static_cast<int>((n.state & TVIS_STATEIMAGEMASK) >> 12);
     r.state = n.state;
@@ -524,12 +622,17 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
         if (parent == 0)
             return 0;
     }
-    Node n;
+    if (s->nextId == std::numeric_limits<Id>::max())
+        return 0;
+    Node n{};
     n.alive = true;
     n.parent = parent;
+    n.children = -1;
+    n.textColor = CLR_DEFAULT;
     const TVITEMW& item = in->item;
+    std::wstring_view text;
     if ((item.mask & TVIF_TEXT) != 0 && item.pszText != nullptr && item.pszText != reinterpret_cast<LPWSTR>(-1))
-        n.text = item.pszText;
+        text = item.pszText;
     if ((item.mask & TVIF_IMAGE) != 0)
         n.image = item.iImage;
     if ((item.mask & TVIF_SELECTEDIMAGE) != 0)
@@ -540,7 +643,8 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
         n.data = item.lParam;
     if ((item.mask & TVIF_CHILDREN) != 0)
         n.children = item.cChildren != 0 ? 1 : 0;
-    newNode(*s) = std::move(n);
+    keepText(*s, n, text);
+    newNode(*s) = n;
     const Id id = s->nextId++;
     ++s->count;
 
@@ -548,10 +652,10 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
     if (in->hInsertAfter == TVI_FIRST) {
         after = 0;
     } else if (in->hInsertAfter == TVI_SORT) {
-        const std::wstring& text = nodeOf(*s, id)->text;
+        const std::wstring_view label = textOf(*nodeOf(*s, id));
         after = 0;
         for (Id x = firstOf(*s, parent); x != 0 && x != id; x = nodeOf(*s, x)->next) {
-            if (CompareNoCase(nodeOf(*s, x)->text, text) > 0)
+            if (CompareNoCase(textOf(*nodeOf(*s, x)), label) > 0)
                 break;
             after = x;
         }
@@ -569,6 +673,7 @@ void deleteAll(HWND window, TreeState& s)
 {
     s.chunks.clear();
     s.chunks.shrink_to_fit();
+    s.texts = TextBlocks{};
     s.base = s.nextId;
     s.firstRoot = s.lastRoot = 0;
     s.count = 0;
@@ -599,9 +704,11 @@ BOOL deleteItem(HWND window, HTREEITEM item)
             s->caret = 0;
         if (s->dropHilite == x)
             s->dropHilite = 0;
+        dropText(*s, *n);
         *n = Node{};
         --s->count;
     }
+    reclaimTexts(*s);
     clampTop(window, *s);
     NotifyChanged(window, WindowChange::Content);
     return TRUE;
@@ -615,7 +722,7 @@ LRESULT getItem(TreeState& s, TVITEMW* item)
     if (n == nullptr)
         return FALSE;
     if ((item->mask & TVIF_TEXT) != 0)
-        CopyText(n->text, item->pszText, item->cchTextMax);
+        CopyText(textOf(*n), item->pszText, item->cchTextMax);
     if ((item->mask & TVIF_IMAGE) != 0)
         item->iImage = n->image;
     if ((item->mask & TVIF_SELECTEDIMAGE) != 0)
@@ -637,8 +744,11 @@ LRESULT setItem(HWND window, TreeState& s, const TVITEMW* item)
     Node* n = nodeOf(s, id);
     if (n == nullptr)
         return FALSE;
-    if ((item->mask & TVIF_TEXT) != 0)
-        n->text = item->pszText == nullptr || item->pszText == reinterpret_cast<LPWSTR>(-1) ? L"" : item->pszText;
+    if ((item->mask & TVIF_TEXT) != 0) {
+        dropText(s, *n);
+        keepText(s, *n, item->pszText == nullptr || item->pszText == reinterpret_cast<LPWSTR>(-1) ? L"" : item->pszText);
+        reclaimTexts(s);
+    }
     if ((item->mask & TVIF_IMAGE) != 0)
         n->image = item->iImage;
     if ((item->mask & TVIF_SELECTEDIMAGE) != 0)

@@ -1,6 +1,7 @@
 // The tree view's items as a large tree uses them: handles and links that
 // hold while the tree grows by thousands, deleted items and emptied trees
-// whose handles find nothing, handles of another tree refused.
+// whose handles find nothing, handles of another tree refused; texts that
+// hold through renames, deletions and the tree's reuse of their room.
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/ui_thread.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,29 @@ protected:
         return found;
     }
 
+    static BOOL rename(HWND tree, HTREEITEM item, const std::wstring& text)
+    {
+        TVITEMW change;
+        change.mask = TVIF_TEXT;
+        change.hItem = item;
+        change.pszText = const_cast<LPWSTR>(text.c_str());
+        return static_cast<BOOL>(SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&change)));
+    }
+
+    // The whole text of an item, however long.
+    static std::wstring textOf(HWND tree, HTREEITEM item)
+    {
+        std::vector<wchar_t> buffer(20000, L'?');
+        TVITEMW request;
+        request.mask = TVIF_TEXT;
+        request.hItem = item;
+        request.pszText = buffer.data();
+        request.cchTextMax = static_cast<int>(buffer.size());
+        if (SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request)) == 0)
+            return L"<none>";
+        return buffer.data();
+    }
+
     static UINT count(HWND tree) { return static_cast<UINT>(SendMessageW(tree, TVM_GETCOUNT, 0, 0)); }
 
     headless::HeadlessBackend m_backend{headless::HeadlessBackend::Mode::Unattended, nullptr};
@@ -130,6 +155,57 @@ TEST_F(TreeView, HandlesAndLinksHoldWhileTheTreeGrowsAndShrinks)
     EXPECT_FALSE(read(other, fresh, &data, &text));
     EXPECT_EQ(insert(other, fresh, L"item 9", 9), nullptr);
     DestroyWindow(other);
+    DestroyWindow(tree);
+}
+
+// Texts renamed over and over, long and empty ones, deleted items among
+// them: each item keeps exactly its latest text while the room of the
+// texts let go is taken back; a handle whose number passes what the tree
+// can count finds nothing.
+TEST_F(TreeView, TextsHoldThroughRenamesDeletionsAndLongNames)
+{
+    const HWND tree = makeTree();
+    ASSERT_NE(tree, nullptr);
+    const HTREEITEM root = insert(tree, TVI_ROOT, L"", 0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(textOf(tree, root), L"");
+    constexpr int kItems = 2000;
+    std::vector<HTREEITEM> items;
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < kItems; ++i) {
+        texts.push_back(L"item " + std::to_wstring(i));
+        items.push_back(insert(tree, root, texts.back(), i));
+        ASSERT_NE(items.back(), nullptr);
+    }
+    const std::wstring longText = std::wstring(15000, L'x') + L"end";
+    for (int round = 0; round < 12; ++round) {
+        for (int i = round % 3; i < kItems; i += 3) {
+            std::wstring text;
+            if (i % 97 == 0)
+                text = longText + std::to_wstring(round);
+            else if (i % 89 == 0)
+                text = L"";
+            else
+                text = L"renamed " + std::to_wstring(round) + L" of item " + std::to_wstring(i);
+            ASSERT_TRUE(rename(tree, items[static_cast<std::size_t>(i)], text));
+            texts[static_cast<std::size_t>(i)] = text;
+        }
+        // Some items go, others come in their stead.
+        if (round % 4 == 1) {
+            for (int i = round; i < kItems; i += 50) {
+                EXPECT_NE(SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(items[static_cast<std::size_t>(i)])), 0);
+                texts[static_cast<std::size_t>(i)] = L"new " + std::to_wstring(round) + L"/" + std::to_wstring(i);
+                items[static_cast<std::size_t>(i)] = insert(tree, root, texts[static_cast<std::size_t>(i)], i);
+            }
+        }
+        for (int i = 0; i < kItems; ++i)
+            ASSERT_EQ(textOf(tree, items[static_cast<std::size_t>(i)]), texts[static_cast<std::size_t>(i)]) << "round " << round << ", item " << i;
+    }
+    EXPECT_EQ(textOf(tree, root), L"");
+    EXPECT_EQ(count(tree), static_cast<UINT>(kItems + 1));
+
+    const auto forged = reinterpret_cast<HTREEITEM>(reinterpret_cast<std::uintptr_t>(items.front()) | (std::uintptr_t{1} << 33));
+    EXPECT_EQ(textOf(tree, forged), L"<none>");
     DestroyWindow(tree);
 }
 
