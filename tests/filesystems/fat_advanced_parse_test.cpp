@@ -315,6 +315,29 @@ std::string formattedName(const ::testing::TestParamInfo<FormattedCase>& info)
 
 std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// A 64 MiB fixture volume formatted over, held in memory, its boot sector
+// read and its tables searched for as the advanced-options page searches.
+struct SearchedVolume {
+    SearchedVolume(const char* image, FatWidth width)
+        : file(fixtures::Path(image)), reader(file.data(), file.size()), parser(MakeParser(width))
+    {
+        reader.Open(CString(L""));
+        parser->reader = &reader;
+        parser->volume.sizeText = L"64";
+        parser->InitVolume(&reader);
+        parser->volumeBytes = INT64{64} << 20;
+        bootSectorRead = parser->ReadBootSector();
+        if (bootSectorRead)
+            candidates = parser->FindFatCandidates(3);
+    }
+
+    MappedFile file;
+    MemoryDiskReader reader;
+    std::unique_ptr<FatParser> parser;
+    bool bootSectorRead = false;
+    std::vector<INT64> candidates;
+};
+
 class FatFormattedVolumeTest : public ::testing::TestWithParam<FormattedCase> {
 protected:
     void SetUp() override { ASSERT_FALSE(fixtures::Ensure("fat_images.sh").empty()); }
@@ -333,19 +356,12 @@ TEST_P(FatFormattedVolumeTest, StandardParseSeesNoneOfTheOldFiles)
 TEST_P(FatFormattedVolumeTest, AdvancedParseRecoversTheOldFiles)
 {
     const FormattedCase& c = GetParam();
-    MappedFile file(fixtures::Path(c.formatted));
-    MemoryDiskReader reader(file.data(), file.size());
-    reader.Open(CString(L""));
-    std::unique_ptr<FatParser> parser = MakeParser(c.width);
-    parser->reader = &reader;
-    parser->volume.sizeText = L"64";
-    parser->InitVolume(&reader);
-    parser->volumeBytes = INT64{64} << 20;
-    ASSERT_TRUE(parser->ReadBootSector());
-    const std::vector<INT64> candidates = parser->FindFatCandidates(3);
-    ASSERT_FALSE(candidates.empty());
-    EXPECT_EQ(candidates[0], c.firstTable);
-    parser->ParseAdvanced(candidates[0], c.sectorsPerCluster);
+    SearchedVolume volume(c.formatted, c.width);
+    ASSERT_TRUE(volume.bootSectorRead);
+    ASSERT_FALSE(volume.candidates.empty());
+    EXPECT_EQ(volume.candidates[0], c.firstTable);
+    const std::unique_ptr<FatParser>& parser = volume.parser;
+    parser->ParseAdvanced(volume.candidates[0], c.sectorsPerCluster);
 
     // Our records by their path as sleuthkit would print it, below the
     // root or below "ORPHAN ENTRY".
@@ -439,18 +455,11 @@ TEST_P(FatReformattedNamesTest, EveryNameOfTheOldFolderIsFoundWhole)
     const NamesCase& c = GetParam();
     ASSERT_FALSE(fixtures::Ensure("fat_reformatted_images.sh").empty());
     const std::string original = fixtures::Path(c.original);
-    MappedFile file(fixtures::Path(c.formatted));
-    MemoryDiskReader reader(file.data(), file.size());
-    reader.Open(CString(L""));
-    std::unique_ptr<FatParser> parser = MakeParser(c.width);
-    parser->reader = &reader;
-    parser->volume.sizeText = L"64";
-    parser->InitVolume(&reader);
-    parser->volumeBytes = INT64{64} << 20;
-    ASSERT_TRUE(parser->ReadBootSector());
-    const std::vector<INT64> candidates = parser->FindFatCandidates(3);
-    ASSERT_FALSE(candidates.empty());
-    parser->ParseAdvanced(candidates[0], c.sectorsPerCluster);
+    SearchedVolume volume(c.formatted, c.width);
+    ASSERT_TRUE(volume.bootSectorRead);
+    ASSERT_FALSE(volume.candidates.empty());
+    const std::unique_ptr<FatParser>& parser = volume.parser;
+    parser->ParseAdvanced(volume.candidates[0], c.sectorsPerCluster);
 
     std::vector<std::string> leaves;
     for (const FatEntry& entry : parser->entries) {
@@ -529,6 +538,21 @@ struct AdvancedFat16 {
     }
 };
 
+// The volume parsed from its table as the advanced mode parses it, with
+// one sector per cluster.
+struct RebuiltFat16 {
+    explicit RebuiltFat16(const AdvancedFat16& volume) : reader(volume.bytes)
+    {
+        reader.Open(CString(L""));
+        parser.reader = &reader;
+        parser.volume.sizeText = L"4";
+        parser.ParseAdvanced(AdvancedFat16::kTable, 1);
+    }
+
+    MemoryDiskReader reader;
+    Fat16Class parser;
+};
+
 std::map<std::string, int> namesOf(const FatParser& parser)
 {
     std::map<std::string, int> names;
@@ -560,12 +584,8 @@ TEST(FatAdvancedRebuildTest, LoopsAndSelfReferencesEndWithEverySlotOnce)
     volume.slot(AdvancedFat16::cluster(30), 3, "HIDDEN  TXT", 0x20, 23, 5);
     volume.slot(AdvancedFat16::kRoot, 2, "ENDS", 0x10, 30, 0);
 
-    MemoryDiskReader reader(volume.bytes);
-    reader.Open(CString(L""));
-    Fat16Class parser;
-    parser.reader = &reader;
-    parser.volume.sizeText = L"4";
-    parser.ParseAdvanced(AdvancedFat16::kTable, 1);
+    RebuiltFat16 rebuilt(volume);
+    Fat16Class& parser = rebuilt.parser;
 
     const std::map<std::string, int> names = namesOf(parser);
     for (const char* name : {"ROOT.TXT", "TOP        ", "SELF       ", "SUB        ", "A.TXT", "BACK       ",
@@ -636,12 +656,8 @@ TEST(FatAdvancedRebuildTest, ALongNameGoesOnlyToTheShortSlotItsChecksumNames)
     put(600, 0, LongNamePart(0x41, u"not mine.txt", "NOTMIN~1TXT"));
     volume.slot(AdvancedFat16::cluster(600), 1, "MINE    TXT", 0x20, 35, 5);
 
-    MemoryDiskReader reader(volume.bytes);
-    reader.Open(CString(L""));
-    Fat16Class parser;
-    parser.reader = &reader;
-    parser.volume.sizeText = L"4";
-    parser.ParseAdvanced(AdvancedFat16::kTable, 1);
+    RebuiltFat16 rebuilt(volume);
+    Fat16Class& parser = rebuilt.parser;
     std::map<std::string, const FatEntry*> byName;
     for (const FatEntry& entry : parser.entries)
         byName[WideToUtf8(entry.name.str())] = &entry;
@@ -663,12 +679,8 @@ TEST(FatAdvancedRebuildTest, AParseRunAgainForgetsTheSlotsOfTheFirst)
     AdvancedFat16 volume;
     volume.slot(AdvancedFat16::kRoot, 0, "FAR     TXT", 0x20, 5000, 5);
     volume.slot(AdvancedFat16::kRoot, 1, "NEAR    TXT", 0x20, 22, 5);
-    MemoryDiskReader reader(volume.bytes);
-    reader.Open(CString(L""));
-    Fat16Class parser;
-    parser.reader = &reader;
-    parser.volume.sizeText = L"4";
-    parser.ParseAdvanced(AdvancedFat16::kTable, 1);
+    RebuiltFat16 rebuilt(volume);
+    Fat16Class& parser = rebuilt.parser;
     ASSERT_EQ(namesOf(parser).count("FAR.TXT"), 1u);
     // Back, then Next with two sectors per cluster, on the same parser.
     parser.ParseAdvanced(AdvancedFat16::kTable, 2);
@@ -689,12 +701,8 @@ TEST(FatAdvancedRebuildTest, HostileBytesEndWithoutAFault)
     }
     for (UINT32 c = 2; c < 8192; ++c)
         volume.link(c, static_cast<UINT16>(2 + (c * 31) % 8000));
-    MemoryDiskReader reader(volume.bytes);
-    reader.Open(CString(L""));
-    Fat16Class parser;
-    parser.reader = &reader;
-    parser.volume.sizeText = L"4";
-    parser.ParseAdvanced(AdvancedFat16::kTable, 1);
+    RebuiltFat16 rebuilt(volume);
+    Fat16Class& parser = rebuilt.parser;
     // Each slot is recorded at most once: no more records than slots.
     EXPECT_LE(parser.entries.size(), 2 + (volume.bytes.size() - AdvancedFat16::kRoot) / 32);
     EXPECT_GT(parser.entries.size(), 1000u);
