@@ -12,6 +12,7 @@
 
 #include "platform/backend/qt/image_list_drawing.h"
 #include "platform/backend/qt/item_painting.h"
+#include "platform/backend/qt/model_access.h"
 #include "platform/framework/afxwin.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/list_view.h"
@@ -23,6 +24,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QImage>
 #include <QMouseEvent>
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <thread>
@@ -334,7 +337,9 @@ TEST_F(QtTreeAndList, TheTreeIsDrawnFromTheModel)
             SCOPED_TRACE(QString::fromStdWString(path.back()).toStdString());
             const QString text = QString::fromStdWString(path.back());
             const QRect label = area(rowOf(tree, itemAt(tree, path)).label);
-            EXPECT_EQ(label.width(), metrics.horizontalAdvance(text) + 6);
+            EXPECT_EQ(label.width(), static_cast<int>(std::ceil(QFontMetricsF(view->font()).horizontalAdvance(text))) + 6);
+            EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, label.width() - 6).toStdString(), text.toStdString())
+                << "a label is drawn whole";
             int inkRight = -1;
             const QRect seen = label.intersected(shot.rect());
             for (int x = seen.left(); x <= seen.right(); ++x)
@@ -721,6 +726,40 @@ TEST(QtItemPainting, ACutTextEndsWithAnEllipsisAtTheFontsWidth)
         EXPECT_EQ(expected.endsWith(QChar(0x2026)), text.size() > 2) << text.toStdString();
         EXPECT_EQ(drawn, wanted) << text.toStdString();
     }
+}
+
+// The model makes a label as wide as the backend measures its text, and the
+// widget cuts a text that does not fit: the two must agree to the last
+// fraction of a pixel, whatever hinting the desktop's font asks for (without
+// hinting, glyph advances are fractional and a rounded-down width cut
+// "$LogFile" to "$Log…").
+TEST(QtItemPainting, ATextIsMeasuredAsWideAsTheWidgetDrawsIt)
+{
+    Backend();
+    const QFont desktop = QApplication::font();
+    const HFONT dialogFont = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Shell Dlg");
+    for (const QFont::HintingPreference hinting : {QFont::PreferDefaultHinting, QFont::PreferNoHinting,
+                                                   QFont::PreferVerticalHinting, QFont::PreferFullHinting}) {
+        QFont changed = desktop;
+        changed.setHintingPreference(hinting);
+        QApplication::setFont(changed);
+        QWidget widget;
+        widget.setFont(qtui::FontOf(dialogFont));
+        for (const bool bold : {false, true}) {
+            QFont drawn = widget.font();
+            drawn.setBold(bold);
+            for (const wchar_t* text : {L"$LogFile", L"$AttrDef", L"$Bitmap", L"$Extend", L"dir1", L"lit",
+                                        L"ROOT\\dir58\\subfolder_with_a_rather_long_name\\needle.txt"}) {
+                const int width = Backend().TextWidth(dialogFont, bold, text);
+                const QString shown = QString::fromStdWString(text);
+                EXPECT_EQ(QFontMetrics(drawn).elidedText(shown, Qt::ElideRight, width).toStdString(), shown.toStdString())
+                    << "hinting " << hinting << (bold ? " bold" : "") << ", width " << width;
+            }
+        }
+    }
+    QApplication::setFont(desktop);
+    DeleteObject(dialogFont);
 }
 
 // Counts the paints a widget gets.

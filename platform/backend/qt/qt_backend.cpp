@@ -12,7 +12,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <unordered_map>
@@ -194,10 +195,13 @@ std::wstring QtBackend::ShellIconName(const std::wstring& fileName, bool folder)
 
 int QtBackend::TextWidth(HFONT font, bool bold, const std::wstring& text)
 {
-    QFont drawn = FontOf(font);
+    // Measured as the widgets draw it: what the font leaves open comes from
+    // the desktop's font, and a fraction of a pixel counts as a whole one, or
+    // the widget would cut the text the model made room for.
+    QFont drawn = FontOf(font).resolve(QApplication::font());
     if (bold)
         drawn.setBold(true);
-    return QFontMetrics(drawn).horizontalAdvance(QString::fromStdWString(text));
+    return static_cast<int>(std::ceil(QFontMetricsF(drawn).horizontalAdvance(QString::fromStdWString(text))));
 }
 
 void QtBackend::WaitForInput(ui::Deadline deadline)
