@@ -617,6 +617,7 @@ TEST_F(QtTreeAndList, TheListScrollsSidewaysAndItsDividersMove)
     QWidget* view = nullptr;
     QWidget* headerView = nullptr;
     QScrollBar* bar = nullptr;
+    QImage unscrolled;
     auto width = [&](int column) { return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0)); };
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, at, headerView->mapToGlobal(at), button, held, Qt::NoModifier);
@@ -643,6 +644,23 @@ TEST_F(QtTreeAndList, TheListScrollsSidewaysAndItsDividersMove)
         EXPECT_EQ(bar->height(), look.barExtent);
         EXPECT_GE(bar->y(), look.headerHeight + look.pageRows * look.itemHeight);
         SaveScreenshot(view, "results_file_list_wide");
+        unscrolled = view->grab().toImage();
+        // Past the check boxes, into the first column.
+        for (int step = 0; step < 3; ++step)
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    });
+    scenario.Step([&] {
+        // A step sideways moves every row's drawing left by as much, the
+        // first column's texts with the rest.
+        const ui::ListLook look = ui::GetListLook(list);
+        ASSERT_GT(look.scrollX, 2 + 16 + 2);
+        ASSERT_LT(look.scrollX, 110 - 40);
+        const QImage scrolled = view->grab().toImage();
+        int differing = 0;
+        for (int y = look.headerHeight; y < look.headerHeight + 3 * look.itemHeight; ++y)
+            for (int x = 1; x + look.scrollX < look.viewWidth - 1; ++x)
+                differing += scrolled.pixel(x, y) != unscrolled.pixel(x + look.scrollX, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "pixels not moved with the scroll of " << look.scrollX;
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
     });
     scenario.Step([&] {
@@ -683,8 +701,8 @@ TEST_F(QtTreeAndList, TheListScrollsSidewaysAndItsDividersMove)
         send(QEvent::MouseButtonRelease, divider, Qt::LeftButton, Qt::NoButton);
     });
     scenario.Step([&] {
-        const QFontMetrics metrics(view->font());
-        const int text = metrics.horizontalAdvance(QString::fromWCharArray(kLongPath));
+        const int text =
+            static_cast<int>(std::ceil(QFontMetricsF(view->font()).horizontalAdvance(QString::fromWCharArray(kLongPath))));
         EXPECT_EQ(width(0), 2 + 16 + 2 + 2 * ui::kListFirstCellMargin + text);
         // The path is drawn whole now: its last letters are in its cell.
         const ui::ListRow row = ui::VisibleListRows(list).at(0);

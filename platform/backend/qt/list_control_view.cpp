@@ -108,9 +108,12 @@ void ListWidget::paintRow(QPainter& painter, const ui::ListRow& row, const ui::L
     const bool selected = (row.state & LVIS_SELECTED) != 0;
     const bool showSelection = selected && (hasFocus() || (WindowStyle(Window()) & LVS_SHOWSELALWAYS) != 0);
     const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled : hasFocus() ? QPalette::Active : QPalette::Inactive;
-    // The first cell's text starts after the check box and the icon.
-    const int textLeft = std::max({static_cast<int>(row.cells[0].left), static_cast<int>(row.stateIcon.right),
-                                   static_cast<int>(row.icon.right)});
+    // The first cell's text starts after the check box and the icon, where
+    // the row has them; a row scrolled sideways starts left of the view.
+    int textLeft = static_cast<int>(row.cells[0].left);
+    for (const RECT& before : {row.stateIcon, row.icon})
+        if (before.right > before.left)
+            textLeft = std::max(textLeft, static_cast<int>(before.right));
     QRect highlight = ToQRect(row.cells[0]);
     highlight.setLeft(textLeft);
     if ((look.extendedStyle & LVS_EX_FULLROWSELECT) != 0)
