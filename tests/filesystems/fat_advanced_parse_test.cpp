@@ -136,9 +136,11 @@ public:
 // A FAT32 partition and boot sector claiming 2 TiB on a disk of 4 MiB, in
 // a VHDX (whose block table reaches far past the disk) and in a dynamic
 // VHD: the search for tables reads the disk's 3 MiB of the volume once
-// and finds its two tables.
+// and finds its two tables. A disk of 16 GiB that stores the same 4 MiB
+// and leaves the rest a hole is searched in the time of what it stores:
+// the chunks it does not store are never read.
 template <typename Reader>
-void SearchTheClaimingDisk(const char* image)
+void SearchTheDisk(const char* image, const wchar_t* sizeText, std::uint64_t mostBytesRead)
 {
     SCOPED_TRACE(image);
     ByteCountingReader<Reader> reader;
@@ -146,20 +148,23 @@ void SearchTheClaimingDisk(const char* image)
     Fat32Class parser;
     reader.parser = &parser;
     parser.volume.startSector = 2048;
-    parser.volume.sizeText = L"2097150";
+    parser.volume.sizeText = sizeText;
     parser.InitVolume(&reader);
     parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
     const std::vector<INT64> found = parser.FindFatCandidates(3);
     EXPECT_EQ(found.size(), 2u);
-    EXPECT_LE(reader.bytes, std::uint64_t{3} << 20);
+    EXPECT_LE(reader.bytes, mostBytesRead);
     EXPECT_EQ(parser.stopRequested, 0);
 }
 
-TEST(FatCandidateTest, ASearchOfAVolumeClaimingMoreThanItsDiskReadsTheDiskOnly)
+TEST(FatCandidateTest, ASearchReadsOnlyWhatTheDiskStores)
 {
     ASSERT_FALSE(fixtures::Ensure("cut_disks.sh").empty());
-    SearchTheClaimingDisk<FileReadSeekVHDX>("fat32-claiming-disk.vhdx");
-    SearchTheClaimingDisk<FileReadSeekVHD>("fat32-claiming-disk.vhd");
+    SearchTheDisk<FileReadSeekVHDX>("fat32-claiming-disk.vhdx", L"2097150", std::uint64_t{3} << 20);
+    SearchTheDisk<FileReadSeekVHD>("fat32-claiming-disk.vhd", L"2097150", std::uint64_t{3} << 20);
+    // The stored block around the volume's start may be read whole.
+    SearchTheDisk<FileReadSeekVHDX>("fat32-sparse-disk.vhdx", L"16383", std::uint64_t{64} << 20);
+    SearchTheDisk<FileReadSeekVHD>("fat32-sparse-disk.vhd", L"16383", std::uint64_t{64} << 20);
 }
 
 // The advanced-options page's cluster list: the boot sector's sectors per
