@@ -15,6 +15,7 @@ bash "$root/tests/fixtures/ext_images.sh" "$fixtures"
 bash "$root/tests/fixtures/fat_images.sh" "$fixtures"
 bash "$root/tests/fixtures/carving_volumes.sh" "$fixtures"
 bash "$root/tests/fixtures/cut_disks.sh" "$fixtures"
+bash "$root/tests/fixtures/ext_crafted_tables.sh" "$fixtures"
 # HFS+ volumes come from the tests' own builder, a program of the plain
 # build (the fuzz build has no tests).
 hfsplus_tool=${HFSPLUS_FIXTURE_TOOL:-$root/build/release/tests/hfsplus_fixture_images}
@@ -64,6 +65,10 @@ linked=$corpus_root/ext_parser_fuzzer/linked-twice.seed
 cp "$fixtures/ext-tiny.raw" "$linked"
 printf '%s\n' "mkdir /d/e" "ln /d /d/e/back" "mkdir /tmpx" "mkdir /tmpx/dd" "mkdir /p" "ln /tmpx /p/x" \
   "unlink /tmpx" "ln /p/x /p/x/dd/loop" | PATH=$PATH:/usr/sbin:/sbin debugfs -w -f - "$linked" >/dev/null 2>&1
+# Groups that all name one inode table, and groups whose tables lie past
+# the volume.
+seed ext_parser_fuzzer "$fixtures/ext-shared-table.raw" $((4 << 20))
+seed ext_parser_fuzzer "$fixtures/ext-tables-past.raw" $((4 << 20))
 # The block areas of the tiny volume's inodes 12 to 15 (at 0x28 in each
 # 256-byte inode of the table at block 42), each followed by the volume.
 for inode in 12 13 14 15; do
@@ -89,6 +94,12 @@ seed fat_parser_fuzzer "$fixtures/fat16-seed.raw" $((1 << 20))
 if [[ -f $fixtures/hfsplus-tree.raw ]]; then
   seed hfsplus_parser_fuzzer "$fixtures/hfsplus-tree.raw" $((4 << 20))
   { printf '\x01'; tail -c +2 "$fixtures/hfsplus-tree.raw"; } >"$corpus_root/hfsplus_parser_fuzzer/deep.seed"
+  # A header, catalog extent and catalog header claiming terabytes, in both
+  # modes; the last catalog leaf in the volume's last block, for the deep
+  # scan.
+  seed hfsplus_parser_fuzzer "$fixtures/hfsplus-claiming.raw" $((4 << 20))
+  { printf '\x01'; tail -c +2 "$fixtures/hfsplus-claiming.raw"; } >"$corpus_root/hfsplus_parser_fuzzer/claiming-deep.seed"
+  { printf '\x01'; tail -c +2 "$fixtures/hfsplus-last-leaf.raw"; } >"$corpus_root/hfsplus_parser_fuzzer/last-leaf-deep.seed"
 else
   echo "no HFS+ seed volume: hfsplus_parser_fuzzer starts from an empty corpus" >&2
 fi
@@ -110,6 +121,11 @@ cmake --build "$build" --target carving_default_settings >/dev/null
 settings=$build/carving/FileSetting.txt
 cp "$settings" "$corpus_root/settings_file_fuzzer/default.seed"
 head -c $((4 * 173)) "$settings" >"$corpus_root/settings_file_fuzzer/four-records.seed"
+# The same four records, the first with an approximate size of -5 (its
+# eight bytes at 0x35).
+cp "$corpus_root/settings_file_fuzzer/four-records.seed" "$corpus_root/settings_file_fuzzer/negative-size.seed"
+printf '\xfb\xff\xff\xff\xff\xff\xff\xff' |
+  dd of="$corpus_root/settings_file_fuzzer/negative-size.seed" bs=1 seek=$((0x35)) conv=notrunc status=none
 for volume in carving-fat32 carving-ext4; do
   { printf '\x1f\x02\x00\x00'; head -c $((4 << 20)) "$fixtures/$volume.raw"; } \
     >"$corpus_root/carving_scan_fuzzer/$volume.seed"

@@ -387,16 +387,7 @@ TEST(HfsPlusDeepScanTest, TheLastNodeOfTheVolumeIsScanned)
     // block of a whole-MiB volume; 1, that node in one block beyond.
     for (std::uint32_t extraBlocks : {0u, 1u}) {
         SCOPED_TRACE(extraBlocks);
-        std::vector<std::uint8_t> bytes = built.bytes;
-        bytes.resize(bytes.size() + std::size_t{extraBlocks} * blockSize);
-        const std::uint32_t totalBlocks = static_cast<std::uint32_t>(bytes.size() / blockSize);
-        put32(bytes, 1024 + 0x2C, totalBlocks);
-        const std::uint64_t from = built.CatalogNodeOffset(leaf);
-        const std::uint64_t to = std::uint64_t{totalBlocks - 1} * blockSize;
-        std::copy_n(built.bytes.begin() + static_cast<std::ptrdiff_t>(from), blockSize,
-                    bytes.begin() + static_cast<std::ptrdiff_t>(to));
-        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), blockSize, 0);
-        ParsedVolume v(bytes, kScanModeDeep);
+        ParsedVolume v(hfsplus_fixture::LastLeafInTheLastBlock(volume, extraBlocks), kScanModeDeep);
         ASSERT_TRUE(v.parsed);
         for (std::uint32_t cnid : moved)
             EXPECT_NE(v.parser.Find(cnid), nullptr) << cnid;

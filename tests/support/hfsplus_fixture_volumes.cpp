@@ -1,5 +1,6 @@
 #include "hfsplus_fixture_volumes.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace hfsplus_fixture {
@@ -156,6 +157,24 @@ Volume Build(const std::string& name)
     }
     m.Finish();
     return v;
+}
+
+std::vector<std::uint8_t> LastLeafInTheLastBlock(const Volume& volume, std::uint32_t extraBlocks)
+{
+    const hfsplus_image::BuiltVolume& built = volume.built;
+    const std::uint32_t blockSize = built.geometry.blockSize;
+    std::vector<std::uint8_t> bytes = built.bytes;
+    bytes.resize(bytes.size() + std::size_t{extraBlocks} * blockSize);
+    const auto totalBlocks = static_cast<std::uint32_t>(bytes.size() / blockSize);
+    // The header's total blocks, big-endian at 0x2C.
+    for (int i = 0; i < 4; ++i)
+        bytes.at(1024 + 0x2C + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(totalBlocks >> (24 - 8 * i));
+    const std::uint64_t from = built.CatalogNodeOffset(built.catalogLeaves.back());
+    const std::uint64_t to = std::uint64_t{totalBlocks - 1} * blockSize;
+    std::copy_n(built.bytes.begin() + static_cast<std::ptrdiff_t>(from), blockSize,
+                bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), blockSize, 0);
+    return bytes;
 }
 
 hfsplus_image::BuiltVolume BuildLarge(std::uint32_t files)

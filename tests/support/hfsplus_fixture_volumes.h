@@ -41,6 +41,13 @@ struct Volume {
 std::vector<std::string> VolumeNames();
 Volume Build(const std::string& name);
 
+// The bytes of `volume` (the "tree" volume, whose catalog nodes are its
+// blocks) with `extraBlocks` more blocks at its end, its last catalog leaf
+// moved into its last block (the leaf's own block zeroed) and the header's
+// block count the new size: a scan that stops before the volume's last
+// node misses that leaf's records.
+std::vector<std::uint8_t> LastLeafInTheLastBlock(const Volume& volume, std::uint32_t extraBlocks);
+
 // Many files in many folders, for measurements: `files` files of 1 to
 // 64 KiB in folders of 100.
 hfsplus_image::BuiltVolume BuildLarge(std::uint32_t files);
