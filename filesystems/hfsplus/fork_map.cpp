@@ -61,6 +61,12 @@ bool ForkMap::VolumeOffset(UINT64 offset, UINT64& volumeOffset) const
     return true;
 }
 
+UINT64 ForkMap::RunBytesFrom(UINT64 offset) const
+{
+    const MappedRun* run = m_blockSize != 0 ? runAt(offset / m_blockSize) : nullptr;
+    return run != nullptr ? (run->vcn + run->count) * m_blockSize - offset : 0;
+}
+
 bool ForkMap::Read(VolumeRangeReader& volume, UINT64 offset, BYTE* out, std::size_t length) const
 {
     bool ok = true;

@@ -38,6 +38,9 @@ public:
     bool Read(VolumeRangeReader& volume, UINT64 offset, BYTE* out, std::size_t length) const;
     // The volume byte offset of a fork byte; false when it is not mapped.
     bool VolumeOffset(UINT64 offset, UINT64& volumeOffset) const;
+    // Fork bytes from `offset` to the end of the run that maps it, which
+    // lie one after another on the volume; 0 when it is not mapped.
+    UINT64 RunBytesFrom(UINT64 offset) const;
 
 private:
     const MappedRun* runAt(UINT64 fileBlock) const;

@@ -65,6 +65,18 @@ void HFSP::WalkBTree(const ForkMap& fork, UINT64 nodeSize, UINT64 totalNodes, st
             break;
         if (j % kUnitsPerClockCheck == 0 && throttle.Due())
             ReportProgressPosition(j * unitsPerNode);
+        // Nodes the image does not store read as zeros and hold no
+        // records: the walk goes on where the image stores data again, in
+        // the same run of the fork, so a B-tree file that claims far more
+        // than the image holds takes the time of its data.
+        UINT64 at = 0;
+        if (fork.VolumeOffset(j * nodeSize, at)) {
+            const UINT64 unstored = std::min(m_volume.SkipUnstored(at) - at, fork.RunBytesFrom(j * nodeSize));
+            if (unstored >= nodeSize) {
+                j += unstored / nodeSize - 1;
+                continue;
+            }
+        }
         const BYTE* bytes = window.Get(m_volume, fork, j * nodeSize, static_cast<std::size_t>(nodeSize));
         const ByteView node(bytes, static_cast<std::size_t>(nodeSize));
         const HfsNodeDescriptor d = DecodeNodeDescriptor(node);

@@ -443,7 +443,8 @@ TEST(HfsPlusDeepScanTest, BlocksTheImageDoesNotStoreArePassedOver)
 
 // A VHDX (and the same disk as a dynamic VHD) of 4 MiB whose HFS+ volume
 // header, catalog extent and catalog header claim terabytes: the standard
-// walk reads within the disk, a few hundred times, and lists every entry.
+// walk reads within the disk, a few hundred times, and lists every entry;
+// so it does on a disk that claims as much as the volume.
 TEST(HfsPlusClaimedDiskTest, TheStandardWalkEndsAtTheDisksEnd)
 {
     ASSERT_FALSE(EnsureImages().empty());
@@ -466,6 +467,16 @@ TEST(HfsPlusClaimedDiskTest, TheStandardWalkEndsAtTheDisksEnd)
         HFSP parser;
         StopAfterReads<FileReadSeekVHD> reader(parser, kReadLimit);
         check(reader, parser, "hfsplus-claiming.vhd");
+    }
+    // The same volume on a disk that claims the 16 TiB its header claims
+    // (a dynamic disk's size costs nothing) but stores 4 MiB: the walk
+    // passes over the catalog nodes the disk does not store instead of
+    // reading a terabyte of zeros.
+    {
+        const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(fixtures::Path("hfsplus-claiming.raw"));
+        HFSP parser;
+        StopAfterReads<MemoryDiskReader> reader(parser, kReadLimit, bytes, std::uint64_t{0xFFFFFFFF} * 4096);
+        check(reader, parser, "hfsplus-claiming.raw");
     }
 }
 
