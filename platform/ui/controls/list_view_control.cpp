@@ -118,6 +118,9 @@ int dividerAt(HeaderState& h, LONG x)
     return after >= 0 ? after : before;
 }
 
+// The divider under a mouse message's point, or -1.
+int dividerUnder(HeaderState& h, LPARAM lParam) { return dividerAt(h, static_cast<SHORT>(LOWORD(lParam))); }
+
 // Sets a column's width and tells the header's parent, as HDM_SETITEMW
 // does.
 void setHeaderWidth(HWND window, int index, int width)
@@ -251,7 +254,7 @@ LRESULT HeaderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         HeaderState* h = headerOf(window);
         const LONG x = static_cast<SHORT>(LOWORD(lParam));
-        if (const int divider = dividerAt(*h, x); divider >= 0) {
+        if (const int divider = dividerUnder(*h, lParam); divider >= 0) {
             // The parent may refuse the drag.
             if (notifyTrack(window, HDN_BEGINTRACKW, divider) != 0)
                 return 0;
@@ -294,7 +297,7 @@ LRESULT HeaderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK: {
         if (!AcceptsInput(window))
             return 0;
-        const int divider = dividerAt(*headerOf(window), static_cast<SHORT>(LOWORD(lParam)));
+        const int divider = dividerUnder(*headerOf(window), lParam);
         if (divider < 0)
             return 0;
         NMHEADERW nm;
