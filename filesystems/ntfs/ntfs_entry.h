@@ -6,9 +6,17 @@
 
 #include <array>
 
+// The small fields lie together and the wide ones after them, so an entry
+// takes little padding: a volume of a million files keeps a million of them.
 struct NtfsEntry {
     // The record's first four bytes ("FILE" for a valid record).
     std::array<char, 4> sig{};
+    // Record header flags; bit 0 clear: a deleted file.
+    UINT16 recordFlags = 0;
+    // 'D' for a directory, 0 otherwise.
+    char kind = 0;
+    // 1 when the entry hangs under ORPHAN_ENTRY.
+    BYTE orphan = 0;
     // Byte offset of the record in the volume.
     UINT64 recordPos = 0;
     // The file name; empty when the record has no $FILE_NAME.
@@ -17,14 +25,8 @@ struct NtfsEntry {
     INT64 parent = 0;
     // Allocated size from $FILE_NAME.
     UINT64 allocSize = 0;
-    // Record header flags; bit 0 clear: a deleted file.
-    UINT16 recordFlags = 0;
-    // 'D' for a directory, 0 otherwise.
-    char kind = 0;
     // The entry's own index in `entries`.
     INT64 self = 0;
-    // 1 when the entry hangs under ORPHAN_ENTRY.
-    BYTE orphan = 0;
     // Indices of the first child and the next sibling; 0 or negative: none.
     INT64 firstChild = 0;
     INT64 nextSibling = 0;
