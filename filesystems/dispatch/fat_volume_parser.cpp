@@ -148,15 +148,14 @@ CString FatVolumeParser::SizeText(LPARAM data)
     return entry != nullptr ? Fat32Class::GetSizeText(*entry) : CString();
 }
 
-// The file takes the name of its copy in resultEntries, without blanks at
-// either end, and keeps it so.
+// The file takes the entry's name without blanks at either end; the tree
+// keeps the name as it is.
 bool FatVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* savedPath)
 {
     const FatEntry* entry = EntryOf(data);
-    const auto index = entry != nullptr ? static_cast<std::size_t>(entry - m_parser->entries.data()) : 0;
-    if (entry == nullptr || index >= m_parser->resultEntries.size())
+    if (entry == nullptr)
         return false;
-    CString& name = m_parser->resultEntries[index].name;
+    CString name = entry->name;
     name.Trim();
     // The folder is used as it is: on Linux blanks at its end are part of
     // its name.
@@ -180,10 +179,7 @@ SaveRole FatVolumeParser::SaveRoleOf(LPARAM data)
 INT64 FatVolumeParser::SaveSizeBytes(LPARAM data)
 {
     const FatEntry* entry = EntryOf(data);
-    const auto index = entry != nullptr ? static_cast<std::size_t>(entry - m_parser->entries.data()) : 0;
-    if (entry == nullptr || index >= m_parser->resultEntries.size())
-        return 0;
-    return m_parser->resultEntries[index].size;
+    return entry != nullptr ? entry->size : 0;
 }
 
 // A short directory name is padded with blanks to 11 characters; a
@@ -214,6 +210,4 @@ void FatVolumeParser::Rename(LPARAM data, const CString& name)
         return;
     const auto index = static_cast<std::size_t>(entry - m_parser->entries.data());
     m_parser->entries[index].name = name;
-    if (index < m_parser->resultEntries.size())
-        m_parser->resultEntries[index].name = name;
 }

@@ -512,13 +512,13 @@ unsigned FatParser::FollowScannedChain(ScannedWalk& walk, UINT32 firstCluster, U
     return walked;
 }
 
-std::vector<FatEntry> FatParser::BuildFromScannedEntries()
+void FatParser::BuildFromScannedEntries()
 {
     using namespace fat_slot;
     entries.clear();
     const bool fat32 = Width() == FatWidth::Fat32;
     if (!boot.Valid() || !m_tableAttached)
-        return entries;
+        return;
     ScannedWalk walk;
     PendingName pending;
     ReadAheadWindow window(64 * 1024);
@@ -586,7 +586,6 @@ std::vector<FatEntry> FatParser::BuildFromScannedEntries()
         if (first != kEmpty)
             RecordScanned(std::move(entry), at);
     }
-    return entries;
 }
 
 void FatParser::ParseAdvanced(INT64 candidate, BYTE chosenSectorsPerCluster)
@@ -598,14 +597,13 @@ void FatParser::ParseAdvanced(INT64 candidate, BYTE chosenSectorsPerCluster)
     // starts.
     ReadBootSector();
     entries.clear();
-    resultEntries.clear();
     if (chosenSectorsPerCluster == 0)
         return;
     UseAdvancedGeometry(chosenSectorsPerCluster);
     ReadFatAt(candidate);
     ScanDirectoryEntries();
     SetStatusText(L"Maintaining directory Structure in AdvanceScanning");
-    resultEntries = BuildFromScannedEntries();
+    BuildFromScannedEntries();
     SetStatusText(Width() == FatWidth::Fat16 ? L"Maintaining Tree Structure for Tree Control"
                                              : L"Maintaining TreeStructure for Tree Control");
     LinkEntries();

@@ -181,12 +181,12 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
     return true;
 }
 
-std::vector<FatEntry> FatParser::WalkRootDirectory()
+void FatParser::WalkRootDirectory()
 {
     entries.clear();
     m_visitedClusters.clear();
     if (rootDirBuffer.size() < fat_slot::kBytes)
-        return entries;
+        return;
     // The root's own clusters are never walked again as a sub-directory.
     m_visitedClusters.insert(m_rootClusters.begin(), m_rootClusters.end());
 
@@ -202,7 +202,6 @@ std::vector<FatEntry> FatParser::WalkRootDirectory()
             stack.pop_back();
     }
     rootDirBuffer.clear();
-    return entries;
 }
 
 void FatParser::LinkEntries()

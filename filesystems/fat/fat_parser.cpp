@@ -110,7 +110,7 @@ bool FatParser::ParseStandard()
     ReadRootDirectory();
     SetStatusText(m_width == FatWidth::Fat16 ? L"Finding Fat16 File And Directory entries recursively...."
                                              : L"Finding Fat32 File And Directory entries recursively....");
-    resultEntries = WalkRootDirectory();
+    WalkRootDirectory();
     SetStatusText(L"maintaining tree Structure in vector...");
     LinkEntries();
     SetStatusText(L"Creating Tree Structure....");

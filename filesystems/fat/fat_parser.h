@@ -6,8 +6,7 @@
 //
 // Calling order of a standard parse: InitVolume; ReadBootSector; the
 // allocation table (Fat16Class::ReadFat; FAT32 takes it with its root
-// directory); ReadRootDirectory; WalkRootDirectory, whose copy becomes
-// resultEntries; LinkEntries; FillTree.
+// directory); ReadRootDirectory; WalkRootDirectory; LinkEntries; FillTree.
 #pragma once
 
 #include "fat_boot_sector.h"
@@ -40,9 +39,6 @@ public:
     // The walk's records in the order built. The links and the tree items'
     // data point into it, so it does not change once LinkEntries has run.
     std::vector<FatEntry> entries;
-    // The same records at the same indices, without links: the names the
-    // folder save and the recycle-bin pass read and write by `self`.
-    std::vector<FatEntry> resultEntries;
     // The root directory's slots, read by ReadRootDirectory and released
     // at the end of the root walk.
     std::vector<BYTE> rootDirBuffer;
@@ -58,7 +54,7 @@ public:
     bool InitVolume(readWriteInterface* imageReader);
     bool ReadBootSector();
     bool ReadRootDirectory();
-    std::vector<FatEntry> WalkRootDirectory();
+    void WalkRootDirectory();
     void LinkEntries();
     void FillTree();
 
@@ -114,7 +110,7 @@ public:
     // Records from the scanned slots: every directory found is walked,
     // and an entry no walk reached is a child of the root when it lies
     // within the root's first cluster, else of "ORPHAN ENTRY".
-    std::vector<FatEntry> BuildFromScannedEntries();
+    void BuildFromScannedEntries();
 
     std::vector<UINT64> scannedSlots;
     // Raised by each advanced parse; while non-zero the user's geometry
