@@ -138,6 +138,12 @@ bool HfsPlusVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* 
     return entry != nullptr && m_parser->SaveFile(folder, *entry, savedPath);
 }
 
+bool HfsPlusVolumeParser::PlanSaveReads(LPARAM data, ReadAheadPlan& plan)
+{
+    const HfspEntry* entry = EntryOf(data);
+    return entry == nullptr || m_parser->PlanSaveReads(*entry, plan);
+}
+
 CString HfsPlusVolumeParser::SaveFolderName(const ChildItem& child)
 {
     CString name = child.name;

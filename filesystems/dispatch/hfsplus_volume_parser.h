@@ -32,6 +32,10 @@ public:
     // A folder is saved under its name trimmed at both ends, as a file is.
     CString SaveFolderName(const ChildItem& child) override;
     bool SaveWritesFile(LPARAM data) override;
+    // A folder's files list from the highest CNID down, against the order
+    // their data was laid down in: their reads are told ahead.
+    VolumeRangeReader* SaveReadVolume() override { return &m_parser->Volume(); }
+    bool PlanSaveReads(LPARAM data, ReadAheadPlan& plan) override;
 
     // The record behind an item's data: the data is a CNID, looked up in
     // the parser's CNID map (a node-based map that does not change after

@@ -101,6 +101,10 @@ public:
     // created) or when the file could not be written whole. `savedPath`
     // gets the path, also for an entry without data (no file is made).
     bool SaveFile(const CString& folder, const HfspEntry& entry, CString* savedPath = nullptr);
+    // Adds to `plan` the stretches of the volume SaveFile reads for the
+    // entry; false, adding nothing, when they would pass its budget.
+    bool PlanSaveReads(const HfspEntry& entry, ReadAheadPlan& plan) const;
+    VolumeRangeReader& Volume() { return m_volume; }
 
     // The tree's order without the tree: the entries FillTree puts under
     // the root item, and an entry's children in link order.

@@ -60,6 +60,17 @@ HFSP::FileTimes HFSP::GetFileTimes(const HfspEntry& entry) const
     return times;
 }
 
+bool HFSP::PlanSaveReads(const HfspEntry& entry, ReadAheadPlan& plan) const
+{
+    if (!HasData(entry))
+        return true;
+    const ForkMap fork = DataFork(entry);
+    RunFileLayout layout;
+    layout.unitBytes = blockSize;
+    layout.dataSize = std::min(entry.logicalSize, m_volume.End());
+    return PlanRunReads(layout, fork.Runs(), plan);
+}
+
 bool HFSP::SaveFile(const CString& folder, const HfspEntry& entry, CString* savedPath)
 {
     CString name = entry.name;

@@ -133,6 +133,56 @@ TEST_P(HfsPlusParserTest, SavesEveryFileAsIcatReadsItWithItsDates)
     }
 }
 
+// A reader that notes what it is told will be read.
+class HintNotingReader : public MemoryDiskReader {
+public:
+    using MemoryDiskReader::MemoryDiskReader;
+    void WillRead(INT64 offset, UINT64 length) override { told.emplace_back(offset, length); }
+    std::vector<std::pair<INT64, UINT64>> told;
+};
+
+// A folder lists its files from the highest CNID down, against the order
+// their data was laid down in: a folder's save tells the image ahead of
+// every block of data it reads, and the files come out whole.
+TEST_P(HfsPlusParserTest, AFolderSaveTellsTheImageAheadOfEveryFilesData)
+{
+    HintNotingReader reader(m_volume.built.bytes);
+    HFSP parser;
+    ASSERT_TRUE(Parse(parser, reader, kScanModeStandard, SizeText(m_volume.built.bytes.size())));
+    HfsPlusVolumeParser adaptor(parser);
+    fixtures::TempDir out("hfsplus-ahead");
+    const CString top(Utf8ToWide(out.path()));
+    adaptor.Frame().outputNames.BeginSave(top);
+    const FolderSaveCounts counts = DumpFolder(adaptor, VolumeBuilder::kRootCnid, top, nullptr);
+    adaptor.Frame().outputNames.EndSave();
+    EXPECT_EQ(counts.failed, 0);
+    ASSERT_FALSE(reader.told.empty());
+    const auto toldAhead = [&](UINT64 offset, UINT64 length) {
+        for (const auto& [at, bytes] : reader.told) {
+            if (static_cast<UINT64>(at) <= offset && offset + length <= static_cast<UINT64>(at) + bytes)
+                return true;
+        }
+        return false;
+    };
+    std::size_t planned = 0;
+    for (const auto& [cnid, entry] : parser.entries) {
+        if (!HFSP::HasData(entry) || parser.Find(entry.parentCNID) == nullptr)
+            continue;
+        UINT64 left = entry.logicalSize;
+        const ForkMap fork = parser.DataFork(entry);
+        for (const MappedRun& run : fork.Runs()) {
+            if (left == 0)
+                break;
+            const UINT64 bytes =
+                std::min(run.count * parser.blockSize, (left + parser.blockSize - 1) / parser.blockSize * parser.blockSize);
+            EXPECT_TRUE(toldAhead(run.lcn * parser.blockSize, bytes)) << Utf8(entry.name) << " at block " << run.lcn;
+            left -= std::min(left, bytes);
+            ++planned;
+        }
+    }
+    EXPECT_GT(planned, 0u);
+}
+
 // Deep mode: every folder under ORPHAN_ENTRY (the highest CNID first),
 // every file under the last folder before it in CNID order, the files of
 // the root folder also at the top; each file saved whole.
