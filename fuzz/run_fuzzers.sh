@@ -104,6 +104,21 @@ else
   echo "no HFS+ seed volume: hfsplus_parser_fuzzer starts from an empty corpus" >&2
 fi
 seed fat_parser_fuzzer "$fixtures/fat32-seed.raw" $((2 << 20))
+# Deeply nested folders, each claiming a stretch of clusters it does not
+# fill, from the walk tests' builder (a program of the plain build), for
+# the standard and the advanced walks.
+nested_tool=${NESTED_FOLDER_SEED_TOOL:-$root/build/release/tests/nested_folder_seeds}
+if [[ -x $nested_tool ]]; then
+  nested=$build/nested-folders
+  mkdir -p "$nested" "$corpus_root/exfat_parser_fuzzer"
+  "$nested_tool" "$nested/fat32-nested-folders.raw" "$nested/exfat-nested-folders.raw"
+  seed fat_parser_fuzzer "$nested/fat32-nested-folders.raw" $((2 << 20))
+  seed exfat_parser_fuzzer "$nested/exfat-nested-folders.raw" $((2 << 20))
+  advanced_seed '\x01\x00' "$nested/fat32-nested-folders.raw" $((2 << 20))
+  advanced_seed '\x02\x00' "$nested/exfat-nested-folders.raw" $((2 << 20))
+else
+  echo "no nested-folder seeds: build the plain build's nested_folder_seeds first" >&2
+fi
 # A "$I" file of each version: version, size and time, then the path (a
 # 520-byte field in version 1, a length in characters first in version 2).
 mkdir -p "$corpus_root/recycle_info_fuzzer"

@@ -329,6 +329,9 @@ struct Fat64Class::AdvancedWalk {
     // Positions of the sets already made into records.
     std::unordered_set<UINT64> sets;
     UINT64 rootEnd = 0;
+    // The bytes of the directories the walk holds at once, within
+    // kFolderWalkBudgetBytes.
+    UINT64 held = 0;
 };
 
 void Fat64Class::RecordScanned(ExFatEntry entry, UINT64 position, UINT64 rootEnd)
@@ -357,10 +360,13 @@ void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& dire
                                           : ReadChain(m_table, directory.firstCluster, limit);
     // A cluster walked before (this directory met again, or a loop) is not
     // walked again.
-    const std::vector<BYTE> stream = ReadDirectory(chain);
+    // Past the walk's budget a directory is listed but not read.
+    const HeldFolder folder = ReadDirectory(chain, kFolderWalkBudgetBytes - walk.held);
+    const std::vector<BYTE>& stream = folder.bytes;
+    walk.held += stream.size();
     std::vector<UINT64> clusterStarts;
-    for (const ClusterRun& run : chain.runs) {
-        for (UINT32 i = 0; i < run.count && clusterStarts.size() * bytesPerCluster < stream.size(); ++i)
+    for (const ClusterRun& run : folder.clusters) {
+        for (UINT32 i = 0; i < run.count; ++i)
             clusterStarts.push_back(ClusterOffset(UINT64{run.first} + i));
     }
     const ByteView area(stream.data(), stream.size());
@@ -389,6 +395,7 @@ void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& dire
         if (entries.size() != before && IsExFatDirectory(record.attributes) && depth < kDeepestWalk)
             WalkScannedDirectory(walk, entries.back(), entries.back().self, depth + 1);
     }
+    walk.held -= stream.size();
 }
 
 void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFatStart)
@@ -406,7 +413,7 @@ void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFa
     m_table = AllocationTable(m_volume, fatOffset, (UINT64{clusterCount} + 2) * 4, clusterCount,
                               AllocationTableFormat::ExFat());
     m_bitmap = AllocationBitmap();
-    m_walkedClusters = BoundedWalk(UINT64{clusterCount} + 1);
+    m_walkedClusters.Clear();
     AdvancedWalk walk;
     ReadAheadWindow window(64 * 1024);
     for (const UINT64 position : foundSets) {

@@ -167,26 +167,23 @@ std::vector<MappedRun> Fat64Class::DataRuns(const ExFatEntry& entry, bool& whole
     return runs;
 }
 
-std::vector<BYTE> Fat64Class::ReadDirectory(const ClusterChain& clusters)
+HeldFolder Fat64Class::ReadDirectory(const ClusterChain& clusters, UINT64 room)
 {
-    std::vector<BYTE> stream;
+    std::vector<ClusterRun> own;
     const UINT64 end = m_volume.End();
     for (const ClusterRun& run : clusters.runs) {
         // The clusters of the run not walked before, up to the first that
         // was (or that lies past the volume's end).
-        UINT64 taken = 0;
-        while (taken < run.count && ClusterOffset(run.first + taken) + bytesPerCluster <= end &&
-               m_walkedClusters.Visit(run.first + taken))
-            ++taken;
-        if (taken > 0) {
-            const std::size_t at = stream.size();
-            stream.resize(at + static_cast<std::size_t>(taken * bytesPerCluster));
-            m_volume.Read(ClusterOffset(run.first), stream.data() + at, static_cast<std::size_t>(taken * bytesPerCluster));
-        }
+        UINT64 inside = 0;
+        if (bytesPerCluster != 0 && ClusterOffset(run.first) < end)
+            inside = std::min<UINT64>(run.count, (end - ClusterOffset(run.first)) / bytesPerCluster);
+        const UINT64 taken = m_walkedClusters.Take(run.first, inside);
+        if (taken > 0)
+            own.push_back({run.first, static_cast<UINT32>(taken)});
         if (taken < run.count)
             break;
     }
-    return stream;
+    return ReadFolderClusters(m_volume, {heapOffset, bytesPerCluster}, own, room);
 }
 
 ExFatEntry Fat64Class::RootRecordFrom(const ExFatEntry& firstSet)
@@ -203,13 +200,15 @@ bool Fat64Class::ReadRootCluster()
 {
     m_rootDirectory.clear();
     // Every cluster at most once in a parse.
-    m_walkedClusters = BoundedWalk(UINT64{clusterCount} + 1);
+    m_walkedClusters.Clear();
     if (bytesPerCluster == 0 || !m_table.ValidCluster(rootCluster))
         return false;
     // The root keeps no length: its chain runs to its end (to its first
     // cluster only with the drive formatted).
     m_rootDirectory =
-        ReadDirectory(ReadChain(m_table, rootCluster, DriveFormatted() ? 1 : largestDirectoryClusters(bytesPerCluster)));
+        ReadDirectory(ReadChain(m_table, rootCluster, DriveFormatted() ? 1 : largestDirectoryClusters(bytesPerCluster)),
+                      kFolderWalkBudgetBytes)
+            .bytes;
     FindBitmap(m_rootDirectory);
     return true;
 }
@@ -231,6 +230,8 @@ void Fat64Class::WalkRootDirectory()
     std::vector<Level> levels;
     levels.push_back(Level{kRootRecord, std::move(m_rootDirectory), 0, {}});
     m_rootDirectory.clear();
+    // The bytes of the streams the levels hold, within the walk's budget.
+    UINT64 held = levels.back().stream.size();
 
     while (!levels.empty()) {
         Level& level = levels.back();
@@ -240,6 +241,7 @@ void Fat64Class::WalkRootDirectory()
             ++level.slot;
         // Records are numbered in 32 bits.
         if (level.slot >= slots || entries.size() >= UINT32{0xFFFFFFFF}) {
+            held -= std::min<UINT64>(held, level.stream.size());
             levels.pop_back();
             continue;
         }
@@ -265,8 +267,10 @@ void Fat64Class::WalkRootDirectory()
             }
         }
         entries.push_back(std::move(record));
-        std::vector<BYTE> stream = ReadDirectory(DirectoryClusters(entries.back()));
+        // Past the walk's budget a directory is listed but not read.
+        std::vector<BYTE> stream = ReadDirectory(DirectoryClusters(entries.back()), kFolderWalkBudgetBytes - held).bytes;
         const UINT32 self = entries.back().self;
+        held += stream.size();
         // `level` is not used past this point: the push may move it.
         if (!stream.empty())
             levels.push_back(Level{self, std::move(stream), 0, {}});

@@ -15,7 +15,7 @@
 #include "exfat_entry.h"
 
 #include "filesystems/common/allocation_table.h"
-#include "filesystems/common/bounded_walk.h"
+#include "filesystems/common/directory_clusters.h"
 #include "filesystems/common/file_details.h"
 #include "filesystems/common/mapped_run.h"
 #include "filesystems/common/parser_frame.h"
@@ -169,9 +169,10 @@ private:
     // The entry's clusters, at most `limit` of them: its chain, or the
     // clusters from its first on.
     ClusterChain EntryClusters(const ExFatEntry& entry, UINT64 limit);
-    // The directory's clusters read in order into one stream; a cluster
-    // walked before (by this or another directory) ends it.
-    std::vector<BYTE> ReadDirectory(const ClusterChain& clusters);
+    // The directory's clusters read in order into one stream held within
+    // `room` bytes (see ReadFolderClusters); a cluster walked before (by
+    // this or another directory) or past the volume's end ends it.
+    HeldFolder ReadDirectory(const ClusterChain& clusters, UINT64 room);
 
     VolumeRangeReader m_volume;
     AllocationTable m_table;
@@ -182,5 +183,5 @@ private:
     // The root directory's stream, read by ReadRootCluster.
     std::vector<BYTE> m_rootDirectory;
     // Directory clusters already walked in this parse.
-    BoundedWalk m_walkedClusters{0};
+    ClusterRangeSet m_walkedClusters;
 };

@@ -47,37 +47,29 @@ struct FatParser::DirectoryFrame {
     CString pendingName;
 };
 
-std::vector<BYTE> FatParser::ReadDirectory(UINT32 firstCluster)
+std::vector<BYTE> FatParser::ReadDirectory(UINT32 firstCluster, UINT64 room)
 {
     std::vector<BYTE> bytes;
-    if (!m_tableAttached || !m_table.ValidCluster(firstCluster) || m_visitedClusters.count(firstCluster) != 0)
+    if (!m_tableAttached || !m_table.ValidCluster(firstCluster) || m_visitedClusters.Take(firstCluster, 1) == 0)
         return bytes;
-    m_visitedClusters.insert(firstCluster);
     // With the drive formatted the table no longer holds the directory's
     // chain: only its first cluster is its own.
     const UINT64 bound = DriveFormatted() ? 1 : std::max<UINT64>(1, kMaxDirectoryBytes / boot.clusterBytes);
     const ClusterChain chain = ReadChain(m_table, firstCluster, bound);
     // A cluster walked before (by another directory, or earlier in this
     // chain) ends the chain there.
-    ClusterChain own;
-    bool ended = false;
-    for (std::size_t r = 0; r < chain.runs.size() && !ended; ++r) {
+    std::vector<ClusterRun> own;
+    for (std::size_t r = 0; r < chain.runs.size(); ++r) {
         const ClusterRun& run = chain.runs[r];
-        UINT32 taken = 0;
-        while (taken < run.count) {
-            const UINT32 cluster = run.first + taken;
-            if (own.clusters + taken != 0 && !m_visitedClusters.insert(cluster).second) {
-                ended = true;
-                break;
-            }
-            ++taken;
-        }
-        if (taken != 0) {
-            own.runs.push_back({run.first, taken});
-            own.clusters += taken;
-        }
+        // The first cluster was taken above.
+        const UINT64 skip = r == 0 ? 1 : 0;
+        const UINT64 taken = skip + m_visitedClusters.Take(UINT64{run.first} + skip, run.count - skip);
+        if (taken != 0)
+            own.push_back({run.first, static_cast<UINT32>(taken)});
+        if (taken < run.count)
+            break;
     }
-    ReadClusters(own, bytes);
+    bytes = ReadFolderClusters(m_volume, Geometry(), own, room).bytes;
     // A directory begins with its "." slot; clusters that do not are no
     // directory of this volume (any more).
     if (bytes.empty() || bytes[fat_slot::kName] != fat_slot::kDot)
@@ -163,9 +155,11 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
             entries.push_back(entry);
             if (StopRequested())
                 continue;
-            std::vector<BYTE> bytes = ReadDirectory(cluster);
+            // Past the walk's budget a directory is listed but not read.
+            std::vector<BYTE> bytes = ReadDirectory(cluster, kFolderWalkBudgetBytes - m_heldFolderBytes);
             if (bytes.empty())
                 continue;
+            m_heldFolderBytes += bytes.size();
             DirectoryFrame child;
             child.self = entry.self;
             child.bytes = std::move(bytes);
@@ -184,11 +178,12 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
 void FatParser::WalkRootDirectory()
 {
     entries.clear();
-    m_visitedClusters.clear();
+    m_visitedClusters.Clear();
     if (rootDirBuffer.size() < fat_slot::kBytes)
         return;
     // The root's own clusters are never walked again as a sub-directory.
-    m_visitedClusters.insert(m_rootClusters.begin(), m_rootClusters.end());
+    for (const ClusterRun& run : m_rootClusters)
+        m_visitedClusters.Take(run.first, run.count);
 
     FatEntry dummy = FatEntryFromSlot(ByteView(rootDirBuffer.data(), fat_slot::kBytes));
     dummy.name = kDummyEntryName;
@@ -197,10 +192,14 @@ void FatParser::WalkRootDirectory()
     std::vector<DirectoryFrame> stack(1);
     stack.back().root = true;
     stack.back().bytes = std::move(rootDirBuffer);
+    m_heldFolderBytes = std::min<UINT64>(stack.back().bytes.size(), kFolderWalkBudgetBytes);
     while (!stack.empty()) {
-        if (WalkFrame(stack))
+        if (WalkFrame(stack)) {
+            m_heldFolderBytes -= std::min<UINT64>(stack.back().bytes.size(), m_heldFolderBytes);
             stack.pop_back();
+        }
     }
+    m_heldFolderBytes = 0;
     rootDirBuffer.clear();
 }
 

@@ -62,19 +62,6 @@ void FatParser::AttachTable()
     m_tableAttached = true;
 }
 
-bool FatParser::ReadClusters(const ClusterChain& chain, std::vector<BYTE>& bytes)
-{
-    bytes.assign(static_cast<std::size_t>(chain.clusters * boot.clusterBytes), 0);
-    bool ok = true;
-    std::size_t at = 0;
-    for (const ClusterRun& run : chain.runs) {
-        const std::size_t length = static_cast<std::size_t>(UINT64{run.count} * boot.clusterBytes);
-        ok = m_volume.Read(boot.ClusterOffset(run.first), bytes.data() + at, length) && ok;
-        at += length;
-    }
-    return ok;
-}
-
 bool FatParser::ReadRootDirectory()
 {
     rootDirBuffer.clear();
@@ -92,11 +79,8 @@ bool FatParser::ReadRootDirectory()
         AttachTable();
     const UINT64 bound = std::max<UINT64>(1, kMaxDirectoryBytes / boot.clusterBytes);
     const ClusterChain chain = ReadChain(m_table, boot.rootCluster, bound);
-    for (const ClusterRun& run : chain.runs) {
-        for (UINT32 i = 0; i < run.count; ++i)
-            m_rootClusters.push_back(run.first + i);
-    }
-    ReadClusters(chain, rootDirBuffer);
+    m_rootClusters = chain.runs;
+    rootDirBuffer = ReadFolderClusters(m_volume, Geometry(), chain.runs, kFolderWalkBudgetBytes).bytes;
     return !rootDirBuffer.empty();
 }
 

@@ -13,6 +13,7 @@
 #include "fat_entry.h"
 
 #include "filesystems/common/allocation_table.h"
+#include "filesystems/common/directory_clusters.h"
 #include "filesystems/common/file_details.h"
 #include "filesystems/common/mapped_run.h"
 #include "filesystems/common/parser_frame.h"
@@ -21,7 +22,6 @@
 #include "filesystems/common/volume_range_reader.h"
 
 #include <array>
-#include <unordered_set>
 #include <vector>
 
 class FatParser : public ParserFrame {
@@ -143,11 +143,12 @@ private:
     // its tables at this volume offset.
     bool BootTableAt(UINT64 offset) const;
     bool DriveFormatted() const;
-    // The directory's bytes from its first cluster, or empty when the
-    // cluster is no cluster of the volume, was walked before, or does not
-    // begin with a "." slot.
-    std::vector<BYTE> ReadDirectory(UINT32 firstCluster);
-    bool ReadClusters(const ClusterChain& chain, std::vector<BYTE>& bytes);
+    // The directory's bytes from its first cluster, held within `room`
+    // bytes (see ReadFolderClusters), or empty when the cluster is no
+    // cluster of the volume, was walked before, or does not begin with a
+    // "." slot.
+    std::vector<BYTE> ReadDirectory(UINT32 firstCluster, UINT64 room);
+    ClusterGeometry Geometry() const { return {boot.dataOffset, boot.clusterBytes}; }
     // Handles the frame's slots until it ends (true) or a sub-directory is
     // to be walked first (false; its frame is pushed).
     bool WalkFrame(std::vector<DirectoryFrame>& stack);
@@ -159,8 +160,11 @@ private:
     RunFileWriter m_writer{m_volume};
     // Directory clusters already walked: a cluster is read as a directory
     // once, so cross-linked and looping directories end.
-    std::unordered_set<UINT32> m_visitedClusters;
-    std::vector<UINT32> m_rootClusters;
+    ClusterRangeSet m_visitedClusters;
+    std::vector<ClusterRun> m_rootClusters;
+    // The bytes of the directories the walk holds at once, within
+    // kFolderWalkBudgetBytes.
+    UINT64 m_heldFolderBytes = 0;
     // The volume's boot sector as the advanced parse found it (fault set
     // when it was refused), kept beside the user's geometry.
     FatBootSector m_volumeBoot;

@@ -4,6 +4,7 @@
 #include "support/printers.h"
 
 #include "filesystems/common/bounded_walk.h"
+#include "filesystems/common/directory_clusters.h"
 #include "filesystems/common/output_file.h"
 #include "filesystems/common/safe_output_name.h"
 #include "filesystems/common/size_text.h"
@@ -345,6 +346,37 @@ TEST(OutputFile, ATargetThatCannotBeCreatedWritesNothing)
     out.Append(&byte, 1);
     out.Close();
     EXPECT_EQ(fixtures::FileSize(dir / "missing-folder"), 0u);
+}
+
+// Each take: the clusters from `first` on, at most `count`, and how many
+// of them were new (up to the first taken before).
+TEST(ClusterRangeSet, TakesClustersUpToTheFirstTakenBefore)
+{
+    struct Take {
+        UINT64 first, count, taken;
+    };
+    ClusterRangeSet set;
+    for (const Take& take : {
+             Take{100, 10, 10},       // 100..109
+             Take{105, 3, 0},         // inside
+             Take{90, 20, 10},        // 90..99, up to 100
+             Take{110, 5, 5},         // joins on at 110..114
+             Take{89, 1, 1},          // joins before
+             Take{80, 30, 9},         // 80..88
+             Take{115, 0, 0},         // nothing asked
+             Take{120, ~UINT64{0}, ~UINT64{0} - 120}, // to the end of the numbers
+             Take{119, 2, 1},         // up to 120
+             Take{79, 50, 1},         // 79, then 80 was taken
+             Take{115, 5, 4},         // 115..118, then 119
+         }) {
+        SCOPED_TRACE(take.first);
+        EXPECT_EQ(set.Take(take.first, take.count), take.taken);
+    }
+    // Everything from 79 on is taken now, nothing below.
+    EXPECT_EQ(set.Take(78, 5), 1u);
+    EXPECT_EQ(set.Take(1000, 1), 0u);
+    set.Clear();
+    EXPECT_EQ(set.Take(1000, 1), 1u);
 }
 
 TEST(BoundedWalk, EndsAtACycleOrWhenTheBudgetIsSpent)

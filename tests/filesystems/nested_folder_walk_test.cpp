@@ -1,0 +1,152 @@
+// Volumes of deeply nested folders, each claiming a long stretch of
+// clusters that the image does not hold: the standard walks of FAT32 and
+// exFAT hold what the image stores, never what the entries claim, and all
+// they hold at once stays within one budget for the walk. Before, each
+// level held its whole claim (2 MiB on FAT32, up to 256 MiB on exFAT) and
+// the parse of about 1 MB of image ran out of memory.
+#include "nested_folder_images.h"
+#include "support/address_space_cap.h"
+#include "support/sparse_disk_reader.h"
+
+#include "filesystems/common/directory_clusters.h"
+#include "filesystems/exfat/fat64_class.h"
+#include "filesystems/fat/fat32.h"
+#include "platform/win32/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct WalkCase {
+    const char* name;
+    bool exFat;
+    // A fixed image stores every byte of its disk, zeros included.
+    bool zerosStored;
+};
+
+// 1200 folders of 64 clusters of 32 KiB (2 MiB each, 2.4 GB claimed) on
+// FAT32; 40 folders of 64 MiB (2.5 GiB claimed) on exFAT.
+nested_folders::Shape ShapeOf(bool exFat)
+{
+    return exFat ? nested_folders::Shape{40, 131072, 1} : nested_folders::Shape{1200, 64, 64};
+}
+
+std::uint64_t FolderBytes(bool exFat)
+{
+    const nested_folders::Shape shape = ShapeOf(exFat);
+    return std::uint64_t{shape.clustersPerFolder} * shape.sectorsPerCluster * 512;
+}
+
+// The folders from the root down, each the only entry of the one above;
+// a folder with more than one entry ends the list with "?".
+template <typename Entry>
+std::vector<std::string> FolderChain(const std::vector<Entry>& entries)
+{
+    std::vector<std::vector<std::size_t>> children(entries.size());
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i].parent < entries.size() && entries[i].parent != i)
+            children[entries[i].parent].push_back(i);
+    }
+    std::vector<std::string> chain;
+    for (std::size_t at = 0; !entries.empty() && !children[at].empty(); at = children[at].front()) {
+        if (children[at].size() != 1) {
+            chain.push_back("?");
+            break;
+        }
+        std::string name = WideToUtf8(entries[children[at].front()].name.str());
+        name.erase(name.find_last_not_of(' ') + 1);
+        chain.push_back(name);
+    }
+    return chain;
+}
+
+// Parses the image as the parse thread does; the folders listed.
+std::vector<std::string> ParsedChain(const nested_folders::Image& image, const WalkCase& c)
+{
+    SparseDiskReader reader(image.Pieces(), image.diskBytes, c.zerosStored);
+    reader.Open(CString(L""));
+    if (c.exFat) {
+        Fat64Class parser;
+        parser.InitVolume(&reader);
+        if (!parser.ReadBootSector() || !parser.ReadRootCluster())
+            return {"not read"};
+        parser.WalkRootDirectory();
+        return FolderChain(parser.entries);
+    }
+    Fat32Class parser;
+    parser.reader = &reader;
+    parser.volume.sizeText = L"4096";
+    if (!parser.ParseStandard())
+        return {"not read"};
+    return FolderChain(parser.entries);
+}
+
+// What is wrong with the folders listed; empty when nothing is.
+std::string FaultsOf(const std::vector<std::string>& chain, const WalkCase& c)
+{
+    const nested_folders::Shape shape = ShapeOf(c.exFat);
+    std::size_t least = shape.depth;
+    std::size_t most = shape.depth;
+    if (c.zerosStored) {
+        // Each folder holds its whole claim here: the walk reads as many
+        // as the budget holds, lists the next one and leaves the rest
+        // unread.
+        least = static_cast<std::size_t>(kFolderWalkBudgetBytes / FolderBytes(c.exFat));
+        most = least + 2;
+        if (most >= shape.depth)
+            return "the budget holds every folder";
+    }
+    std::string faults;
+    if (chain.size() < least || chain.size() > most)
+        faults += "listed " + std::to_string(chain.size()) + " levels, not " + std::to_string(least) + " to " +
+                  std::to_string(most) + "; ";
+    for (std::size_t level = 0; level < chain.size(); ++level) {
+        const std::string expected = nested_folders::FolderName(c.exFat, static_cast<std::uint32_t>(level + 1));
+        if (chain[level] != expected) {
+            faults += "level " + std::to_string(level + 1) + " is " + chain[level] + ", not " + expected;
+            break;
+        }
+    }
+    return faults;
+}
+
+class NestedFolderWalkTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(NestedFolderWalkTest, HoldsWhatTheImageStoresWithinOneBudget)
+{
+    const WalkCase& c = GetParam();
+    const nested_folders::Shape shape = ShapeOf(c.exFat);
+    const nested_folders::Image image = c.exFat ? nested_folders::ExFat(shape) : nested_folders::Fat32(shape);
+    std::uint64_t held = 0;
+    for (const auto& [at, bytes] : image.Pieces())
+        held += bytes.size();
+    ASSERT_LT(held, std::uint64_t{1} << 20) << "about a megabyte of image";
+    ASSERT_GT(std::uint64_t{shape.depth} * FolderBytes(c.exFat), std::uint64_t{2} << 30) << "claims pass the cap";
+
+    if (address_space_cap::SanitizerBuild()) {
+        EXPECT_EQ(FaultsOf(ParsedChain(image, c), c), "");
+        return;
+    }
+    // Each folder the image stores, each in the one above, within 2 GiB.
+    EXPECT_TRUE(address_space_cap::EndsWithin(std::uint64_t{2} << 30, 120, [&] {
+        const std::string faults = FaultsOf(ParsedChain(image, c), c);
+        if (!faults.empty()) {
+            std::fprintf(stderr, "%s\n", faults.c_str());
+            ::_exit(1);
+        }
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, NestedFolderWalkTest,
+                         ::testing::Values(WalkCase{"Fat32DynamicImage", false, false},
+                                           WalkCase{"Fat32FixedImage", false, true},
+                                           WalkCase{"ExFatDynamicImage", true, false},
+                                           WalkCase{"ExFatFixedImage", true, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
