@@ -3,7 +3,8 @@
 // tree's serial, so a stale handle or one of another tree finds nothing.
 // Parent, child and sibling links are numbers too: inserting, linking and
 // deleting cost O(1) per item, and every walk is a loop. An item holds
-// only what it is: its texts lie end to end in the tree's own text blocks.
+// only what it is: its texts lie end to end in the tree's own text blocks,
+// a byte a character where every character fits one (most names).
 #include "control_support.h"
 
 #include "platform/ui/tree_view.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -34,8 +36,9 @@ using Id = std::uint32_t;
 // Every field is set when the item is inserted (see insert): a node's slot
 // is not cleared before.
 struct Node {
-    // In the tree's text blocks, NUL-terminated.
-    const wchar_t* text;
+    // In the tree's text blocks, NUL-terminated: bytes, or wchar_t where
+    // `wideText` says so (see keepText).
+    const void* text;
     LPARAM data;
     Id parent;
     Id firstChild;
@@ -50,23 +53,26 @@ struct Node {
     // As set with TVIF_CHILDREN; -1: from the item's children.
     signed char children;
     bool alive;
+    bool wideText;
 };
 
 // The items' texts, end to end with their NULs in blocks that never move:
-// a text costs its characters, not an allocation of its own. What deleted
+// a text costs its characters, not an allocation of its own; one whose
+// characters all lie below 256 costs a byte each instead of a wchar_t's
+// four. Counts are in bytes. What deleted
 // items and replaced texts leave behind is given back once it outweighs
 // the live texts (see repackTexts).
 struct TextBlocks {
-    std::vector<std::unique_ptr<wchar_t[]>> blocks;
-    // Characters used and held by the last block.
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    // Bytes used and held by the last block.
     std::size_t used = 0;
     std::size_t size = 0;
-    // Characters (NULs included) of live texts, and of texts let go.
+    // Bytes (NULs included) of live texts, and of texts let go.
     std::size_t live = 0;
     std::size_t dead = 0;
 };
 
-constexpr std::size_t kTextBlockChars = std::size_t{1} << 14;
+constexpr std::size_t kTextBlockBytes = std::size_t{1} << 16;
 
 struct TreeState : ControlState {
     std::uint64_t serial = 0;
@@ -122,40 +128,90 @@ Node& newNode(TreeState& s)
     return s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
 }
 
-std::wstring_view textOf(const Node& n) { return std::wstring_view(n.text, n.textLength); }
+// A node's text where it lies.
+struct TextRef {
+    const void* at = nullptr;
+    std::size_t length = 0;
+    bool wide = false;
+
+    wchar_t operator[](std::size_t i) const
+    {
+        return wide ? static_cast<const wchar_t*>(at)[i]
+                    : static_cast<wchar_t>(static_cast<const unsigned char*>(at)[i]);
+    }
+    std::wstring String() const
+    {
+        if (wide)
+            return std::wstring(static_cast<const wchar_t*>(at), length);
+        const auto* bytes = static_cast<const unsigned char*>(at);
+        return std::wstring(bytes, bytes + length);
+    }
+};
+
+TextRef textOf(const Node& n) { return TextRef{n.text, n.textLength, n.wideText}; }
+
+// Bytes a text of the node takes in the blocks, its NUL included.
+std::size_t textBytes(std::size_t length, bool wide) { return (length + 1) * (wide ? sizeof(wchar_t) : 1); }
+
+// As CopyText does, from a text where it lies.
+int copyText(const TextRef& text, LPWSTR buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return 0;
+    const int count = std::min(static_cast<int>(text.length), size - 1);
+    for (int i = 0; i < count; ++i)
+        buffer[i] = text[i];
+    buffer[count] = L'\0';
+    return count;
+}
 
 // Copies a text into the tree's blocks and gives it to the node.
 void keepText(TreeState& s, Node& n, std::wstring_view text)
 {
-    static constexpr wchar_t kEmpty[] = L"";
+    static constexpr unsigned char kEmpty[] = {0};
     n.text = kEmpty;
     n.textLength = 0;
+    n.wideText = false;
     if (text.empty())
         return;
     // A text longer than any name is cut where a length can count.
     text = text.substr(0, std::numeric_limits<std::uint32_t>::max() - 1);
+    const bool wide = std::any_of(text.begin(), text.end(),
+                                  [](wchar_t c) { return static_cast<std::uint32_t>(c) > 0xFF; });
+    const std::size_t unit = wide ? sizeof(wchar_t) : 1;
     TextBlocks& t = s.texts;
-    const std::size_t need = text.size() + 1;
-    wchar_t* at = nullptr;
-    if (need > kTextBlockChars / 4) {
+    const std::size_t need = textBytes(text.size(), wide);
+    std::byte* at = nullptr;
+    if (need > kTextBlockBytes / 4) {
         // A long text gets a block of its own, before the one being filled.
-        auto block = std::make_unique_for_overwrite<wchar_t[]>(need);
+        auto block = std::make_unique_for_overwrite<std::byte[]>(need);
         at = block.get();
         t.blocks.insert(t.blocks.empty() ? t.blocks.end() : t.blocks.end() - 1, std::move(block));
     } else {
-        if (t.blocks.empty() || t.size - t.used < need) {
-            t.blocks.push_back(std::make_unique_for_overwrite<wchar_t[]>(kTextBlockChars));
-            t.used = 0;
-            t.size = kTextBlockChars;
+        // A wide text starts where a wchar_t may.
+        std::size_t start = (t.used + unit - 1) / unit * unit;
+        if (t.blocks.empty() || start > t.size || t.size - start < need) {
+            t.blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(kTextBlockBytes));
+            t.size = kTextBlockBytes;
+            start = 0;
         }
-        at = t.blocks.back().get() + t.used;
-        t.used += need;
+        at = t.blocks.back().get() + start;
+        t.used = start + need;
     }
-    std::copy(text.begin(), text.end(), at);
-    at[text.size()] = L'\0';
+    if (wide) {
+        auto* chars = reinterpret_cast<wchar_t*>(at);
+        std::copy(text.begin(), text.end(), chars);
+        chars[text.size()] = L'\0';
+    } else {
+        auto* bytes = reinterpret_cast<unsigned char*>(at);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(text[i]);
+        bytes[text.size()] = 0;
+    }
     t.live += need;
     n.text = at;
     n.textLength = static_cast<std::uint32_t>(text.size());
+    n.wideText = wide;
 }
 
 // Copies the live texts into new blocks and lets the old ones go.
@@ -167,7 +223,7 @@ void repackTexts(TreeState& s)
         const auto offset = static_cast<std::size_t>(id - s.base);
         Node& n = s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
         if (n.alive)
-            keepText(s, n, textOf(n));
+            keepText(s, n, textOf(n).String());
     }
 }
 
@@ -176,8 +232,9 @@ void dropText(TreeState& s, Node& n)
 {
     if (n.textLength == 0)
         return;
-    s.texts.live -= n.textLength + std::size_t{1};
-    s.texts.dead += n.textLength + std::size_t{1};
+    const std::size_t bytes = textBytes(n.textLength, n.wideText);
+    s.texts.live -= bytes;
+    s.texts.dead += bytes;
     n.textLength = 0;
 }
 
@@ -185,7 +242,7 @@ void dropText(TreeState& s, Node& n)
 // (and a few blocks), the live ones move together.
 void reclaimTexts(TreeState& s)
 {
-    if (s.texts.dead > s.texts.live && s.texts.dead > 4 * kTextBlockChars)
+    if (s.texts.dead > s.texts.live && s.texts.dead > 4 * kTextBlockBytes)
         repackTexts(s);
 }
 
@@ -378,7 +435,7 @@ LONG labelWidth(HWND window, const Node& n)
     const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
     const bool bold = (n.state & TVIS_BOLD) != 0;
     Backend* backend = CurrentBackend();
-    const std::wstring text(textOf(n));
+    const std::wstring text = textOf(n).String();
     return backend != nullptr ? backend->TextWidth(font, bold, text) : GenericTextWidth(text);
 }
 
@@ -392,7 +449,7 @@ TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
     TreeRow r;
     r.item = handleOf(s, id);
     r.level = level;
-    r.text = textOf(n);
+    r.text = textOf(n).String();
     r.image = n.state & TVIS_SELECTED ? n.selectedImage : n.image;
     r.stateImage = static_cast<int>((n.state & TVIS_STATEIMAGEMASK) >> 12);
     r.state = n.state;
@@ -652,10 +709,10 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
     if (in->hInsertAfter == TVI_FIRST) {
         after = 0;
     } else if (in->hInsertAfter == TVI_SORT) {
-        const std::wstring_view label = textOf(*nodeOf(*s, id));
+        const std::wstring label = textOf(*nodeOf(*s, id)).String();
         after = 0;
         for (Id x = firstOf(*s, parent); x != 0 && x != id; x = nodeOf(*s, x)->next) {
-            if (CompareNoCase(textOf(*nodeOf(*s, x)), label) > 0)
+            if (CompareNoCase(textOf(*nodeOf(*s, x)).String(), label) > 0)
                 break;
             after = x;
         }
@@ -722,7 +779,7 @@ LRESULT getItem(TreeState& s, TVITEMW* item)
     if (n == nullptr)
         return FALSE;
     if ((item->mask & TVIF_TEXT) != 0)
-        CopyText(textOf(*n), item->pszText, item->cchTextMax);
+        copyText(textOf(*n), item->pszText, item->cchTextMax);
     if ((item->mask & TVIF_IMAGE) != 0)
         item->iImage = n->image;
     if ((item->mask & TVIF_SELECTEDIMAGE) != 0)

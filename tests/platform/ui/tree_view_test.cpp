@@ -159,9 +159,10 @@ TEST_F(TreeView, HandlesAndLinksHoldWhileTheTreeGrowsAndShrinks)
 }
 
 // Texts renamed over and over, long and empty ones, deleted items among
-// them: each item keeps exactly its latest text while the room of the
-// texts let go is taken back; a handle whose number passes what the tree
-// can count finds nothing.
+// them, with characters below 256 only (kept a byte each) and beyond (kept
+// whole) side by side: each item keeps exactly its latest text while the
+// room of the texts let go is taken back; a handle whose number passes
+// what the tree can count finds nothing.
 TEST_F(TreeView, TextsHoldThroughRenamesDeletionsAndLongNames)
 {
     const HWND tree = makeTree();
@@ -178,15 +179,18 @@ TEST_F(TreeView, TextsHoldThroughRenamesDeletionsAndLongNames)
         ASSERT_NE(items.back(), nullptr);
     }
     const std::wstring longText = std::wstring(15000, L'x') + L"end";
+    const std::wstring endings[] = {L"", L" caf\u00e9 \u00ff", L" \u65e5\u672c", L" \U0001F600", L" \u0100",
+                                    L" \u00e9\u00e9\u00e9"};
     for (int round = 0; round < 12; ++round) {
         for (int i = round % 3; i < kItems; i += 3) {
+            const std::wstring& ending = endings[static_cast<std::size_t>(i + round) % std::size(endings)];
             std::wstring text;
             if (i % 97 == 0)
-                text = longText + std::to_wstring(round);
+                text = longText + std::to_wstring(round) + ending;
             else if (i % 89 == 0)
                 text = L"";
             else
-                text = L"renamed " + std::to_wstring(round) + L" of item " + std::to_wstring(i);
+                text = L"renamed " + std::to_wstring(round) + L" of item " + std::to_wstring(i) + ending;
             ASSERT_TRUE(rename(tree, items[static_cast<std::size_t>(i)], text));
             texts[static_cast<std::size_t>(i)] = text;
         }
