@@ -63,12 +63,15 @@ bool DatesAndTimes(const ByteView& slot)
            ValidDate(slot.le16(kWriteDate)) && ValidTime(slot.le16(kCreateTime)) && ValidTime(slot.le16(kWriteTime));
 }
 
-// FAT32: every time field set, the creation tenths included.
+// FAT32: every date and time field set. The creation tenths may be 0: it
+// is a count of 10 ms within the two seconds (0 in one slot of 200), and
+// DOS, mtools and many devices never write it, so refusing 0 there would
+// lose every file of such a volume.
 bool TimesSet(const ByteView& slot)
 {
     using namespace fat_slot;
     return slot.le16(kAccessDate) != 0 && slot.le16(kCreateDate) != 0 && slot.le16(kCreateTime) != 0 &&
-           slot.le16(kWriteTime) != 0 && slot.u8(kCreateTenths) != 0 && slot.le16(kWriteDate) != 0;
+           slot.le16(kWriteTime) != 0 && slot.le16(kWriteDate) != 0;
 }
 
 UINT32 FirstCluster(const ByteView& slot)

@@ -24,7 +24,7 @@ enum class ScannedSlotKind { None, LongNamePart, DeletedDirectory, LiveDirectory
 // that kind's tests. `clusterCount` is the number of clusters the chosen
 // geometry gives the volume: a first cluster must lie below it. FAT32's
 // tests are the stricter ones (a file needs a first cluster and a size,
-// and every time field must be set).
+// and every date and time field must be set).
 ScannedSlotKind ClassifyScannedSlot(const ByteView& slot, FatWidth width, UINT64 clusterCount);
 
 // FAT32: a volume label, or a recycle-bin folder, that marks where the

@@ -1,7 +1,8 @@
 // `parse --mode advanced` on FAT16, FAT32 and exFAT volumes formatted over
 // again: the candidates searched as the advanced-options page searches
 // them, the tree rebuilt from the first, and an old file saved as it was
-// before the format (sleuthkit on that volume is the oracle).
+// before the format (sleuthkit on that volume is the oracle); and on a live
+// FAT32 volume, every file rebuilt.
 #include "fat_test_volume.h"
 #include "parse_tool_run.h"
 #include "sleuthkit_oracle.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -79,6 +82,52 @@ TEST_P(AdvancedParseToolTest, RebuildsTheTreeAndSavesAnOldFile)
     }
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(fixtures::ReadFileBytes(saved[0].string()), sleuthkit::Icat(fixtures::Path(c.original), inode, ""));
+}
+
+// A live FAT32 volume that was never formatted over, filled by mtools (which
+// leaves every creation tenths at 0): the advanced parse rebuilds every file
+// the standard parse lists, each with the bytes sleuthkit reads from the
+// same volume. Empty files have nothing to rebuild; hidden.txt's attribute
+// (0x22) is not among the kinds the scan takes.
+TEST(AdvancedParseToolLiveTest, RebuildsEveryFileOfALiveFat32Volume)
+{
+    ASSERT_FALSE(fixtures::Ensure("fat_images.sh").empty());
+    const std::string volume = fixtures::Path("fat32-volume.raw");
+    fixtures::TempDir out("advanced-live");
+    const ToolRun run = runParse("'" + fixtures::Path("fat-disk.vhdx") + "' --volume 1 --mode advanced --save '" +
+                                 out.path() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // Sleuthkit cuts names of 255 characters: names are matched by their
+    // first 200 bytes.
+    const auto key = [](const std::filesystem::path& path) {
+        return fat_test::Lower(path.filename().string()).substr(0, 200);
+    };
+    std::map<std::string, std::vector<std::filesystem::path>> saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path())) {
+        if (entry.is_regular_file())
+            saved[key(entry.path())].push_back(entry.path());
+    }
+    int compared = 0;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(volume)) {
+        if (line.metaType != 'r' || line.deleted)
+            continue;
+        const std::vector<std::uint8_t> bytes = sleuthkit::Icat(volume, line.inode, "");
+        const std::string name = key(line.path);
+        if (bytes.empty() || name == "hidden.txt")
+            continue;
+        ++compared;
+        const auto found = saved.find(name);
+        if (found == saved.end()) {
+            ADD_FAILURE() << "not rebuilt: " << line.path;
+            continue;
+        }
+        bool same = false;
+        for (const std::filesystem::path& path : found->second)
+            same = same || fixtures::ReadFileBytes(path.string()) == bytes;
+        EXPECT_TRUE(same) << line.path;
+    }
+    EXPECT_GE(compared, 55);
 }
 
 std::string caseName(const ::testing::TestParamInfo<AdvancedToolCase>& param) { return param.param.name; }

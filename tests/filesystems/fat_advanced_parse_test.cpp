@@ -232,7 +232,9 @@ TEST(FatScannedSlotTest, KindsAndRefusals)
         {"file beyond the clusters", Slot("REPORT  DOC", 0x20).put16(26, 1000), K::None, K::None},
         {"file of cluster 0", Slot("REPORT  DOC", 0x20).put16(26, 0), K::File, K::None},
         {"empty file", Slot("REPORT  DOC", 0x20).put16(28, 0), K::File, K::None},
-        {"creation tenths 0", Slot("REPORT  DOC", 0x20).set(13, 0), K::File, K::None},
+        // A valid count of 10 ms, and what DOS and mtools always write.
+        {"creation tenths 0", Slot("REPORT  DOC", 0x20).set(13, 0), K::File, K::File},
+        {"creation time 0", Slot("REPORT  DOC", 0x20).put16(14, 0), K::File, K::None},
         {"month 13", Slot("REPORT  DOC", 0x20).put16(24, static_cast<UINT16>(41 << 9 | 13 << 5 | 4)), K::None,
          K::None},
         {"hour 24", Slot("REPORT  DOC", 0x20).put16(22, static_cast<UINT16>(24 << 11)), K::None, K::None},
