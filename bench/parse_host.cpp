@@ -287,10 +287,10 @@ std::size_t ParseHost::CountEntries()
         if (!m_parser->Counts(data) || !seen.insert(data).second)
             continue;
         ++count;
-        if (m_parser->IsFolder(data)) {
-            for (const ChildItem& child : m_parser->Children(data, false))
-                stack.push_back(child.data);
-        }
+        // The children one at a time: a folder of millions is not held
+        // as a list of items with their names.
+        if (m_parser->IsFolder(data))
+            m_parser->ForEachChild(data, false, [&](const ChildItem& child) { stack.push_back(child.data); });
     }
     return count;
 }

@@ -88,6 +88,10 @@ advanced_seed '\x01\x00' "$fixtures/fat32-seed.raw" $((2 << 20))
 # A FAT32 boot sector claiming 2 TiB over 3 MiB of volume.
 advanced_seed '\x01\x00' "$fixtures/fat32-claiming-volume.raw" $((3 << 20))
 advanced_seed '\x02\x01' "$fixtures/exfat-tiny-volume.raw" $((512 << 10))
+# A FAT32 volume whose every slot passes for a file: each becomes a record.
+python3 "$root/tests/fixtures/fat_slot_volume.py" "$corpus_root/fat32-slots.raw" $((1 << 20))
+advanced_seed '\x01\x00' "$corpus_root/fat32-slots.raw" $((1 << 20))
+rm "$corpus_root/fat32-slots.raw"
 seed fat_parser_fuzzer "$fixtures/fat16-seed.raw" $((1 << 20))
 # The HFS+ volume for the catalog walk (its first byte even) and for the
 # deep scan (odd).

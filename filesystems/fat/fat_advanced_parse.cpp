@@ -15,7 +15,6 @@
 #include <array>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -27,7 +26,8 @@ constexpr std::size_t kScanChunk = std::size_t{4} << 20;
 // name's parts stand before its short slot within them.
 constexpr std::size_t kRebuildBytes = 2048;
 // A slot is one of 32 bytes of the volume; a volume of 1 GiB of nothing
-// but plausible slots stops adding them here (256 MiB of offsets).
+// but plausible slots stops adding them here (128 MiB of offsets, and a
+// record of some 150 bytes for each).
 constexpr std::size_t kMostScannedSlots = std::size_t{1} << 25;
 // Directories nest no deeper than a path of 260 characters allows; deeper
 // ones are recorded but not walked.
@@ -39,6 +39,77 @@ constexpr unsigned kRebuildBudget16 = 1;
 constexpr unsigned kRebuildBudget32 = 19;
 constexpr unsigned kWalkBudget16 = 2;
 constexpr unsigned kWalkBudget32 = 20;
+
+// Volume offsets in a table of open addressing: at most 16 bytes each,
+// without an allocation of its own.
+class OffsetSet {
+public:
+    // False when the offset was there already.
+    bool Insert(UINT64 offset)
+    {
+        if (2 * (m_count + 1) > m_cells.size())
+            Grow();
+        const bool added = Place(m_cells, offset + 1);
+        m_count += added ? 1 : 0;
+        return added;
+    }
+
+private:
+    // Cells hold the offset plus one; 0 is an empty cell.
+    static bool Place(std::vector<UINT64>& cells, UINT64 key)
+    {
+        const std::size_t mask = cells.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;;
+             at = (at + 1) & mask) {
+            if (cells[at] == key)
+                return false;
+            if (cells[at] == 0) {
+                cells[at] = key;
+                return true;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<UINT64> cells(std::max<std::size_t>(64, 2 * m_cells.size()), 0);
+        for (const UINT64 key : m_cells) {
+            if (key != 0)
+                Place(cells, key);
+        }
+        m_cells.swap(cells);
+    }
+
+    std::vector<UINT64> m_cells;
+    std::size_t m_count = 0;
+};
+
+// The slots the rebuild made into records (or parts of a long name): a
+// slot becomes a record once, and a directory met again records nothing
+// new. A bit for each scanned slot; the few other slots a walk meets are
+// kept by offset.
+class ConsumedSlots {
+public:
+    explicit ConsumedSlots(const ScannedSlotList& scanned) : m_scanned(scanned), m_marks(scanned.Size(), false) {}
+
+    // False when the slot was taken before.
+    bool Take(UINT64 offset)
+    {
+        const std::size_t index = m_scanned.Find(offset);
+        return index == ScannedSlotList::npos ? m_others.Insert(offset) : TakeScanned(index);
+    }
+    bool TakeScanned(std::size_t index)
+    {
+        if (m_marks[index])
+            return false;
+        m_marks[index] = true;
+        return true;
+    }
+
+private:
+    const ScannedSlotList& m_scanned;
+    std::vector<bool> m_marks;
+    OffsetSet m_others;
+};
 
 // The long name a run of parts left for the next slot.
 struct PendingName {
@@ -89,8 +160,8 @@ void ParkRun(PendingName& run, LongNameTails& tails)
 // run that does not begin its name at a sector start takes the name's
 // earlier parts from a run that ended a sector before. Returns the
 // position after the last part taken.
-std::size_t TakeLongName(const ByteView& area, std::size_t pos, UINT64 areaOffset,
-                         std::unordered_set<UINT64>& consumed, PendingName& pending, LongNameTails& tails)
+std::size_t TakeLongName(const ByteView& area, std::size_t pos, UINT64 areaOffset, ConsumedSlots& consumed,
+                         PendingName& pending, LongNameTails& tails)
 {
     using namespace fat_slot;
     ParkRun(pending, tails);
@@ -119,7 +190,7 @@ std::size_t TakeLongName(const ByteView& area, std::size_t pos, UINT64 areaOffse
         if (!run.deleted && run.nextOrdinal != 0xFF)
             --run.nextOrdinal;
         if (at != pos)
-            consumed.insert(areaOffset + at);
+            consumed.Take(areaOffset + at);
         at += kBytes;
         if (!run.deleted && run.nextOrdinal == 0)
             break;
@@ -155,10 +226,9 @@ BYTE ShortNameChecksum(const ByteView& slot)
 
 // What one rebuild keeps between its slots and its walks.
 struct FatParser::ScannedWalk {
-    // The volume offsets of the slots made into records (or parts of a
-    // long name): a slot becomes a record once, and a directory met again
-    // records nothing new.
-    std::unordered_set<UINT64> consumed;
+    explicit ScannedWalk(const ScannedSlotList& scanned) : consumed(scanned) {}
+
+    ConsumedSlots consumed;
     // The clusters read by a walk, and whether each opens with a "."
     // slot. A cluster walked through before records nothing new (each
     // slot its first walk passed is consumed), so it is not read again;
@@ -170,6 +240,8 @@ struct FatParser::ScannedWalk {
     };
     std::unordered_map<UINT32, Seen> clusters;
     LongNameTails tails;
+    // The cluster each walk at a depth reads, kept for the next walk there.
+    std::vector<std::vector<BYTE>> buffers;
 };
 
 std::vector<INT64> FatParser::FindFatCandidates(INT64 maximum)
@@ -296,7 +368,8 @@ void FatParser::ScanDirectoryEntries()
         stopRequested = 0;
     // A parse run again (Back, then Next with another choice) must not
     // rebuild from the slots another geometry accepted.
-    scannedSlots.clear();
+    scannedSlots.Clear();
+    m_scannedRecordSlots = 0;
     if (!boot.Valid() || boot.clusterBytes == 0)
         return;
     const UINT64 end = m_volume.End();
@@ -329,9 +402,11 @@ void FatParser::ScanDirectoryEntries()
                     rootStart = boot.dataOffset = pos + at;
             }
             const ScannedSlotKind kind = ClassifyScannedSlot(slot, Width(), clusters);
-            if (kind == ScannedSlotKind::None || scannedSlots.size() >= kMostScannedSlots)
+            if (kind == ScannedSlotKind::None || scannedSlots.Size() >= kMostScannedSlots)
                 continue;
-            scannedSlots.push_back(pos + at);
+            scannedSlots.Add(pos + at);
+            if (kind != ScannedSlotKind::LongNamePart)
+                ++m_scannedRecordSlots;
             ++found;
         }
         if (throttle.Due() || pos + chunkBytes >= end) {
@@ -434,9 +509,14 @@ bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 p
     ScannedWalk::Seen& seen = walk.clusters[cluster];
     if (seen.walked || (seen.read && !continuation))
         return !continuation && !seen.opensWithDot;
-    std::vector<BYTE> bytes(boot.clusterBytes);
-    m_volume.Read(offset, bytes.data(), bytes.size());
-    const ByteView area(bytes.data(), bytes.size());
+    // Each depth's walk ends before the next at its depth begins. The
+    // view stays valid if the list of buffers grows in a deeper walk.
+    if (walk.buffers.size() <= depth)
+        walk.buffers.resize(depth + 1);
+    std::vector<BYTE>& buffer = walk.buffers[depth];
+    buffer.assign(boot.clusterBytes, 0);
+    m_volume.Read(offset, buffer.data(), buffer.size());
+    const ByteView area(buffer.data(), buffer.size());
     seen.read = true;
     seen.opensWithDot = area.u8(kName) == kDot;
     // A directory begins with its "." slot.
@@ -451,7 +531,7 @@ bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 p
         if (fat32 && first == kEmpty)
             break;
         // A slot met before ends the cluster: what follows was met with it.
-        if (first != kEmpty && first != kDot && !walk.consumed.insert(offset + pos).second)
+        if (first != kEmpty && first != kDot && !walk.consumed.Take(offset + pos))
             break;
         if (attr == 0xCD)
             break;
@@ -519,15 +599,21 @@ void FatParser::BuildFromScannedEntries()
     const bool fat32 = Width() == FatWidth::Fat32;
     if (!boot.Valid() || !m_tableAttached)
         return;
-    ScannedWalk walk;
+    // A record for each scanned slot that is no part of a long name, and
+    // the two of the root and the orphans: the list is not moved while it
+    // grows (walks may add more).
+    entries.reserve(m_scannedRecordSlots + 2);
+    ScannedWalk walk(scannedSlots);
+    walk.buffers.resize(kDeepestWalk + 1);
     PendingName pending;
     ReadAheadWindow window(64 * 1024);
     const unsigned fullBudget = fat32 ? kRebuildBudget32 : kRebuildBudget16;
     unsigned budget = fullBudget;
     const UINT64 end = m_volume.End();
-    for (const UINT64 at : scannedSlots) {
-        if (!walk.consumed.insert(at).second)
+    for (std::size_t index = 0; index < scannedSlots.Size(); ++index) {
+        if (!walk.consumed.TakeScanned(index))
             continue;
+        const UINT64 at = scannedSlots.At(index);
         const UINT64 sector = at / kSector * kSector;
         if (sector >= end)
             continue;

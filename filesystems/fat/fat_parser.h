@@ -11,6 +11,7 @@
 
 #include "fat_boot_sector.h"
 #include "fat_entry.h"
+#include "fat_scanned_slot.h"
 
 #include "filesystems/common/allocation_table.h"
 #include "filesystems/common/directory_clusters.h"
@@ -107,12 +108,12 @@ public:
     // The volume read cluster by cluster (in large pieces) for slots that
     // look like directory entries; their offsets go to scannedSlots.
     void ScanDirectoryEntries();
-    // Records from the scanned slots: every directory found is walked,
-    // and an entry no walk reached is a child of the root when it lies
-    // within the root's first cluster, else of "ORPHAN ENTRY".
+    // Records from the scanned slots into `entries`: every directory found
+    // is walked, and an entry no walk reached is a child of the root when
+    // it lies within the root's first cluster, else of "ORPHAN ENTRY".
     void BuildFromScannedEntries();
 
-    std::vector<UINT64> scannedSlots;
+    ScannedSlotList scannedSlots;
     // Raised by each advanced parse; while non-zero the user's geometry
     // stands in for the boot sector's (saves included).
     UINT32 advancedRuns = 0;
@@ -168,6 +169,8 @@ private:
     // The volume's boot sector as the advanced parse found it (fault set
     // when it was refused), kept beside the user's geometry.
     FatBootSector m_volumeBoot;
+    // How many of the scanned slots are no part of a long name.
+    std::size_t m_scannedRecordSlots = 0;
 };
 
 // A record with the fields of a short slot: attribute, times, first

@@ -2,6 +2,7 @@
 
 #include "fat_directory_slot.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -161,4 +162,51 @@ bool IsDataStartSlot(const ByteView& slot)
                             second == kDeletedByte;
     const BYTE kind = slot.u8(12);
     return firstByte && secondByte && (kind == 0 || kind == 0x18) && slot.u8(kSize) == 0;
+}
+
+namespace {
+
+constexpr unsigned kSlotShift = 5;
+
+} // namespace
+
+void ScannedSlotList::Clear()
+{
+    m_low.clear();
+    m_low.shrink_to_fit();
+    m_runs.clear();
+}
+
+void ScannedSlotList::Add(UINT64 offset)
+{
+    const UINT64 slot = offset >> kSlotShift;
+    const auto high = static_cast<UINT32>(slot >> 32);
+    if (m_runs.empty() || m_runs.back().high != high)
+        m_runs.push_back({high, m_low.size()});
+    m_low.push_back(static_cast<UINT32>(slot));
+}
+
+UINT64 ScannedSlotList::At(std::size_t index) const
+{
+    // The last run that begins at or before the index.
+    const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), index,
+                                      [](std::size_t at, const Run& r) { return at < r.first; }) - 1;
+    return (UINT64{run->high} << 32 | m_low[index]) << kSlotShift;
+}
+
+std::size_t ScannedSlotList::Find(UINT64 offset) const
+{
+    if (offset % (UINT64{1} << kSlotShift) != 0)
+        return npos;
+    const UINT64 slot = offset >> kSlotShift;
+    const auto high = static_cast<UINT32>(slot >> 32);
+    const auto run = std::lower_bound(m_runs.begin(), m_runs.end(), high,
+                                      [](const Run& r, UINT32 value) { return r.high < value; });
+    if (run == m_runs.end() || run->high != high)
+        return npos;
+    const auto first = m_low.begin() + static_cast<std::ptrdiff_t>(run->first);
+    const auto last = m_low.begin() + static_cast<std::ptrdiff_t>(RunEnd(static_cast<std::size_t>(run - m_runs.begin())));
+    const auto low = static_cast<UINT32>(slot);
+    const auto found = std::lower_bound(first, last, low);
+    return found != last && *found == low ? static_cast<std::size_t>(found - m_low.begin()) : npos;
 }

@@ -8,6 +8,9 @@
 #include "imaging/byte_view.h"
 #include "platform/win32/win_types.h"
 
+#include <cstddef>
+#include <vector>
+
 // Entries 0 and 1 of a FAT whose media byte is 0xF8: F8 FF FF FF on FAT16;
 // F8 FF FF 0F FF FF FF FF on FAT32, or F8 FF FF 0F FF FF FF 0F as mkfs.fat
 // writes it. `sector` holds at least 8 bytes.
@@ -30,3 +33,31 @@ ScannedSlotKind ClassifyScannedSlot(const ByteView& slot, FatWidth width, UINT64
 // FAT32: a volume label, or a recycle-bin folder, that marks where the
 // root directory (and so cluster 2) begins when the boot sector is gone.
 bool IsDataStartSlot(const ByteView& slot);
+
+// The volume offsets of the slots the scan accepted, in increasing order.
+// Each is held as the low 32 bits of its slot number (offset / 32), the
+// high bits once for each run of slots that share them: four bytes a slot
+// on a volume of any size, where a full offset took eight.
+class ScannedSlotList {
+public:
+    static constexpr std::size_t npos = ~std::size_t{0};
+
+    void Clear();
+    // `offset` is a multiple of 32 beyond every offset added before.
+    void Add(UINT64 offset);
+    std::size_t Size() const { return m_low.size(); }
+    bool Empty() const { return m_low.empty(); }
+    UINT64 At(std::size_t index) const;
+    // The index of `offset`, or npos when it is not in the list.
+    std::size_t Find(UINT64 offset) const;
+
+private:
+    struct Run {
+        UINT32 high = 0;
+        std::size_t first = 0;
+    };
+    std::size_t RunEnd(std::size_t run) const { return run + 1 < m_runs.size() ? m_runs[run + 1].first : m_low.size(); }
+
+    std::vector<UINT32> m_low;
+    std::vector<Run> m_runs;
+};
