@@ -176,6 +176,17 @@ private:
     // The directories walked (their indices, sorted).
     std::vector<UINT32> m_walkedFolders;
     std::vector<FolderLink> m_laterFolderLinks;
+    // A file keeps the first entry that names it; each later one (another
+    // hard link) becomes a record of its own once the walk is done, with
+    // the file's inode and its own name and folder.
+    struct OtherName {
+        UINT32 index = 0;
+        INT32 parent = 0;
+        const char* name = nullptr;
+    };
+    std::vector<OtherName> m_otherNames;
+    // The key of the first further name: past every inode's and ROOT's.
+    INT32 firstOtherNameKey() const;
     bool isWalkedFolder(UINT32 index) const;
     void setListedType(InodeRecord& record, BYTE fileType);
     void attachCutOffFolders();

@@ -12,8 +12,10 @@
 #include "platform/ui/tree_view.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <queue>
 #include <utility>
 
@@ -56,6 +58,11 @@ InodeRecord* ext2Class::recordAt(UINT32 index)
     }
     const auto placeholder = m_placeholders.find(index);
     return placeholder != m_placeholders.end() ? &placeholder->second : nullptr;
+}
+
+INT32 ext2Class::firstOtherNameKey() const
+{
+    return std::max(static_cast<INT32>(inodeCount), kRootKey + 1);
 }
 
 bool ext2Class::isWalkedFolder(UINT32 index) const
@@ -202,10 +209,16 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
             }
             return true;
         }
-        // A later listing of the same inode (a hard link) takes its place.
+        // A file's first name is its record's; each later one (a hard link)
+        // is kept for a record of its own. ROOT's key is no file's.
         InodeRecord& record = recordFor(index);
-        record.name = nameBuffers.Copy(entry.name, entry.nameLength);
-        record.parent = current;
+        if (record.parent == -1) {
+            record.name = nameBuffers.Copy(entry.name, entry.nameLength);
+            record.parent = current;
+        } else if (index != static_cast<UINT32>(kRootKey) &&
+                   m_otherNames.size() < static_cast<std::size_t>(INT32_MAX - firstOtherNameKey())) {
+            m_otherNames.push_back(OtherName{index, current, nameBuffers.Copy(entry.name, entry.nameLength)});
+        }
         return true;
     });
 }
@@ -269,6 +282,7 @@ bool ext2Class::ParseDirectories()
     std::sort(m_walkedFolders.begin(), m_walkedFolders.end());
     m_walkedFolders.erase(std::unique(m_walkedFolders.begin(), m_walkedFolders.end()), m_walkedFolders.end());
     m_laterFolderLinks.clear();
+    m_otherNames.clear();
     ReportProgressRange(count);
     StatusThrottle throttle;
     for (const PendingDirectory& directory : m_directories) {
@@ -328,7 +342,32 @@ bool ext2Class::BuildInodeMap()
         *at = root;
     else
         named.insert(at, root);
-    inodeMap.Assign(std::move(named));
+    // A file's further names go after the others, under keys of their own:
+    // copies of its record (its inode, type and size), each with its own
+    // name and folder.
+    const std::size_t inodes = named.size();
+    if (!m_otherNames.empty()) {
+        if (!std::is_sorted(named.begin(), named.end(), byKey))
+            std::stable_sort(named.begin(), named.end(), byKey);
+        named.reserve(inodes + m_otherNames.size());
+        const auto end = named.begin() + static_cast<std::ptrdiff_t>(inodes);
+        for (const OtherName& other : m_otherNames) {
+            // Of records with one key the map keeps the last.
+            InodeRecord key;
+            key.inode = other.index;
+            const auto after = std::upper_bound(named.begin(), end, key, byKey);
+            if (after == named.begin() || std::prev(after)->inode != other.index)
+                continue;
+            InodeRecord record = *std::prev(after);
+            record.name = other.name;
+            record.parent = other.parent;
+            record.firstChild = record.nextSibling = -1;
+            named.push_back(record);
+        }
+    }
+    std::vector<OtherName>().swap(m_otherNames);
+    const std::size_t otherNames = named.size() - inodes;
+    inodeMap.Assign(std::move(named), otherNames, firstOtherNameKey());
     std::vector<InodeRecord>().swap(records);
     std::vector<UINT32>().swap(m_recordKeys);
     m_placeholders.clear();
@@ -345,6 +384,7 @@ bool ext2Class::LinkEntries()
     for (InodeRecord& record : inodeMap) {
         if (StopRequested())
             break;
+        const INT32 key = inodeMap.KeyAt(c);
         if (c % kRecordsPerClockCheck == 0 && throttle.Due()) {
             CString status;
             status.Format(L"Maintaining Parent Child for record %d of %d....", static_cast<int>(c),
@@ -356,14 +396,14 @@ bool ext2Class::LinkEntries()
         if (record.parent < 1)
             continue;
         InodeRecord* parent = inodeMap.Find(record.parent);
-        if (parent == nullptr || parent->inode == record.inode)
+        if (parent == nullptr || record.parent == key)
             continue;
         // Put at the head of the parent's chain: no walk to its end. The
         // chain comes out as the walk to the end gave it: the first child
         // linked (the lowest key) last, the others in descending key order
         // before it.
         record.nextSibling = parent->firstChild;
-        parent->firstChild = static_cast<INT32>(record.inode);
+        parent->firstChild = key;
     }
     return true;
 }

@@ -1,9 +1,11 @@
-// The named inodes by key (inode number - 1), in ascending key order. It
-// is built once, after the directories are read, and never resized
-// afterwards: a pointer to one of its records (a tree item's data) stays
-// valid while the parser lives. A key is found by binary search over the
-// keys alone, or at once when it lies next to the key found before (the
-// children of a folder come in key order).
+// The named inodes by key (inode number - 1), in ascending key order, and
+// after them a record for each further name of a file (another hard link
+// to it), under keys past every inode's. It is built once, after the
+// directories are read, and never resized afterwards: a pointer to one of
+// its records (a tree item's data) stays valid while the parser lives. A
+// key is found by binary search over the keys alone, or at once when it
+// lies next to the key found before (the children of a folder come in key
+// order).
 #pragma once
 
 #include "inode_record.h"
@@ -16,24 +18,34 @@
 class InodeMap {
 public:
     // The map of these records; of records with the same key the last one
-    // given is kept.
-    void Assign(std::vector<InodeRecord> records)
+    // given is kept. The last `otherNames` records are further names: they
+    // keep their order and take the keys from `firstOtherKey` on, which
+    // lies past every other record's key (the caller keeps the last one
+    // within INT32).
+    void Assign(std::vector<InodeRecord> records, std::size_t otherNames = 0, INT32 firstOtherKey = 0)
     {
         const auto byKey = [](const InodeRecord& a, const InodeRecord& b) { return keyOf(a) < keyOf(b); };
+        const auto named = records.end() - static_cast<std::ptrdiff_t>(otherNames);
         // Records usually come in key order already.
-        if (!std::is_sorted(records.begin(), records.end(), byKey))
-            std::stable_sort(records.begin(), records.end(), byKey);
+        if (!std::is_sorted(records.begin(), named, byKey))
+            std::stable_sort(records.begin(), named, byKey);
         // Of a run of equal keys the last record stays, in its run's place.
-        const auto kept = std::unique(records.rbegin(), records.rend(),
+        const auto kept = std::unique(std::make_reverse_iterator(named), records.rend(),
                                       [](const InodeRecord& a, const InodeRecord& b) { return keyOf(a) == keyOf(b); });
         records.erase(records.begin(), kept.base());
         m_records = std::move(records);
         m_keys.clear();
         m_keys.reserve(m_records.size());
-        for (const InodeRecord& record : m_records)
-            m_keys.push_back(keyOf(record));
+        const std::size_t inodes = m_records.size() - otherNames;
+        for (std::size_t i = 0; i < inodes; ++i)
+            m_keys.push_back(keyOf(m_records[i]));
+        for (std::size_t i = 0; i < otherNames; ++i)
+            m_keys.push_back(firstOtherKey + static_cast<INT32>(i));
         m_last.store(0, std::memory_order_relaxed);
     }
+
+    // The key of the record at `position` (in key order).
+    INT32 KeyAt(std::size_t position) const { return m_keys[position]; }
 
     InodeRecord* Find(INT32 key)
     {

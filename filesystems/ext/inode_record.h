@@ -15,7 +15,8 @@ struct InodeRecord {
     // read (a placeholder) has 0 here.
     UINT64 inodeTableBlock = 0;
     UINT32 indexInTable = 0;
-    // Inode number - 1: the record's key in the inode map.
+    // Inode number - 1: the record's key in the inode map, except for a
+    // file's further names (see InodeMap).
     UINT32 inode = 0;
     // Key of the directory that lists it; -1 until a directory does.
     INT32 parent = -1;

@@ -115,10 +115,10 @@ TEST(ExtHostile, BackupSuperblockIsRebasedByItsGroupNumber)
 
 // --- Stale inodes ------------------------------------------------------------
 
-// The small tree lists one file as "hard.txt" in the root and "sub/a.txt";
-// it shows under "sub", the directory read last. A stale copy of the root
-// directory's inode, read as a live one after "sub", would move it back to
-// the root. Such copies lie in tables the volume marks as never used.
+// A stale copy of the root directory's inode, read as a live one, would
+// be a second root whose entries name the files again. Such copies lie in
+// tables the volume marks as never used: the listing stays that of the
+// intact volume ("hard.txt" in the root and "sub/a.txt" name one file).
 struct StaleCase {
     const char* name;
     std::size_t group;
@@ -131,6 +131,7 @@ TEST_P(ExtStaleInodeTest, UnusedInodesAreNotRead)
 {
     MemoryVolume volume(volumeBytes("ext4-no64.raw"));
     ASSERT_FALSE(volume.bytes.empty());
+    const std::string intact = names(MemoryVolume(volume.bytes).Parse(0, L"16"));
     const auto tables = debugfs::InodeTables(Image("ext4-no64.raw"));
     ASSERT_EQ(tables.size(), 4u);
     constexpr std::size_t kBlockBytes = 4096;
@@ -142,7 +143,8 @@ TEST_P(ExtStaleInodeTest, UnusedInodesAreNotRead)
               volume.bytes.begin() + static_cast<std::ptrdiff_t>(staleAt));
     ParsedVolume& parsed = volume.Parse(0, L"16");
     EXPECT_NE(parsed.Find(L"sub/a.txt"), nullptr);
-    EXPECT_EQ(parsed.Find(L"hard.txt"), nullptr);
+    EXPECT_NE(parsed.Find(L"hard.txt"), nullptr);
+    EXPECT_EQ(names(parsed), intact);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ExtStaleInodeTest,

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -59,17 +60,26 @@ void expectListingMatchesFls(const ParsedVolume& volume, const std::string& imag
     for (const auto& [inode, file] : fls) {
         SCOPED_TRACE(*file.paths.begin());
         const auto found = ours.find(inode);
-        // Folders, files and symlinks are listed, once, under one of their
-        // names; FIFOs, devices and sockets are not.
+        // Folders are listed once, under one of their names; files and
+        // symlinks under every name they have, each once; FIFOs, devices
+        // and sockets are not listed.
         if (file.metaType != 'd' && file.metaType != 'r' && file.metaType != 'l') {
             EXPECT_EQ(found, ours.end());
             continue;
         }
         ASSERT_NE(found, ours.end());
-        ASSERT_EQ(found->second.size(), 1u);
-        const parse_tool::ListedItem& item = *found->second.front();
-        EXPECT_EQ(item.facts.folder, file.metaType == 'd');
-        EXPECT_EQ(file.paths.count(sleuthkit::AsFlsShows(item.path)), 1u) << sleuthkit::AsFlsShows(item.path);
+        std::vector<std::string> paths;
+        for (const parse_tool::ListedItem* item : found->second) {
+            EXPECT_EQ(item->facts.folder, file.metaType == 'd');
+            paths.push_back(sleuthkit::AsFlsShows(item->path));
+        }
+        std::sort(paths.begin(), paths.end());
+        if (file.metaType == 'd') {
+            ASSERT_EQ(paths.size(), 1u);
+            EXPECT_EQ(file.paths.count(paths.front()), 1u) << paths.front();
+        } else {
+            EXPECT_EQ(paths, std::vector<std::string>(file.paths.begin(), file.paths.end()));
+        }
     }
     for (const auto& [inode, items] : ours) {
         if (inode != 2) {
@@ -199,12 +209,12 @@ protected:
 
 MemoryVolume* ExtMainVolumeTest::s_volume = nullptr;
 
-// A file with two names is listed under the directory read last (the one
-// with the higher inode number); a deleted name is not listed.
-TEST_F(ExtMainVolumeTest, HardLinkUnderTheLastDirectoryAndNoDeletedNames)
+// A file with two names is listed under both; a deleted name is not
+// listed.
+TEST_F(ExtMainVolumeTest, HardLinkUnderBothDirectoriesAndNoDeletedNames)
 {
     EXPECT_NE(parsed().Find(L"dirB/hard-two"), nullptr);
-    EXPECT_EQ(parsed().Find(L"dirA/hard-one"), nullptr);
+    EXPECT_NE(parsed().Find(L"dirA/hard-one"), nullptr);
     EXPECT_EQ(parsed().Find(L"doomed.txt"), nullptr);
     for (const wchar_t* hidden : {L"fifo", L"sock", L"cdev", L"bdev"})
         EXPECT_EQ(parsed().Find(hidden), nullptr) << WideToUtf8(hidden);
@@ -319,6 +329,39 @@ TEST(ExtLatin1NameTest, NamesThatAreNotUtf8AreReadAsLatin1)
     const auto saved = fixtures::ReadFileBytes(out / "caf\xC3\xA9");
     EXPECT_EQ(std::string(saved.begin(), saved.end()), "tiny ext\n");
     EXPECT_EQ(fixtures::ReadFileBytes(out / "caf\xC3\xA8").size(), 9000u);
+}
+
+// A file named twice in the root and once in "sub", a symlink named in
+// both: every name is listed where fls lists it, and each is saved with
+// the inode's data and times (a file's bytes as icat reads them).
+TEST(ExtHardLinkTest, EveryNameOfAFileIsListedAndSavedWithItsData)
+{
+    const std::string image = fixtures::Ensure("ext_hard_links.sh");
+    ASSERT_FALSE(image.empty());
+    MemoryVolume volume(fixtures::ReadFileBytes(Image("ext-hard-links.raw")));
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    expectListingMatchesFls(parsed, Image("ext-hard-links.raw"));
+    expectSavedFilesMatchDebugfs(parsed, Image("ext-hard-links.raw"));
+
+    fixtures::TempDir out("ext-links-save");
+    const parse_tool::SaveReport report = parsed.Host().SaveAll(out.path(), true);
+    EXPECT_TRUE(report.notWhole.empty());
+    std::size_t names = 0;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(Image("ext-hard-links.raw"))) {
+        if (line.deleted || line.metaType != 'r')
+            continue;
+        SCOPED_TRACE(line.path);
+        ++names;
+        const auto saved = fixtures::ReadFileBytes(out / line.path);
+        EXPECT_EQ(saved, sleuthkit::Icat(Image("ext-hard-links.raw"), line.inode, ""));
+    }
+    // a.txt, a-again.txt, sub/a-elsewhere.txt and b.txt; link and
+    // sub/link-again besides.
+    EXPECT_EQ(names, 4u);
+    EXPECT_EQ(report.files, names + 2);
+    const auto target = fixtures::ReadFileBytes(out / "sub/link-again");
+    EXPECT_EQ(std::string(target.begin(), target.end()), "b.txt");
+    EXPECT_EQ(fixtures::ReadFileBytes(out / "sub/a-elsewhere.txt").size(), 5000u);
 }
 
 } // namespace

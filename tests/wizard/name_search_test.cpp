@@ -197,12 +197,13 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
          "ext4-disk.vhdx",
          0,
          {
-             // A hard link is listed where the parser links it.
-             {L"leaf|hard", {L"ROOT\\docs\\nested\\deeper\\leaf.txt", L"ROOT\\dirB\\hard-two"}},
+             // Both names of a file with two are listed.
+             {L"leaf|hard",
+              {L"ROOT\\docs\\nested\\deeper\\leaf.txt", L"ROOT\\dirB\\hard-two", L"ROOT\\dirA\\hard-one"}},
              // Root-level items are tested whatever they are: symbolic
-             // links, and dirA, a folder without entries of its own.
+             // links, and lost+found, a folder without entries of its own.
              {L"^link-", {L"ROOT\\link-slow", L"ROOT\\link-fast"}},
-             {L"docs|nested|deeper|dir|many", {L"ROOT\\dirA"}},
+             {L"docs|nested|deeper|dir|many|lost", {L"ROOT\\lost+found"}},
              {L"name-60\\.", {L"ROOT\\many\\entry-with-a-longer-name-60.txt"}},
          }},
         // Short names keep their blanks: a folder's in the path before its
