@@ -6,13 +6,10 @@
 #include "filesystems/fat/fat32.h"
 #include "filesystems/fat/fat_scanned_slot.h"
 #include "platform/win32/text_encoding.h"
+#include "tests/support/address_space_cap.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -24,65 +21,6 @@
 #include <vector>
 
 namespace {
-
-bool SanitizerBuild()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
-// The process's address space in bytes (VmSize), or 0 when unknown.
-std::size_t AddressSpaceBytes()
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    std::size_t kib = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "VmSize: %zu kB", &kib) == 1)
-            break;
-    }
-    std::fclose(status);
-    return kib * 1024;
-}
-
-// Runs `work` in a child process that may take `budget` bytes of address
-// space beyond what it holds when it starts, killed after a minute; true
-// when `work` returned true within that (an allocation refused fails it).
-template <typename Work>
-bool RunsWithin(std::size_t budget, Work work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlim_t cap = AddressSpaceBytes() + budget;
-        const rlimit limit{cap, cap};
-        ::setrlimit(RLIMIT_AS, &limit);
-        ::alarm(60);
-        // The child ends here whatever happens: an exception must not run
-        // the rest of the tests in it.
-        bool done = false;
-        try {
-            done = work();
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "out of memory\n");
-        }
-        ::_exit(done ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 constexpr std::size_t kSlotsFrom = 0x1000;
 constexpr std::size_t kTable = 0x200;
@@ -201,10 +139,12 @@ TEST_P(FatAdvancedMemoryTest, EverySlotIsTakenWithinItsFewBytes)
     };
     // AddressSanitizer's shadow memory leaves no cap to hold: there the
     // parse runs for its faults and its records only.
-    if (SanitizerBuild())
+    // The child may take the budget beyond what it holds when it starts,
+    // for a minute.
+    if (address_space_cap::SanitizerBuild())
         EXPECT_TRUE(parse());
     else
-        EXPECT_TRUE(RunsWithin(kSlots * c.bytesPerSlot, parse));
+        EXPECT_TRUE(address_space_cap::EndsWithin(address_space_cap::HeldBytes() + kSlots * c.bytesPerSlot, 60, parse));
 }
 
 std::string caseName(const ::testing::TestParamInfo<SlotVolumeCase>& param) { return param.param.name; }

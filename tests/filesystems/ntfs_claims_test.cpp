@@ -1,14 +1,10 @@
 // Volumes whose structures claim far more than the image holds: the parse
 // stays within memory and time set by what is really there.
 #include "ntfs_test_volume.h"
+#include "support/address_space_cap.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <string>
 
 namespace {
@@ -17,41 +13,6 @@ using namespace ntfs_test;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint64_t kClaimedDiskBytes = std::uint64_t{1} << 59; // 2^50 sectors
-
-// Runs `work` in a child process whose address space is limited to 2 GiB
-// and which is killed after a minute; true when it ended by itself with
-// status 0.
-template <typename Work>
-bool EndsWithinTwoGiB(Work work)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit limit{rlim_t{2} << 30, rlim_t{2} << 30};
-        ::setrlimit(RLIMIT_AS, &limit);
-        ::alarm(60);
-        work();
-        ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool SanitizerBuild()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
 
 class NtfsClaimsTest : public ::testing::Test {
 protected:
@@ -91,8 +52,9 @@ TEST_F(NtfsClaimsTest, AnMftClaimingBillionsOfRecordsHoldsWhatTheImageStores)
         reader.Open(L"");
         Parse(parser, reader, 0, L"64", kScanModeStandard);
     };
-    if (!SanitizerBuild()) {
-        ASSERT_TRUE(EndsWithinTwoGiB([&] {
+    // Within 2 GiB and a minute.
+    if (!address_space_cap::SanitizerBuild()) {
+        ASSERT_TRUE(address_space_cap::EndsWithin(std::uint64_t{2} << 30, 60, [&] {
             ntfs parser;
             parse(parser);
         }));
