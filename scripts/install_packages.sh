@@ -11,7 +11,7 @@ runtime=(fonts-liberation2 xdg-utils)
 # The Qt smoke tests stand in for a desktop whose icon theme is Adwaita.
 testing=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
          qemu-utils fdisk ntfs-3g attr dosfstools mtools exfatprogs exfat-fuse sleuthkit e2fsprogs util-linux hfsplus
-         adwaita-icon-theme zip foremost testdisk imagemagick openssl time)
+         adwaita-icon-theme zip foremost testdisk imagemagick openssl time python3)
 
 wanted=("${build[@]}" "${runtime[@]}")
 [[ $what == test ]] && wanted+=("${testing[@]}")
