@@ -135,6 +135,19 @@ void click(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+// Browses for `image` from the image page and takes it, as the user does
+// through the file dialog.
+void chooseImage(Scenario& scenario, const VhdInputDialog& page, const QString& image)
+{
+    scenario.Step([&page] { click(ControlWidget(page.m_hWnd, res::image_page::kBrowse)); });
+    scenario.Step([image] {
+        auto* dialog = ShownWindow<QFileDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(image);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
 class QtPages : public ::testing::Test {
 protected:
     void SetUp() override
@@ -594,13 +607,7 @@ TEST_F(QtPages, TenRoundTripsThroughARefusedImageLeaveThePageWhereItWas)
     HWND scanMode = nullptr;
     QRect place;
     Scenario scenario;
-    scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kBrowse)); });
-    scenario.Step([&] {
-        auto* dialog = ShownWindow<QFileDialog>();
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(image);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    chooseImage(scenario, page, image);
     scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kNext)); });
     scenario.Step([&] {
         scanMode = shownDialog(res::kScanModePage);
@@ -649,13 +656,7 @@ TEST_F(QtPages, VolumeListAndRecoveryModePagesShowTheModel)
     VhdInputDialog page;
     HWND volumeList = nullptr;
     Scenario scenario;
-    scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kBrowse)); });
-    scenario.Step([&] {
-        auto* dialog = ShownWindow<QFileDialog>();
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(image);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    chooseImage(scenario, page, image);
     scenario.Step([&] { click(ControlWidget(page.m_hWnd, res::image_page::kNext)); });
     scenario.Step([&] {
         const HWND scanMode = shownDialog(res::kScanModePage);
