@@ -72,6 +72,16 @@ BEGIN_MESSAGE_MAP(ModePage, WizardPage)
     ON_BN_CLICKED(kModeNext, &ModePage::OnNext)
 END_MESSAGE_MAP()
 
+// The NTFS volume of ntfs-wizard.vhdx, parsed in standard mode.
+void chooseTheWizardVolume(ModePage& page)
+{
+    page.volume.fileSystem = L"NTFS";
+    page.volume.indexText = L"0";
+    page.volume.sizeText = L"32   MB";
+    page.volume.startSector = 2048;
+    page.scanMode = kScanModeStandard;
+}
+
 TEST(QtResultsPage, ShowsTheParsedTree)
 {
     const std::string fixtures = fixtures::Ensure("ntfs_wizard_disk.sh");
@@ -82,11 +92,7 @@ TEST(QtResultsPage, ShowsTheParsedTree)
     ASSERT_TRUE(qt_test::UseVhdxImage(fixtures + "/ntfs-wizard.vhdx"));
 
     ModePage page;
-    page.volume.fileSystem = L"NTFS";
-    page.volume.indexText = L"0";
-    page.volume.sizeText = L"32   MB";
-    page.volume.startSector = 2048;
-    page.scanMode = kScanModeStandard;
+    chooseTheWizardVolume(page);
     QPoint movedTo;
     Scenario scenario;
     scenario.StepAnsweredByBox([&] { QTest::mouseClick(ControlWidget(page.m_hWnd, kModeNext), Qt::LeftButton); },
@@ -253,11 +259,7 @@ TEST(QtResultsPage, YesInTheCloseBoxDuringAHeldParseEndsTheLoopWithoutTheComplet
     }
 
     ModePage page;
-    page.volume.fileSystem = L"NTFS";
-    page.volume.indexText = L"0";
-    page.volume.sizeText = L"32   MB";
-    page.volume.startSector = 2048;
-    page.scanMode = kScanModeStandard;
+    chooseTheWizardVolume(page);
     BoxWatcher boxes;
     qApp->installEventFilter(&boxes);
     Scenario scenario;
