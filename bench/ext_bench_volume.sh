@@ -5,13 +5,22 @@
 # files (1,000 folders of 100, a tenth of them with their last ten files
 # gone: 99,000 files) put in by mke2fs -d as Debian's default ext4 (64bit,
 # extents, flex_bg, 4 KiB blocks); the files gone were never on it.
-# Usage: bench/ext_bench_volume.sh
+# With FOLDERS 10000 it builds ext1m instead: 10,000 folders of 100
+# (990,000 files) of at most a few hundred bytes, every other one empty, on
+# a 3 GiB volume with inodes enough for them.
+# Usage: bench/ext_bench_volume.sh [FOLDERS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/bench_volume_files.sh"
+folders=${1:-1000}
+case $folders in
+  1000) name=ext100k ;;
+  10000) name=ext1m ;;
+  *) echo "usage: $0 [1000|10000]" >&2; exit 2 ;;
+esac
 dir=$root/build/bench-images
-volume=$dir/ext100k.raw
-disk=$dir/ext100k.vhdx
+volume=$dir/$name.raw
+disk=$dir/$name.vhdx
 if [[ -f $volume && -f $disk ]]; then
   echo "$volume $disk"
   exit 0
@@ -24,9 +33,16 @@ trap 'rm -rf "$tmp"' EXIT
 # One pool of random bytes, cut into files of varying size.
 head -c $((1 << 20)) /dev/urandom >"$tmp/pool"
 mkdir "$tmp/files"
-write_bench_files "$tmp/files" "$tmp/pool"
-truncate -s 2G "$tmp/volume.raw"
-mke2fs -q -F -t ext4 -b 4096 -L BENCH -d "$tmp/files" "$tmp/volume.raw"
+if [[ $folders == 1000 ]]; then
+  write_bench_files "$tmp/files" "$tmp/pool"
+  truncate -s 2G "$tmp/volume.raw"
+  mke2fs -q -F -t ext4 -b 4096 -L BENCH -d "$tmp/files" "$tmp/volume.raw"
+else
+  write_bench_files "$tmp/files" "$tmp/pool" "$folders" 400
+  truncate -s 3G "$tmp/volume.raw"
+  mke2fs -q -F -t ext4 -b 4096 -N $((folders * 110)) -L BENCH \
+    -d "$tmp/files" "$tmp/volume.raw"
+fi
 rm -rf "$tmp/files"
 
 pack_bench_disk "$tmp/volume.raw" "$disk.tmp" "$tmp" 83
