@@ -1,14 +1,16 @@
 # The parse tool against sleuthkit on one volume, in one run; sourced by
 # the file systems' benchmark scripts. compare_with_sleuthkit VOLUME DISK
-# RUNS: parsing and listing every entry (parse --list, standard mode, on
-# the disk image) against fls -r -p (on the raw volume), and saving every
-# file, deleted ones included (parse --save) against tsk_recover -e. Both
-# save into a fresh folder in /dev/shm. Prints each command's best
-# wall-clock time of RUNS and the two ratios (ours / sleuthkit's). The
-# saves run twice: with both images in the page cache (warm), and with
-# both dropped from it before each run (cold, as an image larger than
-# memory is read), each with its ratio. The listings' peak resident
-# memory follows the times, with its ratio.
+# RUNS [PARSE_OPTIONS]: parsing and listing every entry (parse --list,
+# standard mode, on the disk image) against fls -r -p (on the raw volume),
+# and saving every file, deleted ones included (parse --save) against
+# tsk_recover -e. PARSE_OPTIONS (blank-separated, e.g. --scan for a volume
+# the partition-table scan does not find) go on every parse command line
+# before the others. Both save into a fresh folder in /dev/shm. Prints
+# each command's best wall-clock time of RUNS and the two ratios (ours /
+# sleuthkit's). The saves run twice: with both images in the page cache
+# (warm), and with both dropped from it before each run (cold, as an image
+# larger than memory is read), each with its ratio. The listings' peak
+# resident memory follows the times, with its ratio.
 
 # The parse tool of the build.
 parse_tool_path() {
@@ -37,6 +39,8 @@ PY
 
 compare_with_sleuthkit() {
   local volume=$1 disk=$2 runs=$3
+  local -a options
+  read -r -a options <<<"${4:-}"
   local tool out
   tool=$(parse_tool_path)
   for peer in fls tsk_recover; do
@@ -63,20 +67,20 @@ compare_with_sleuthkit() {
 
   cat "$volume" "$disk" >/dev/null # into the page cache
   local parse fls save recover
-  parse=$(best "$tool" "$disk" --volume 0 --mode standard --list)
+  parse=$(best "$tool" "$disk" "${options[@]}" --volume 0 --mode standard --list)
   fls=$(best fls -r -p "$volume")
-  save=$(best "$tool" "$disk" --volume 0 --mode standard --save "$out/saved")
+  save=$(best "$tool" "$disk" "${options[@]}" --volume 0 --mode standard --save "$out/saved")
   recover=$(best tsk_recover -e "$volume" "$out/saved")
   peak() { # peak resident memory of the command in KiB
     /usr/bin/time -f '%M' -o "$out/peak" "$@" >/dev/null 2>&1
     tail -n 1 "$out/peak"
   }
   local parse_peak fls_peak
-  parse_peak=$(peak "$tool" "$disk" --volume 0 --mode standard --list)
+  parse_peak=$(peak "$tool" "$disk" "${options[@]}" --volume 0 --mode standard --list)
   fls_peak=$(peak fls -r -p "$volume")
   local save_cold recover_cold
   cold=1
-  save_cold=$(best "$tool" "$disk" --volume 0 --mode standard --save "$out/saved")
+  save_cold=$(best "$tool" "$disk" "${options[@]}" --volume 0 --mode standard --save "$out/saved")
   recover_cold=$(best tsk_recover -e "$volume" "$out/saved")
   cold=
   cat "$volume" "$disk" >/dev/null # back into the page cache
