@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 namespace ui::detail {
 namespace {
@@ -33,28 +34,39 @@ constexpr int kLabelPadding = 6;
 // four billion insertions, where further ones fail.
 using Id = std::uint32_t;
 
+// Node::flags.
+constexpr std::uint8_t kAlive = 1;
+// The text is of wchar_t, not of bytes (see keepText).
+constexpr std::uint8_t kWideText = 2;
+// TVIF_CHILDREN said the item has children.
+constexpr std::uint8_t kClaimsChildren = 4;
+// The selected image is not the image: it lies in TreeState::selectedImages.
+constexpr std::uint8_t kSelectedImageApart = 8;
+
+// Node::color: the text colour's index in TreeState::palette; this one
+// means the colour lies in TreeState::colorsApart.
+constexpr std::uint16_t kColorApart = 0xFFFF;
+
 // Every field is set when the item is inserted (see insert): a node's slot
-// is not cleared before.
+// is not cleared before. What most items share (a selected image equal to
+// the image, one of a few text colours) is not held by each of them: a
+// tree of a million items pays for every byte here.
 struct Node {
-    // In the tree's text blocks, NUL-terminated: bytes, or wchar_t where
-    // `wideText` says so (see keepText).
-    const void* text;
     LPARAM data;
+    // In the tree's text blocks, NUL-terminated (a text holds no NUL): bytes,
+    // or wchar_t where kWideText says so (see keepText).
+    const void* text;
     Id parent;
     Id firstChild;
     Id lastChild;
     Id prev;
     Id next;
-    std::uint32_t textLength;
     int image;
-    int selectedImage;
     UINT state;
-    COLORREF textColor;
-    // As set with TVIF_CHILDREN; -1: from the item's children.
-    signed char children;
-    bool alive;
-    bool wideText;
+    std::uint16_t color;
+    std::uint8_t flags;
 };
+static_assert(sizeof(Node) == 48, "a tree item's node stays small");
 
 // The items' texts, end to end with their NULs in blocks that never move:
 // a text costs its characters, not an allocation of its own; one whose
@@ -95,6 +107,13 @@ struct TreeState : ControlState {
     int topRow = 0;
     int scrollX = 0;
     TextBlocks texts;
+    // Selected images of the items whose selected image is not their image.
+    std::unordered_map<Id, int> selectedImages;
+    // The items' text colours; the first is CLR_DEFAULT, the colour of a
+    // new item. Colours past what an index counts lie in colorsApart.
+    std::vector<COLORREF> palette{CLR_DEFAULT};
+    std::unordered_map<COLORREF, std::uint16_t> paletteIndex{{CLR_DEFAULT, 0}};
+    std::unordered_map<Id, COLORREF> colorsApart;
 };
 
 std::uint64_t newSerial()
@@ -114,7 +133,7 @@ Node* nodeOf(TreeState& s, Id id)
         return nullptr;
     const auto offset = static_cast<std::size_t>(id - s.base);
     Node& n = s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
-    return n.alive ? &n : nullptr;
+    return (n.flags & kAlive) != 0 ? &n : nullptr;
 }
 
 // The slot of the next id, in a new chunk when the last one is full. A
@@ -148,7 +167,12 @@ struct TextRef {
     }
 };
 
-TextRef textOf(const Node& n) { return TextRef{n.text, n.textLength, n.wideText}; }
+TextRef textOf(const Node& n)
+{
+    if ((n.flags & kWideText) != 0)
+        return TextRef{n.text, std::wcslen(static_cast<const wchar_t*>(n.text)), true};
+    return TextRef{n.text, std::strlen(static_cast<const char*>(n.text)), false};
+}
 
 // Bytes a text of the node takes in the blocks, its NUL included.
 std::size_t textBytes(std::size_t length, bool wide) { return (length + 1) * (wide ? sizeof(wchar_t) : 1); }
@@ -158,24 +182,24 @@ int copyText(const TextRef& text, LPWSTR buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
         return 0;
-    const int count = std::min(static_cast<int>(text.length), size - 1);
+    const int count = static_cast<int>(std::min(text.length, static_cast<std::size_t>(size) - 1));
     for (int i = 0; i < count; ++i)
         buffer[i] = text[i];
     buffer[count] = L'\0';
     return count;
 }
 
-// Copies a text into the tree's blocks and gives it to the node.
+// Where every empty text lies: it takes no room in the blocks.
+constexpr unsigned char kEmptyText[] = {0};
+
+// Copies a text into the tree's blocks and gives it to the node. Every
+// text comes from a NUL-terminated string, so none holds a NUL.
 void keepText(TreeState& s, Node& n, std::wstring_view text)
 {
-    static constexpr unsigned char kEmpty[] = {0};
-    n.text = kEmpty;
-    n.textLength = 0;
-    n.wideText = false;
+    n.text = kEmptyText;
+    n.flags &= static_cast<std::uint8_t>(~kWideText);
     if (text.empty())
         return;
-    // A text longer than any name is cut where a length can count.
-    text = text.substr(0, std::numeric_limits<std::uint32_t>::max() - 1);
     const bool wide = std::any_of(text.begin(), text.end(),
                                   [](wchar_t c) { return static_cast<std::uint32_t>(c) > 0xFF; });
     const std::size_t unit = wide ? sizeof(wchar_t) : 1;
@@ -210,8 +234,8 @@ void keepText(TreeState& s, Node& n, std::wstring_view text)
     }
     t.live += need;
     n.text = at;
-    n.textLength = static_cast<std::uint32_t>(text.size());
-    n.wideText = wide;
+    if (wide)
+        n.flags |= kWideText;
 }
 
 // Copies the live texts into new blocks and lets the old ones go.
@@ -222,7 +246,7 @@ void repackTexts(TreeState& s)
     for (Id id = s.base; id != s.nextId; ++id) {
         const auto offset = static_cast<std::size_t>(id - s.base);
         Node& n = s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
-        if (n.alive)
+        if ((n.flags & kAlive) != 0)
             keepText(s, n, textOf(n).String());
     }
 }
@@ -230,12 +254,13 @@ void repackTexts(TreeState& s)
 // The node's text is no longer needed.
 void dropText(TreeState& s, Node& n)
 {
-    if (n.textLength == 0)
+    if (n.text == kEmptyText)
         return;
-    const std::size_t bytes = textBytes(n.textLength, n.wideText);
+    const std::size_t bytes = textBytes(textOf(n).length, (n.flags & kWideText) != 0);
     s.texts.live -= bytes;
     s.texts.dead += bytes;
-    n.textLength = 0;
+    n.text = kEmptyText;
+    n.flags &= static_cast<std::uint8_t>(~kWideText);
 }
 
 // After texts were dropped: once what they left outweighs the live texts
@@ -266,7 +291,64 @@ Id liveId(TreeState& s, HTREEITEM item)
     return nodeOf(s, id) != nullptr ? id : 0;
 }
 
-bool hasChildren(const Node& n) { return n.firstChild != 0 || n.children == 1; }
+bool hasChildren(const Node& n) { return n.firstChild != 0 || (n.flags & kClaimsChildren) != 0; }
+
+int selectedImageOf(const TreeState& s, Id id, const Node& n)
+{
+    if ((n.flags & kSelectedImageApart) == 0)
+        return n.image;
+    const auto it = s.selectedImages.find(id);
+    return it == s.selectedImages.end() ? n.image : it->second;
+}
+
+void setImages(TreeState& s, Id id, Node& n, int image, int selectedImage)
+{
+    n.image = image;
+    if (image == selectedImage) {
+        if ((n.flags & kSelectedImageApart) != 0)
+            s.selectedImages.erase(id);
+        n.flags &= static_cast<std::uint8_t>(~kSelectedImageApart);
+        return;
+    }
+    s.selectedImages[id] = selectedImage;
+    n.flags |= kSelectedImageApart;
+}
+
+COLORREF textColorOf(const TreeState& s, Id id, const Node& n)
+{
+    if (n.color != kColorApart)
+        return s.palette[n.color];
+    const auto it = s.colorsApart.find(id);
+    return it == s.colorsApart.end() ? CLR_DEFAULT : it->second;
+}
+
+void setTextColor(TreeState& s, Id id, Node& n, COLORREF color)
+{
+    if (n.color == kColorApart)
+        s.colorsApart.erase(id);
+    auto it = s.paletteIndex.find(color);
+    if (it == s.paletteIndex.end() && s.palette.size() < kColorApart) {
+        it = s.paletteIndex.emplace(color, static_cast<std::uint16_t>(s.palette.size())).first;
+        s.palette.push_back(color);
+    }
+    if (it != s.paletteIndex.end()) {
+        n.color = it->second;
+        return;
+    }
+    n.color = kColorApart;
+    s.colorsApart[id] = color;
+}
+
+// What a node kept beside it goes with the node.
+void forgetNode(TreeState& s, Id id, Node& n)
+{
+    if ((n.flags & kSelectedImageApart) != 0)
+        s.selectedImages.erase(id);
+    if (n.color == kColorApart)
+        s.colorsApart.erase(id);
+    dropText(s, n);
+    n = Node{};
+}
 
 Id& firstOf(TreeState& s, Id parent) { return parent == 0 ? s.firstRoot : nodeOf(s, parent)->firstChild; }
 Id& lastOf(TreeState& s, Id parent) { return parent == 0 ? s.lastRoot : nodeOf(s, parent)->lastChild; }
@@ -450,11 +532,11 @@ TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
     r.item = handleOf(s, id);
     r.level = level;
     r.text = textOf(n).String();
-    r.image = n.state & TVIS_SELECTED ? n.selectedImage : n.image;
+    r.image = n.state & TVIS_SELECTED ? selectedImageOf(s, id, n) : n.image;
     r.stateImage = static_cast<int>((n.state & TVIS_STATEIMAGEMASK) >> 12);
     r.state = n.state;
     r.hasChildren = hasChildren(n);
-    r.textColor = n.textColor;
+    r.textColor = textColorOf(s, id, n);
     const LONG top = screenRow * s.itemHeight;
     const LONG bottom = top + s.itemHeight;
     r.row = RECT{0, top, client.right, bottom};
@@ -539,7 +621,7 @@ TVITEMW describe(TreeState& s, Id id)
         item.stateMask = 0xFFFF;
         item.lParam = n->data;
         item.iImage = n->image;
-        item.iSelectedImage = n->selectedImage;
+        item.iSelectedImage = selectedImageOf(s, id, *n);
     }
     return item;
 }
@@ -681,28 +763,25 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
     }
     if (s->nextId == std::numeric_limits<Id>::max())
         return 0;
+    const Id id = s->nextId;
     Node n{};
-    n.alive = true;
+    n.flags = kAlive;
     n.parent = parent;
-    n.children = -1;
-    n.textColor = CLR_DEFAULT;
     const TVITEMW& item = in->item;
     std::wstring_view text;
     if ((item.mask & TVIF_TEXT) != 0 && item.pszText != nullptr && item.pszText != reinterpret_cast<LPWSTR>(-1))
         text = item.pszText;
-    if ((item.mask & TVIF_IMAGE) != 0)
-        n.image = item.iImage;
-    if ((item.mask & TVIF_SELECTEDIMAGE) != 0)
-        n.selectedImage = item.iSelectedImage;
+    setImages(*s, id, n, (item.mask & TVIF_IMAGE) != 0 ? item.iImage : 0,
+              (item.mask & TVIF_SELECTEDIMAGE) != 0 ? item.iSelectedImage : 0);
     if ((item.mask & TVIF_STATE) != 0)
         n.state = item.state & item.stateMask & ~(TVIS_SELECTED | TVIS_DROPHILITED);
     if ((item.mask & TVIF_PARAM) != 0)
         n.data = item.lParam;
-    if ((item.mask & TVIF_CHILDREN) != 0)
-        n.children = item.cChildren != 0 ? 1 : 0;
+    if ((item.mask & TVIF_CHILDREN) != 0 && item.cChildren != 0)
+        n.flags |= kClaimsChildren;
     keepText(*s, n, text);
     newNode(*s) = n;
-    const Id id = s->nextId++;
+    ++s->nextId;
     ++s->count;
 
     Id after = lastOf(*s, parent);
@@ -731,6 +810,10 @@ void deleteAll(HWND window, TreeState& s)
     s.chunks.clear();
     s.chunks.shrink_to_fit();
     s.texts = TextBlocks{};
+    s.selectedImages.clear();
+    s.colorsApart.clear();
+    s.palette.assign(1, CLR_DEFAULT);
+    s.paletteIndex = {{CLR_DEFAULT, 0}};
     s.base = s.nextId;
     s.firstRoot = s.lastRoot = 0;
     s.count = 0;
@@ -761,8 +844,7 @@ BOOL deleteItem(HWND window, HTREEITEM item)
             s->caret = 0;
         if (s->dropHilite == x)
             s->dropHilite = 0;
-        dropText(*s, *n);
-        *n = Node{};
+        forgetNode(*s, x, *n);
         --s->count;
     }
     reclaimTexts(*s);
@@ -775,7 +857,8 @@ LRESULT getItem(TreeState& s, TVITEMW* item)
 {
     if (item == nullptr)
         return FALSE;
-    const Node* n = nodeOf(s, idOf(s, item->hItem));
+    const Id id = idOf(s, item->hItem);
+    const Node* n = nodeOf(s, id);
     if (n == nullptr)
         return FALSE;
     if ((item->mask & TVIF_TEXT) != 0)
@@ -783,7 +866,7 @@ LRESULT getItem(TreeState& s, TVITEMW* item)
     if ((item->mask & TVIF_IMAGE) != 0)
         item->iImage = n->image;
     if ((item->mask & TVIF_SELECTEDIMAGE) != 0)
-        item->iSelectedImage = n->selectedImage;
+        item->iSelectedImage = selectedImageOf(s, id, *n);
     if ((item->mask & TVIF_STATE) != 0)
         item->state = n->state & item->stateMask;
     if ((item->mask & TVIF_PARAM) != 0)
@@ -806,16 +889,19 @@ LRESULT setItem(HWND window, TreeState& s, const TVITEMW* item)
         keepText(s, *n, item->pszText == nullptr || item->pszText == reinterpret_cast<LPWSTR>(-1) ? L"" : item->pszText);
         reclaimTexts(s);
     }
-    if ((item->mask & TVIF_IMAGE) != 0)
-        n->image = item->iImage;
-    if ((item->mask & TVIF_SELECTEDIMAGE) != 0)
-        n->selectedImage = item->iSelectedImage;
+    if ((item->mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) != 0)
+        setImages(s, id, *n, (item->mask & TVIF_IMAGE) != 0 ? item->iImage : n->image,
+                  (item->mask & TVIF_SELECTEDIMAGE) != 0 ? item->iSelectedImage : selectedImageOf(s, id, *n));
     if ((item->mask & TVIF_STATE) != 0)
         n->state = (n->state & ~item->stateMask) | (item->state & item->stateMask);
     if ((item->mask & TVIF_PARAM) != 0)
         n->data = item->lParam;
-    if ((item->mask & TVIF_CHILDREN) != 0)
-        n->children = item->cChildren != 0 ? 1 : 0;
+    if ((item->mask & TVIF_CHILDREN) != 0) {
+        if (item->cChildren != 0)
+            n->flags |= kClaimsChildren;
+        else
+            n->flags &= static_cast<std::uint8_t>(~kClaimsChildren);
+    }
     NotifyChanged(window, WindowChange::Content);
     return TRUE;
 }
@@ -1081,14 +1167,14 @@ LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         Node* n = nodeOf(*s, idOf(*s, reinterpret_cast<HTREEITEM>(wParam)));
         if (n == nullptr)
             return FALSE;
-        n->textColor = static_cast<COLORREF>(lParam);
+        setTextColor(*s, idOf(*s, reinterpret_cast<HTREEITEM>(wParam)), *n, static_cast<COLORREF>(lParam));
         NotifyChanged(window, WindowChange::Content);
         return TRUE;
     }
     case TVM_GETITEMTEXTCOLOR: {
         TreeState* s = stateOf(window);
         const Node* n = nodeOf(*s, idOf(*s, reinterpret_cast<HTREEITEM>(wParam)));
-        return static_cast<LRESULT>(n == nullptr ? CLR_DEFAULT : n->textColor);
+        return static_cast<LRESULT>(n == nullptr ? CLR_DEFAULT : textColorOf(*s, idOf(*s, reinterpret_cast<HTREEITEM>(wParam)), *n));
     }
     case WM_LBUTTONDOWN: {
         if (!AcceptsInput(window))

@@ -213,4 +213,150 @@ TEST_F(TreeView, TextsHoldThroughRenamesDeletionsAndLongNames)
     DestroyWindow(tree);
 }
 
+// Images, selected images, text colours, state and the children an item
+// claims, as inserted and as changed: an image changed alone leaves the
+// selected image as it was and the other way round; tens of thousands of
+// distinct colours each stay with their item, through deletions and an
+// emptied tree.
+TEST_F(TreeView, ItemFieldsHoldTheirValuesThroughChanges)
+{
+    const HWND tree = makeTree();
+    ASSERT_NE(tree, nullptr);
+    struct Fields {
+        int image;
+        int selectedImage;
+        UINT state;
+        bool claimsChildren;
+    };
+    auto fieldsOf = [&](HTREEITEM item) {
+        TVITEMW request;
+        request.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
+        request.hItem = item;
+        request.stateMask = 0xFFFFFFFF;
+        EXPECT_NE(SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request)), 0);
+        return Fields{request.iImage, request.iSelectedImage, request.state, request.cChildren != 0};
+    };
+    auto colorOf = [&](HTREEITEM item) {
+        return static_cast<COLORREF>(SendMessageW(tree, TVM_GETITEMTEXTCOLOR, reinterpret_cast<WPARAM>(item), 0));
+    };
+    auto setColor = [&](HTREEITEM item, COLORREF color) {
+        return SendMessageW(tree, TVM_SETITEMTEXTCOLOR, reinterpret_cast<WPARAM>(item), static_cast<LPARAM>(color));
+    };
+    auto change = [&](HTREEITEM item, UINT mask, int image, int selectedImage, int children) {
+        TVITEMW request;
+        request.mask = mask;
+        request.hItem = item;
+        request.iImage = image;
+        request.iSelectedImage = selectedImage;
+        request.cChildren = children;
+        return SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&request));
+    };
+
+    struct Case {
+        UINT mask;
+        int image;
+        int selectedImage;
+        UINT state;
+        int children;
+        Fields expected;
+    };
+    const Case cases[] = {
+        {TVIF_TEXT, 5, 6, 0x2000, 1, {0, 0, 0, false}},
+        {TVIF_IMAGE | TVIF_SELECTEDIMAGE, 7, 7, 0, 0, {7, 7, 0, false}},
+        {TVIF_IMAGE | TVIF_SELECTEDIMAGE, -1, 2147483647, 0, 0, {-1, 2147483647, 0, false}},
+        {TVIF_IMAGE, 9, 3, 0, 0, {9, 0, 0, false}},
+        {TVIF_SELECTEDIMAGE, 9, 3, 0, 0, {0, 3, 0, false}},
+        {TVIF_STATE | TVIF_CHILDREN, 0, 0, 0xF070, 1, {0, 0, 0xF070, true}},
+        {TVIF_STATE | TVIF_CHILDREN, 0, 0, 0x1000 | TVIS_SELECTED | TVIS_DROPHILITED, 0, {0, 0, 0x1000, false}},
+    };
+    std::vector<HTREEITEM> items;
+    for (const Case& c : cases) {
+        TVINSERTSTRUCTW insert;
+        insert.hParent = TVI_ROOT;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = c.mask | TVIF_TEXT;
+        insert.item.pszText = const_cast<LPWSTR>(L"x");
+        insert.item.iImage = c.image;
+        insert.item.iSelectedImage = c.selectedImage;
+        insert.item.state = c.state;
+        insert.item.stateMask = 0xFFFFFFFF;
+        insert.item.cChildren = c.children;
+        items.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert))));
+        ASSERT_NE(items.back(), nullptr);
+        const Fields got = fieldsOf(items.back());
+        EXPECT_EQ(got.image, c.expected.image) << &c - cases;
+        EXPECT_EQ(got.selectedImage, c.expected.selectedImage) << &c - cases;
+        EXPECT_EQ(got.state, c.expected.state) << &c - cases;
+        EXPECT_EQ(got.claimsChildren, c.expected.claimsChildren) << &c - cases;
+        EXPECT_EQ(colorOf(items.back()), CLR_DEFAULT);
+    }
+
+    // One of the pair changed alone leaves the other as it was.
+    ASSERT_NE(change(items[2], TVIF_IMAGE, 4, 0, 0), 0);
+    EXPECT_EQ(fieldsOf(items[2]).image, 4);
+    EXPECT_EQ(fieldsOf(items[2]).selectedImage, 2147483647);
+    ASSERT_NE(change(items[2], TVIF_SELECTEDIMAGE, 0, 4, 0), 0);
+    EXPECT_EQ(fieldsOf(items[2]).selectedImage, 4);
+    ASSERT_NE(change(items[2], TVIF_IMAGE, 8, 0, 0), 0);
+    EXPECT_EQ(fieldsOf(items[2]).image, 8);
+    EXPECT_EQ(fieldsOf(items[2]).selectedImage, 4);
+    ASSERT_NE(change(items[1], TVIF_SELECTEDIMAGE, 0, -2, 0), 0);
+    EXPECT_EQ(fieldsOf(items[1]).image, 7);
+    EXPECT_EQ(fieldsOf(items[1]).selectedImage, -2);
+    // A claim of children is taken back; one is made.
+    ASSERT_NE(change(items[5], TVIF_CHILDREN, 0, 0, 0), 0);
+    EXPECT_FALSE(fieldsOf(items[5]).claimsChildren);
+    ASSERT_NE(change(items[0], TVIF_CHILDREN, 0, 0, 1), 0);
+    EXPECT_TRUE(fieldsOf(items[0]).claimsChildren);
+    // The selected item is drawn with its selected image.
+    ASSERT_NE(SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(items[2])), 0);
+    bool drawn = false;
+    for (const ui::TreeRow& row : ui::VisibleTreeRows(tree)) {
+        if (row.item == items[2]) {
+            EXPECT_EQ(row.image, 4);
+            drawn = true;
+        } else if (row.item == items[1]) {
+            EXPECT_EQ(row.image, 7);
+        }
+    }
+    EXPECT_TRUE(drawn);
+
+    // More distinct colours than any small index counts, each on its own
+    // item, some changed again, some items deleted.
+    const HTREEITEM parent = items[0];
+    constexpr int kColored = 70000;
+    std::vector<HTREEITEM> colored;
+    for (int i = 0; i < kColored; ++i) {
+        colored.push_back(insert(tree, parent, L"c", i));
+        ASSERT_NE(colored.back(), nullptr);
+        ASSERT_NE(setColor(colored.back(), static_cast<COLORREF>(i * 7 + 1)), 0);
+    }
+    for (int i = 0; i < kColored; i += 5)
+        ASSERT_NE(setColor(colored[static_cast<std::size_t>(i)], i % 2 == 0 ? CLR_DEFAULT : RGB(255, 0, 0)), 0);
+    for (int i = 1; i < kColored; i += 1000)
+        ASSERT_NE(SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(colored[static_cast<std::size_t>(i)])), 0);
+    const HTREEITEM late = insert(tree, parent, L"late", -1);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(colorOf(late), CLR_DEFAULT);
+    for (int i = 0; i < kColored; ++i) {
+        const HTREEITEM item = colored[static_cast<std::size_t>(i)];
+        if (i % 1000 == 1) {
+            EXPECT_EQ(colorOf(item), CLR_DEFAULT) << i;
+            continue;
+        }
+        const COLORREF expected = i % 5 != 0 ? static_cast<COLORREF>(i * 7 + 1) : (i % 2 == 0 ? CLR_DEFAULT : RGB(255, 0, 0));
+        ASSERT_EQ(colorOf(item), expected) << i;
+    }
+
+    // An emptied tree's new items start with the defaults.
+    EXPECT_NE(SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)), 0);
+    const HTREEITEM fresh = insert(tree, TVI_ROOT, L"fresh", 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(colorOf(fresh), CLR_DEFAULT);
+    EXPECT_EQ(fieldsOf(fresh).selectedImage, 0);
+    ASSERT_NE(setColor(fresh, RGB(1, 2, 3)), 0);
+    EXPECT_EQ(colorOf(fresh), RGB(1, 2, 3));
+    DestroyWindow(tree);
+}
+
 } // namespace
