@@ -1,7 +1,5 @@
 #include "catalog_record.h"
 
-#include "filesystems/common/utf16_text.h"
-
 bool DecodeCatalogLeafRecord(const ByteView& node, std::size_t offset, CatalogLeafRecord& out)
 {
     namespace key = hfs_catalog_key;
@@ -21,7 +19,8 @@ bool DecodeCatalogLeafRecord(const ByteView& node, std::size_t offset, CatalogLe
         return false;
     out.type = type;
     out.parentId = node.be32(offset + key::kParentId);
-    out.name = DecodeUtf16Be(node, offset + key::kName, nameLength);
+    out.nameOffset = offset + key::kName;
+    out.nameLength = nameLength;
     out.id = node.be32(record + rec::kId);
     out.dates.create = node.be32(record + rec::kCreateDate);
     out.dates.contentModify = node.be32(record + rec::kContentModifyDate);

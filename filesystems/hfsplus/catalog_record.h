@@ -10,7 +10,6 @@
 #include "platform/win32/win_types.h"
 
 #include <cstddef>
-#include <string>
 
 namespace hfs_catalog_key {
 constexpr std::size_t kKeyLength = 0;
@@ -55,7 +54,10 @@ struct HfsCatalogDates {
 struct CatalogLeafRecord {
     UINT16 type = 0;
     UINT32 parentId = 0;
-    std::wstring name;
+    // The name: nameLength big-endian UTF-16 units at nameOffset of the
+    // node.
+    std::size_t nameOffset = 0;
+    UINT16 nameLength = 0;
     // The folder ID or file ID.
     UINT32 id = 0;
     HfsCatalogDates dates;

@@ -65,7 +65,7 @@ public:
     std::vector<HfspNode> catalogNodes;
     std::vector<HfspNode> extentsNodes;
     // Iterated in ascending CNID order. Tree items carry the CNID.
-    std::map<UINT32, HfspEntry> entries;
+    HfspEntryMap entries;
     // The extents-overflow records: (fork, file, first file block) to the
     // record's eight extents.
     std::map<HfsExtentKey, HfsExtentRecord> extentIndex;
@@ -150,6 +150,8 @@ private:
     // Saves pass through its buffer, kept from file to file.
     RunFileWriter m_writer{m_volume};
     ForkMap m_catalogFork;
+    // The entries' names and extent lists.
+    HfspStore m_store;
     bool m_extentsIndexed = false;
     bool m_extentsResult = false;
 };

@@ -6,28 +6,112 @@
 #include "filesystems/common/tree_thread.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <new>
 
 namespace {
 
-HfspEntry entryFrom(const CatalogLeafRecord& record)
-{
-    HfspEntry entry;
-    entry.type = record.type;
-    entry.parentCNID = record.parentId;
-    entry.CNID = record.id;
-    entry.name = CString(record.name.c_str());
-    entry.dates = record.dates;
-    entry.fileMode = record.fileMode;
-    if (record.type == hfs_catalog_record::kFile) {
-        entry.totalBlocks = record.dataFork.totalBlocks;
-        entry.logicalSize = record.dataFork.logicalSize;
-        for (const HfsExtent& extent : record.dataFork.extents) {
-            if (extent.startBlock != 0)
-                entry.extents.push_back(extent);
+// The orphan folder's name, in the entries' own form.
+constexpr char16_t kOrphanFolderUnits[] = u"ORPHAN_ENTRY";
+
+// The CNIDs the record step has taken, so the first record of a CNID
+// stays: one open-addressed array, held at most half full. CNID 0 is
+// never taken, so it marks a free slot.
+class CnidSet {
+public:
+    explicit CnidSet(std::size_t expected)
+    {
+        std::size_t slots = 64;
+        while (slots < 2 * expected && slots < (std::size_t{1} << 31))
+            slots *= 2;
+        m_slots.assign(slots, 0);
+    }
+
+    // False when the CNID was taken before.
+    bool Insert(UINT32 cnid)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = slotOf(cnid);; i = (i + 1) & mask) {
+            if (m_slots[i] == cnid)
+                return false;
+            if (m_slots[i] == 0) {
+                m_slots[i] = cnid;
+                ++m_count;
+                return true;
+            }
         }
     }
-    return entry;
+
+private:
+    std::size_t slotOf(UINT32 cnid) const
+    {
+        // CNIDs come in runs: the multiplication spreads them.
+        return static_cast<std::size_t>((UINT64{cnid} * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+    }
+
+    void grow()
+    {
+        std::vector<UINT32> old(m_slots.size() * 2, 0);
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (UINT32 cnid : old) {
+            if (cnid == 0)
+                continue;
+            std::size_t i = slotOf(cnid);
+            while (m_slots[i] != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = cnid;
+        }
+    }
+
+    std::vector<UINT32> m_slots;
+    std::size_t m_count = 0;
+};
+
+// The record's name as the entries hold it: the text up to its first
+// unit 0, a surrogate without its partner made U+FFFD.
+HfspName storeName(HfspStore& store, const ByteView& node, const CatalogLeafRecord& record)
+{
+    const std::size_t units = record.nameLength;
+    char16_t* out = store.Take<char16_t>(units + 1);
+    const BYTE* at = node.data() + record.nameOffset;
+    auto unitAt = [&](std::size_t i) { return static_cast<char16_t>((at[2 * i] << 8) | at[2 * i + 1]); };
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+        const char16_t unit = unitAt(i);
+        if (unit == 0)
+            break;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
+            const char16_t low = unitAt(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out[length++] = unit;
+                out[length++] = low;
+                ++i;
+                continue;
+            }
+        }
+        out[length++] = unit >= 0xD800 && unit <= 0xDFFF ? char16_t{0xFFFD} : unit;
+    }
+    out[length] = 0;
+    return HfspName(out);
+}
+
+HfspExtentList storeExtents(HfspStore& store, const HfsExtentRecord& extents)
+{
+    std::size_t kept = 0;
+    for (const HfsExtent& extent : extents)
+        kept += extent.startBlock != 0 ? 1 : 0;
+    if (kept == 0)
+        return HfspExtentList();
+    HfsExtent* out = store.Take<HfsExtent>(kept + 1);
+    std::size_t n = 0;
+    for (const HfsExtent& extent : extents) {
+        if (extent.startBlock != 0)
+            new (out + n++) HfsExtent(extent);
+    }
+    new (out + n) HfsExtent{0, 0};
+    return HfspExtentList(out);
 }
 
 } // namespace
@@ -40,6 +124,24 @@ bool HFSP::ReadCatalogRecords()
         stopRequested = 0;
         return true;
     }
+    // A live catalog holds a thread record beside every folder and file
+    // record: room for half its records, held to what its leaves' bytes
+    // could hold, is made once.
+    std::size_t records = 0;
+    std::size_t leafBytes = 0;
+    for (const HfspNode& node : catalogNodes) {
+        if (node.kind == hfs_btree_node::kLeafNode) {
+            records += node.recordOffsets.size();
+            leafBytes += nodeSize;
+        }
+    }
+    constexpr std::size_t kLeafBytesPerEntry = 256;
+    std::vector<HfspEntry> found = entries.Release();
+    found.reserve(found.size() + std::min(records / 2, leafBytes / kLeafBytesPerEntry));
+    CnidSet taken(found.capacity());
+    for (const HfspEntry& entry : found)
+        taken.Insert(entry.CNID);
+
     ForkWindow forkWindow(std::max(kWindowBytes, nodeSize));
     ReadAheadWindow volumeWindow(std::max(kWindowBytes, nodeSize));
     std::vector<BYTE> unreadable;
@@ -77,14 +179,25 @@ bool HFSP::ReadCatalogRecords()
                 continue;
             const bool kept = record.type == hfs_catalog_record::kFolder ? record.id != 0 : IsLinkedCnid(record.id);
             // The first record of a CNID stays.
-            if (!kept || entries.count(record.id) != 0)
+            if (!kept || !taken.Insert(record.id))
                 continue;
-            HfspEntry entry = entryFrom(record);
+            HfspEntry& entry = found.emplace_back();
+            entry.type = record.type;
+            entry.parentCNID = record.parentId;
+            entry.CNID = record.id;
+            entry.name = storeName(m_store, view, record);
+            entry.dates = record.dates;
+            entry.fileMode = record.fileMode;
+            if (record.type == hfs_catalog_record::kFile) {
+                entry.totalBlocks = record.dataFork.totalBlocks;
+                entry.logicalSize = record.dataFork.logicalSize;
+                entry.extents = storeExtents(m_store, record.dataFork.extents);
+            }
             entry.nodeBlock = nodeOffset / blockSize;
             entry.recordOffset = static_cast<UINT32>(nodeOffset % blockSize + offset);
-            entries.emplace(record.id, std::move(entry));
         }
     }
+    entries.Adopt(std::move(found));
     ReportProgressPosition(catalogNodes.size());
     stopRequested = 0;
     return true;
@@ -109,25 +222,18 @@ bool HFSP::LinkEntries()
 // chain in ascending CNID order, so a chain runs from the highest CNID down.
 void HFSP::LinkStandard()
 {
-    const std::size_t count = entries.size();
-    std::vector<HfspEntry*> byIndex;
-    byIndex.reserve(count);
-    std::unordered_map<UINT32, std::size_t> indexOf;
-    indexOf.reserve(count);
-    for (auto& [cnid, entry] : entries) {
-        indexOf.emplace(cnid, byIndex.size());
-        byIndex.push_back(&entry);
-    }
-    constexpr std::size_t kNone = ~std::size_t{0};
+    std::vector<HfspEntry>& records = entries.Records();
+    const std::size_t count = records.size();
+    constexpr std::size_t kNone = HfspEntryMap::kNone;
     std::vector<std::size_t> parentOf(count, kNone);
     for (std::size_t i = 0; i < count; ++i) {
-        const HfspEntry& e = *byIndex[i];
+        const HfspEntry& e = records[i];
         if (e.CNID == 1 || e.CNID == kRootCNID || !IsLinkedCnid(e.CNID) || !IsLinkedCnid(e.parentCNID) ||
             e.parentCNID == e.CNID)
             continue;
-        const auto parent = indexOf.find(e.parentCNID);
-        if (parent != indexOf.end() && byIndex[parent->second]->IsFolder())
-            parentOf[i] = parent->second;
+        const std::size_t parent = entries.IndexOf(e.parentCNID);
+        if (parent != kNone && records[parent].IsFolder())
+            parentOf[i] = parent;
     }
 
     // Every chain of parents must end: where a walk up meets itself, the
@@ -162,9 +268,9 @@ void HFSP::LinkStandard()
         }
         if (parentOf[i] == kNone)
             continue;
-        HfspEntry& parent = *byIndex[parentOf[i]];
-        byIndex[i]->nextSibling = parent.firstChild;
-        parent.firstChild = byIndex[i]->CNID;
+        HfspEntry& parent = records[parentOf[i]];
+        records[i].nextSibling = parent.firstChild;
+        parent.firstChild = records[i].CNID;
     }
     ReportProgressPosition(count);
 }
@@ -174,9 +280,9 @@ void HFSP::LinkStandard()
 void HFSP::LinkDeep()
 {
     UINT32 largest = 0;
-    for (const auto& [cnid, entry] : entries) {
-        if (IsLinkedCnid(cnid))
-            largest = cnid;
+    for (const HfspEntry& entry : entries.Records()) {
+        if (IsLinkedCnid(entry.CNID))
+            largest = entry.CNID;
     }
     if (largest <= 1)
         return;
@@ -195,31 +301,34 @@ void HFSP::LinkDeep()
     folder.type = hfs_catalog_record::kFolder;
     folder.parentCNID = kRootCNID;
     folder.CNID = orphan;
-    folder.name = kOrphanFolderName;
-    HfspEntry& orphanFolder = entries.emplace(orphan, std::move(folder)).first->second;
+    folder.name = HfspName(kOrphanFolderUnits);
+    entries.Insert(folder);
 
-    HfspEntry* last = &orphanFolder;
+    std::vector<HfspEntry>& records = entries.Records();
+    const std::size_t orphanAt = entries.IndexOf(orphan);
+    std::size_t last = orphanAt;
     bool firstFolder = true;
-    for (auto& [cnid, entry] : entries) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        HfspEntry& entry = records[i];
+        const UINT32 cnid = entry.CNID;
         if (cnid == orphan || !IsLinkedCnid(cnid))
             continue;
         if (entry.IsFolder()) {
             entry.parentCNID = orphan;
-            entry.nextSibling = firstFolder ? HfspEntry::kNoLink : orphanFolder.firstChild;
-            orphanFolder.firstChild = cnid;
+            entry.nextSibling = firstFolder ? HfspEntry::kNoLink : records[orphanAt].firstChild;
+            records[orphanAt].firstChild = cnid;
             firstFolder = false;
-            last = &entry;
+            last = i;
         } else {
-            entry.nextSibling = last->firstChild;
-            last->firstChild = cnid;
+            entry.nextSibling = records[last].firstChild;
+            records[last].firstChild = cnid;
         }
     }
 }
 
 const HfspEntry* HFSP::Find(UINT32 cnid) const
 {
-    const auto found = entries.find(cnid);
-    return found != entries.end() ? &found->second : nullptr;
+    return entries.Find(cnid);
 }
 
 template <typename Visit>
@@ -246,9 +355,9 @@ std::vector<UINT32> HFSP::ChildEntries(UINT32 cnid) const
 std::vector<UINT32> HFSP::RootLevelEntries() const
 {
     std::vector<UINT32> level;
-    for (const auto& [cnid, entry] : entries) {
+    for (const HfspEntry& entry : entries.Records()) {
         if (entry.parentCNID == kRootCNID)
-            level.push_back(cnid);
+            level.push_back(entry.CNID);
     }
     return level;
 }
@@ -261,7 +370,7 @@ bool HFSP::FillTree()
     // per item.
     RunOnTreeThread([&] {
         UINT64 i = 0;
-        for (const auto& [cnid, entry] : entries) {
+        for (const HfspEntry& entry : entries.Records()) {
             if (StopRequested())
                 break;
             if (entry.parentCNID == kRootCNID) {
@@ -270,7 +379,7 @@ bool HFSP::FillTree()
                                   static_cast<long long>(i));
                     SetStatusText(status);
                 }
-                InsertTreeItem(entry.name, entry.IsFolder(), rootItem, static_cast<LPARAM>(cnid), false);
+                InsertTreeItem(entry.name, entry.IsFolder(), rootItem, static_cast<LPARAM>(entry.CNID), false);
             }
             ++i;
         }

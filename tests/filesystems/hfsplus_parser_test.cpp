@@ -349,6 +349,52 @@ TEST(HfsPlusDeepLinkTest, FilesGoUnderTheLastFolderBeforeThem)
     EXPECT_TRUE(v.parser.ChildEntries(2).empty());
 }
 
+// A name reads as the characters its UTF-16 units make: a surrogate pair
+// is one character, a surrogate without its partner U+FFFD, and the name
+// ends at a unit 0. The same whether CNIDs follow one another or lie far
+// apart (entries are then found without the table indexed by CNID).
+TEST(HfsPlusNameTest, NamesReadAsTheCharactersOfTheirUnits)
+{
+    struct Name {
+        std::u16string units;
+        std::wstring text;
+    };
+    const std::vector<Name> names = {
+        {u"plain.txt", L"plain.txt"},
+        {std::u16string(u"a\xD800" u"b"), L"a\xFFFD" L"b"},
+        {std::u16string(u"\xDC00x"), L"\xFFFDx"},
+        {std::u16string(u"e\xD83D\xDE00"), L"e\U0001F600"},
+        {std::u16string(u"end\xD83D"), L"end\xFFFD"},
+        {std::u16string(u"cut\0after", 9), L"cut"},
+        {std::u16string(u"\0", 1), L""},
+    };
+    for (const std::uint32_t gap : {0u, 1000000u}) {
+        hfsplus_image::Geometry g;
+        VolumeBuilder b(g, u"Names");
+        const std::uint32_t folder = b.AddFolder(VolumeBuilder::kRootCnid, u"names");
+        std::vector<std::uint32_t> cnids;
+        for (const Name& name : names) {
+            b.SkipCnids(gap);
+            cnids.push_back(b.AddFile(folder, name.units, {'n'}));
+        }
+        ParsedVolume v(b.Build().bytes);
+        ASSERT_TRUE(v.parsed);
+        // From the highest CNID down.
+        EXPECT_EQ(v.parser.ChildEntries(folder), std::vector<std::uint32_t>(cnids.rbegin(), cnids.rend()));
+        HfsPlusVolumeParser adaptor(v.parser);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const HfspEntry* entry = v.parser.Find(cnids[i]);
+            ASSERT_NE(entry, nullptr) << i;
+            EXPECT_TRUE(entry->name == names[i].text.c_str()) << i;
+            EXPECT_EQ(CString(entry->name).str(), names[i].text) << i;
+            EXPECT_EQ(entry->name.IsEmpty(), names[i].text.empty()) << i;
+            EXPECT_EQ(adaptor.Facts(static_cast<LPARAM>(cnids[i])).name.str(), names[i].text) << i;
+        }
+        EXPECT_EQ(v.parser.Find(cnids.back() + 1), nullptr);
+        EXPECT_EQ(v.parser.Find(0), nullptr);
+    }
+}
+
 // A folder is saved under its name trimmed at both ends, as its files are.
 TEST(HfsPlusFolderSaveTest, FolderNamesAreTrimmed)
 {
