@@ -49,7 +49,7 @@ std::vector<HTREEITEM> FillFolderItem(CCheckTreeCtrl& tree, VolumeParser& parser
         const BOOL check = options.copyCheck ? tree.GetCheck(item) : FALSE;
         const int folderIcon = CShellFileInfo::GetFolderIconIndex();
         parser.ForEachChild(data, options.endAtEmptyName, [&](const ChildItem& child) {
-            const int icon = child.folder ? folderIcon : CShellFileInfo::GetFileIconIndex(child.name.str(), TRUE);
+            const int icon = child.folder ? folderIcon : CShellFileInfo::SmallFileIconIndex(child.name.str());
             const HTREEITEM added = tree.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
                                                     child.name.GetString(), icon, icon, 0, 0, child.data, item,
                                                     TVI_LAST);

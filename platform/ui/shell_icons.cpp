@@ -55,22 +55,30 @@ constexpr ExtensionIcon kExtensions[] = {
     {L"py", ui::kIconScript},       {L"js", ui::kIconScript},      {L"vbs", ui::kIconScript},
 };
 
-// The lower-case extension of a name: after its last dot, if that dot
-// lies in the last path component.
-std::wstring extensionOf(std::wstring_view name)
+// The lower-case extension of a name (after its last dot, if that dot
+// lies in the last path component) into `extension`, whose room is reused.
+void extensionInto(std::wstring_view name, std::wstring& extension)
 {
     // From the end: a dot first is the last dot and lies after any slash.
     std::size_t dot = name.size();
     while (dot > 0 && name[dot - 1] != L'.' && name[dot - 1] != L'/' && name[dot - 1] != L'\\')
         --dot;
-    if (dot == 0 || name[dot - 1] != L'.')
-        return {};
-    std::wstring extension(name.substr(dot));
+    if (dot == 0 || name[dot - 1] != L'.') {
+        extension.clear();
+        return;
+    }
+    extension.assign(name.substr(dot));
     // Asked once per listed file: ASCII, the usual case, without the
     // locale's look-up.
     for (auto& ch : extension)
         ch = ch < 0x80 ? (ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch + (L'a' - L'A')) : ch)
                        : static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
+}
+
+std::wstring extensionOf(std::wstring_view name)
+{
+    std::wstring extension;
+    extensionInto(name, extension);
     return extension;
 }
 
@@ -103,6 +111,9 @@ struct LastFileAnswer {
     std::uint64_t generation = ~std::uint64_t{0};
     std::wstring extension;
     int index = 0;
+    // The extension of the name being asked about: its room serves every
+    // question of the thread, so a listed file costs no allocation.
+    std::wstring asked;
 };
 thread_local LastFileAnswer t_lastFileAnswer;
 
@@ -176,14 +187,19 @@ HIMAGELIST SystemImageList(bool small)
 int ShellIconIndex(std::wstring_view fileName, bool folder)
 {
     auto& t = table();
-    const std::wstring key = extensionOf(fileName);
     LastFileAnswer& last = t_lastFileAnswer;
-    if (!folder && last.backend == CurrentBackend() && last.generation == t.generation.load() && last.extension == key)
+    extensionInto(fileName, last.asked);
+    if (!folder && last.backend == CurrentBackend() && last.generation == t.generation.load() && last.extension == last.asked)
         return last.index;
+    const std::wstring key = last.asked;
     // Remembers a file's answer with the backend and generation it came under.
     auto remember = [&](int index) {
-        if (!folder)
-            last = LastFileAnswer{t.askedBackend, t.generation.load(), key, index};
+        if (!folder) {
+            last.backend = t.askedBackend;
+            last.generation = t.generation.load();
+            last.extension = key;
+            last.index = index;
+        }
         return index;
     };
     {

@@ -25,6 +25,10 @@ int CShellFileInfo::GetFileIconIndex(std::wstring fileName, BOOL small)
     return info.iIcon;
 }
 
+// What SHGetFileInfoW puts into iIcon for a name with FILE_ATTRIBUTE_NORMAL
+// and SHGFI_USEFILEATTRIBUTES, as GetFileIconIndex asks.
+int CShellFileInfo::SmallFileIconIndex(std::wstring_view fileName) { return ui::ShellIconIndex(fileName, false); }
+
 int CShellFileInfo::GetFolderIconIndex()
 {
     SHFILEINFOW info;

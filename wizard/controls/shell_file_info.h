@@ -6,6 +6,7 @@
 #include "platform/ui/shell_icons.h"
 
 #include <string>
+#include <string_view>
 
 class CShellFileInfo {
 public:
@@ -13,5 +14,8 @@ public:
 
     static HIMAGELIST GetSystemImageList();
     static int GetFileIconIndex(std::wstring fileName, BOOL small);
+    // GetFileIconIndex's answer for the small icon, without a copy of the
+    // name: a tree filled with a million files asks once per file.
+    static int SmallFileIconIndex(std::wstring_view fileName);
     static int GetFolderIconIndex();
 };

@@ -33,8 +33,18 @@ TEST(ShellFileInfo, IndicesByKindStableForAName)
         {L"photos.jpg/readme", ui::kIconUnknown}, {L"photos.jpg\\readme", ui::kIconUnknown},
         {L"trailing.", ui::kIconUnknown}, {L".jpg", jpg},
     };
-    for (const auto& n : names)
+    for (const auto& n : names) {
         EXPECT_EQ(CShellFileInfo::GetFileIconIndex(n.name, TRUE), n.index) << n.name;
+        EXPECT_EQ(CShellFileInfo::SmallFileIconIndex(n.name), n.index) << n.name;
+    }
+    // Names of one type after another and of alternating types, long
+    // extensions among them: each answer is its own name's.
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& n : names)
+            EXPECT_EQ(CShellFileInfo::SmallFileIconIndex(n.name), n.index) << n.name;
+        EXPECT_EQ(CShellFileInfo::SmallFileIconIndex(L"a.verylongextensionname"), ui::kIconUnknown);
+        EXPECT_EQ(CShellFileInfo::SmallFileIconIndex(L"b.HTML"), ui::kIconWebPage);
+    }
 
     HIMAGELIST list = CShellFileInfo::GetSystemImageList();
     ASSERT_NE(list, nullptr);
