@@ -120,7 +120,7 @@ void ExtVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
         const InodeRecord* child = m_parser->MapRecord(key);
         if (child == nullptr || !walk.Visit(static_cast<UINT64>(key)))
             break;
-        key = child->nextSibling;
+        key = child->NextSibling();
         if (endAtEmptyName && child->name == nullptr)
             break;
         item.data = reinterpret_cast<LPARAM>(child);

@@ -19,6 +19,8 @@ constexpr INT64 kSmallestVolumeBytes = 1536;
 constexpr UINT64 kSearchStep = 512;
 // Records reserved up front at most; more grow as usual.
 constexpr UINT64 kReservedRecordsCap = UINT64{1} << 20;
+// Inode tables are read in stretches of about this many bytes.
+constexpr UINT64 kTableStretchBytes = 256 * 1024;
 
 } // namespace
 
@@ -131,7 +133,6 @@ bool ext2Class::ReadGroupDescriptors()
 bool ext2Class::ParseGroups()
 {
     records.clear();
-    m_recordKeys.clear();
     m_lastRecord = 0;
     m_directories.clear();
     m_placeholders.clear();
@@ -178,7 +179,6 @@ bool ext2Class::ParseGroups()
         }
     }
     records.reserve(static_cast<std::size_t>(std::min<UINT64>(claimed, kReservedRecordsCap)));
-    m_recordKeys.reserve(records.capacity());
     for (UINT32 g = 0; g < groupCount; ++g) {
         if (StopRequested()) {
             stopRequested = 0;
@@ -198,8 +198,8 @@ bool ext2Class::ParseGroups()
     nextInodeIndex = static_cast<UINT32>(std::min<UINT64>(static_cast<UINT64>(groupCount) * inodesPerGroup, UINT32_MAX));
     if (shown != groupCount)
         show(groupCount);
-    m_ioBuffer.clear();
-    m_ioBuffer.shrink_to_fit();
+    m_tableStretch.reset();
+    m_tableStretchBytes = 0;
     return true;
 }
 
@@ -236,43 +236,68 @@ void ext2Class::readInodes(UINT64 tableBlock, UINT32 from, UINT32 to)
 {
     if (from >= to)
         return;
-    const UINT64 tableBytes = static_cast<UINT64>(to - from) * inodeBytes;
-    const UINT64 tableBlocks = (tableBytes + blockBytes - 1) / blockBytes;
-    m_ioBuffer.resize(static_cast<std::size_t>(tableBytes));
-    BYTE* const bytes = m_ioBuffer.data();
-    const UINT64 offset = m_blocks.OffsetOf(tableBlock) + static_cast<UINT64>(from) * inodeBytes;
+    // The table is read a stretch of whole blocks at a time into one
+    // buffer that is not cleared first (every byte is read into, zeros
+    // where a read fails): a stretch is parsed while it is still in the
+    // cache, and the buffer stays small whatever the table's size.
+    const UINT64 stretchBytes = std::max<UINT64>(1, kTableStretchBytes / blockBytes) * blockBytes;
+    if (!m_tableStretch || m_tableStretchBytes < stretchBytes) {
+        m_tableStretch = std::make_unique_for_overwrite<BYTE[]>(static_cast<std::size_t>(stretchBytes));
+        m_tableStretchBytes = static_cast<std::size_t>(stretchBytes);
+    }
+    BYTE* const bytes = m_tableStretch.get();
+    const UINT64 tableOffset = m_blocks.OffsetOf(tableBlock) + static_cast<UINT64>(from) * inodeBytes;
+    const UINT32 perStretch = static_cast<UINT32>(stretchBytes / inodeBytes);
     std::vector<bool> unreadable;
-    if (!m_volume.Read(offset, bytes, m_ioBuffer.size())) {
-        // Find the blocks that failed: only their inodes are lost.
-        unreadable.resize(static_cast<std::size_t>(tableBlocks));
-        for (UINT64 b = 0; b < tableBlocks; ++b) {
-            const UINT64 at = b * blockBytes;
-            const std::size_t length = static_cast<std::size_t>(std::min<UINT64>(blockBytes, tableBytes - at));
-            unreadable[static_cast<std::size_t>(b)] = !m_volume.Read(offset + at, bytes + at, length);
+    for (UINT32 first = from; first < to;) {
+        const UINT32 last = to - first > perStretch ? first + perStretch : to;
+        const UINT64 start = static_cast<UINT64>(first - from) * inodeBytes;
+        const UINT64 length = static_cast<UINT64>(last - first) * inodeBytes;
+        const UINT64 offset = tableOffset + start;
+        const UINT64 blocks = (length + blockBytes - 1) / blockBytes;
+        unreadable.clear();
+        if (!m_volume.Read(offset, bytes, static_cast<std::size_t>(length))) {
+            // Find the blocks that failed: only their inodes are lost.
+            unreadable.resize(static_cast<std::size_t>(blocks));
+            for (UINT64 b = 0; b < blocks; ++b) {
+                const UINT64 at = b * blockBytes;
+                const std::size_t piece = static_cast<std::size_t>(std::min<UINT64>(blockBytes, length - at));
+                unreadable[static_cast<std::size_t>(b)] = !m_volume.Read(offset + at, bytes + at, piece);
+            }
         }
-    }
-    for (UINT32 i = from; i < to; ++i) {
-        const UINT64 at = static_cast<UINT64>(i - from) * inodeBytes;
-        if (!unreadable.empty() && unreadable[static_cast<std::size_t>(at / blockBytes)])
-            continue;
-        const ExtInode inode(ByteView(bytes + at, inodeBytes));
-        const UINT16 mode = inode.Mode();
-        if (mode == 0)
-            continue;
-        InodeRecord record;
-        record.inode = nextInodeIndex + i;
-        record.mode = ListedMode(mode);
-        record.sizeLow = inode.SizeLow();
-        record.sizeHigh = inode.SizeHigh();
-        record.inodeTableBlock = tableBlock;
-        record.indexInTable = i;
-        records.push_back(record);
-        m_recordKeys.push_back(record.inode);
-        // Directories are walked once every table is read; a large inode
-        // is kept whole only where its directory lies in it.
-        if (inode.Type() == ext_inode::kDirectory && inode.BlockArea().le32(0) != 0) {
-            const std::size_t keep = inode.HasInlineData() ? inodeBytes : ext_inode::kClassicBytes;
-            m_directories.push_back(PendingDirectory{record.inode, std::vector<BYTE>(bytes + at, bytes + at + keep)});
+        for (UINT32 i = first; i < last; ++i) {
+            const UINT64 at = static_cast<UINT64>(i - first) * inodeBytes;
+            if (!unreadable.empty() && unreadable[static_cast<std::size_t>(at / blockBytes)])
+                continue;
+            const ExtInode inode(ByteView(bytes + at, inodeBytes));
+            const UINT16 mode = inode.Mode();
+            if (mode == 0)
+                continue;
+            InodeRecord& record = records.emplace_back();
+            record.inode = nextInodeIndex + i;
+            record.mode = ListedMode(mode);
+            record.sizeLow = inode.SizeLow();
+            record.sizeHigh = inode.SizeHigh();
+            record.fromTable = true;
+            // Directories are walked once every table is read; a large
+            // inode is kept whole only where its directory lies in it.
+            if (inode.Type() == ext_inode::kDirectory && inode.BlockArea().le32(0) != 0) {
+                const std::size_t keep = inode.HasInlineData() ? inodeBytes : ext_inode::kClassicBytes;
+                m_directories.push_back(
+                    PendingDirectory{record.inode, std::vector<BYTE>(bytes + at, bytes + at + keep)});
+            }
         }
+        first = last;
     }
+}
+
+UINT64 ext2Class::TableBlockOfGroup(UINT32 group) const
+{
+    if (group >= groupCount || m_descriptorBytes == 0 ||
+        (static_cast<UINT64>(group) + 1) * m_descriptorBytes > groupDescriptors.size())
+        return 0;
+    const ByteView table(groupDescriptors.data(), groupDescriptors.size());
+    return ExtGroupDescriptor::Parse(table.sub(static_cast<std::size_t>(group) * m_descriptorBytes, m_descriptorBytes),
+                                     m_descriptorBytes)
+        .inodeTableBlock;
 }

@@ -112,6 +112,9 @@ public:
     CString GetSizeText(const InodeRecord* record);
     ExtFileTimes GetFileTimes(const InodeRecord* record);
 
+    // The first block of a group's inode table as its descriptor gives it;
+    // 0 for a group the table of descriptors does not hold.
+    UINT64 TableBlockOfGroup(UINT32 group) const;
     // The record under a key of the map, or nullptr.
     const InodeRecord* MapRecord(INT32 key) const;
     // The inode behind a record, read from its table; false when the
@@ -150,9 +153,7 @@ private:
     UINT32 m_descriptorBytes = 0;
     // Directories met while the inode tables were read, in inode order.
     std::vector<PendingDirectory> m_directories;
-    // The records' inode numbers side by side, for the look-ups of the
-    // directory pass, and where the last one was found.
-    std::vector<UINT32> m_recordKeys;
+    // Where the directory pass found the record it looked up last.
     std::size_t m_lastRecord = 0;
     // Records of inodes that no table read gave, made when a directory
     // names them.
@@ -190,8 +191,11 @@ private:
     bool isWalkedFolder(UINT32 index) const;
     void setListedType(InodeRecord& record, BYTE fileType);
     void attachCutOffFolders();
-    // Inode tables and directory blocks pass through here.
+    // Directory blocks pass through here.
     std::vector<BYTE> m_ioBuffer;
+    // Stretches of the inode tables pass through here (see readInodes).
+    std::unique_ptr<BYTE[]> m_tableStretch;
+    std::size_t m_tableStretchBytes = 0;
     // Inodes read after the parse come from chunks of their tables.
     static constexpr std::size_t kInodeChunkBytes = 64 * 1024;
     ReadAheadWindow m_inodeWindow{kInodeChunkBytes};

@@ -52,13 +52,17 @@ CString permissionLetters(UINT16 mode)
 
 bool ext2Class::ReadInode(const InodeRecord& record, std::vector<BYTE>& inode)
 {
-    if (!record.HasInode() || blockBytes == 0 || record.inodeTableBlock >= m_blockCount ||
-        record.indexInTable >= inodesPerGroup)
+    if (!record.HasInode() || blockBytes == 0 || inodesPerGroup == 0)
+        return false;
+    // The table the record was read from: its group's.
+    const UINT64 tableBlock = TableBlockOfGroup(record.inode / inodesPerGroup);
+    const UINT32 indexInTable = record.inode % inodesPerGroup;
+    if (tableBlock == 0 || tableBlock >= m_blockCount)
         return false;
     inode.assign(inodeBytes, 0);
-    const UINT64 table = m_blocks.OffsetOf(record.inodeTableBlock);
+    const UINT64 table = m_blocks.OffsetOf(tableBlock);
     const UINT64 tableBytes = static_cast<UINT64>(inodesPerGroup) * inodeBytes;
-    const UINT64 at = static_cast<UINT64>(record.indexInTable) * inodeBytes;
+    const UINT64 at = static_cast<UINT64>(indexInTable) * inodeBytes;
     // The table is read a chunk at a time: the files of a folder, whose
     // inodes lie side by side, cost one read between them. The volume does
     // not change, so a chunk read once stays true.

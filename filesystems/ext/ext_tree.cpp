@@ -51,10 +51,11 @@ InodeRecord* ext2Class::recordAt(UINT32 index)
             return &records[near];
         }
     }
-    const auto found = std::lower_bound(m_recordKeys.begin(), m_recordKeys.end(), index);
-    if (found != m_recordKeys.end() && *found == index) {
-        m_lastRecord = static_cast<std::size_t>(found - m_recordKeys.begin());
-        return &records[m_lastRecord];
+    const auto found = std::lower_bound(records.begin(), records.end(), index,
+                                        [](const InodeRecord& record, UINT32 key) { return record.inode < key; });
+    if (found != records.end() && found->inode == index) {
+        m_lastRecord = static_cast<std::size_t>(found - records.begin());
+        return &*found;
     }
     const auto placeholder = m_placeholders.find(index);
     return placeholder != m_placeholders.end() ? &placeholder->second : nullptr;
@@ -90,8 +91,8 @@ void ext2Class::attachCutOffFolders()
     byParent.reserve(folders + m_laterFolderLinks.size());
     for (std::size_t i = 0; i < folders; ++i) {
         const InodeRecord* record = recordAt(m_walkedFolders[i]);
-        if (record != nullptr && record->parent != -1)
-            byParent.emplace_back(record->parent, i);
+        if (record != nullptr && record->Parent() != -1)
+            byParent.emplace_back(record->Parent(), i);
     }
     for (std::size_t j = 0; j < m_laterFolderLinks.size(); ++j)
         byParent.emplace_back(m_laterFolderLinks[j].parent, folders + j);
@@ -136,7 +137,7 @@ void ext2Class::attachCutOffFolders()
         reached[position] = true;
         InodeRecord& record = recordFor(link.child);
         record.name = link.name;
-        record.parent = link.parent;
+        record.SetParent(link.parent);
         setListedType(record, link.fileType);
         pending.push_back(static_cast<INT32>(link.child));
         reachFrom();
@@ -184,7 +185,7 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
             if (current == kRootKey && n == static_cast<UINT32>(kRootKey)) {
                 InodeRecord& root = recordFor(index);
                 root.name = nameBuffers.Copy(entry.name, entry.nameLength);
-                root.parent = kRootKey;
+                root.SetParent(kRootKey);
             }
             return true;
         }
@@ -199,9 +200,9 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
             if (index == static_cast<UINT32>(kRootKey - 1))
                 return true;
             InodeRecord& record = recordFor(index);
-            if (record.parent == -1) {
+            if (record.Parent() == -1) {
                 record.name = nameBuffers.Copy(entry.name, entry.nameLength);
-                record.parent = current;
+                record.SetParent(current);
                 setListedType(record, entry.fileType);
             } else if (m_laterFolderLinks.size() < m_walkedFolders.size() + kLaterFolderLinksCap) {
                 m_laterFolderLinks.push_back(
@@ -212,9 +213,9 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
         // A file's first name is its record's; each later one (a hard link)
         // is kept for a record of its own. ROOT's key is no file's.
         InodeRecord& record = recordFor(index);
-        if (record.parent == -1) {
+        if (record.Parent() == -1) {
             record.name = nameBuffers.Copy(entry.name, entry.nameLength);
-            record.parent = current;
+            record.SetParent(current);
         } else if (index != static_cast<UINT32>(kRootKey) &&
                    m_otherNames.size() < static_cast<std::size_t>(INT32_MAX - firstOtherNameKey())) {
             m_otherNames.push_back(OtherName{index, current, nameBuffers.Copy(entry.name, entry.nameLength)});
@@ -360,8 +361,8 @@ bool ext2Class::BuildInodeMap()
                 continue;
             InodeRecord record = *std::prev(after);
             record.name = other.name;
-            record.parent = other.parent;
-            record.firstChild = record.nextSibling = -1;
+            record.SetParent(other.parent);
+            record.firstChild = -1;
             named.push_back(record);
         }
     }
@@ -369,7 +370,6 @@ bool ext2Class::BuildInodeMap()
     const std::size_t otherNames = named.size() - inodes;
     inodeMap.Assign(std::move(named), otherNames, firstOtherNameKey());
     std::vector<InodeRecord>().swap(records);
-    std::vector<UINT32>().swap(m_recordKeys);
     m_placeholders.clear();
     return true;
 }
@@ -393,18 +393,25 @@ bool ext2Class::LinkEntries()
             ReportProgressPosition(c + 1);
         }
         ++c;
-        if (record.parent < 1)
+        // The record's folder, read before its field takes the next
+        // sibling's key (none unless it is linked).
+        const INT32 folder = record.Parent();
+        record.SetNextSibling(-1);
+        if (folder < 1)
             continue;
-        InodeRecord* parent = inodeMap.Find(record.parent);
-        if (parent == nullptr || record.parent == key)
+        InodeRecord* parent = inodeMap.Find(folder);
+        if (parent == nullptr || folder == key)
             continue;
         // Put at the head of the parent's chain: no walk to its end. The
         // chain comes out as the walk to the end gave it: the first child
         // linked (the lowest key) last, the others in descending key order
         // before it.
-        record.nextSibling = parent->firstChild;
+        record.SetNextSibling(parent->firstChild);
         parent->firstChild = key;
     }
+    // Records a stop left unlinked are in no chain and lead to none.
+    for (auto rest = inodeMap.begin() + static_cast<std::ptrdiff_t>(c); rest != inodeMap.end(); ++rest)
+        rest->SetNextSibling(-1);
     return true;
 }
 
@@ -428,7 +435,7 @@ void ext2Class::FillTree()
             const InodeRecord* child = inodeMap.Find(key);
             if (child == nullptr || !walk.Visit(static_cast<UINT64>(key)))
                 break;
-            key = child->nextSibling;
+            key = child->NextSibling();
             if (child->name == nullptr)
                 continue;
             const LPARAM data = reinterpret_cast<LPARAM>(child);

@@ -3,9 +3,10 @@
 // to it), under keys past every inode's. It is built once, after the
 // directories are read, and never resized afterwards: a pointer to one of
 // its records (a tree item's data) stays valid while the parser lives. A
-// key is found by binary search over the keys alone, or at once when it
-// lies next to the key found before (the children of a folder come in key
-// order).
+// key is found by binary search, or at once when it lies next to the key
+// found before (the children of a folder come in key order) or is a
+// further name's. No keys are kept beside the records: they are the
+// records' inodes and, for further names, their places.
 #pragma once
 
 #include "inode_record.h"
@@ -34,30 +35,35 @@ public:
                                       [](const InodeRecord& a, const InodeRecord& b) { return keyOf(a) == keyOf(b); });
         records.erase(records.begin(), kept.base());
         m_records = std::move(records);
-        m_keys.clear();
-        m_keys.reserve(m_records.size());
-        const std::size_t inodes = m_records.size() - otherNames;
-        for (std::size_t i = 0; i < inodes; ++i)
-            m_keys.push_back(keyOf(m_records[i]));
-        for (std::size_t i = 0; i < otherNames; ++i)
-            m_keys.push_back(firstOtherKey + static_cast<INT32>(i));
+        m_inodes = m_records.size() - otherNames;
+        m_firstOtherKey = firstOtherKey;
         m_last.store(0, std::memory_order_relaxed);
     }
 
     // The key of the record at `position` (in key order).
-    INT32 KeyAt(std::size_t position) const { return m_keys[position]; }
+    INT32 KeyAt(std::size_t position) const
+    {
+        return position < m_inodes ? keyOf(m_records[position])
+                                   : m_firstOtherKey + static_cast<INT32>(position - m_inodes);
+    }
 
     InodeRecord* Find(INT32 key)
     {
         const std::size_t last = m_last.load(std::memory_order_relaxed);
         for (const std::size_t near : {last - 1, last + 1, last}) {
-            if (near < m_keys.size() && m_keys[near] == key)
+            if (near < m_records.size() && KeyAt(near) == key)
                 return remember(near);
         }
-        const auto found = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-        if (found == m_keys.end() || *found != key)
+        // Further names lie at their keys' places; the others are found by
+        // halving.
+        if (key >= m_firstOtherKey && static_cast<std::size_t>(key - m_firstOtherKey) < m_records.size() - m_inodes)
+            return remember(m_inodes + static_cast<std::size_t>(key - m_firstOtherKey));
+        const auto named = m_records.begin() + static_cast<std::ptrdiff_t>(m_inodes);
+        const auto found = std::lower_bound(m_records.begin(), named, key,
+                                            [](const InodeRecord& record, INT32 k) { return keyOf(record) < k; });
+        if (found == named || keyOf(*found) != key)
             return nullptr;
-        return remember(static_cast<std::size_t>(found - m_keys.begin()));
+        return remember(static_cast<std::size_t>(found - m_records.begin()));
     }
     const InodeRecord* Find(INT32 key) const { return const_cast<InodeMap*>(this)->Find(key); }
 
@@ -78,7 +84,10 @@ private:
     }
 
     std::vector<InodeRecord> m_records;
-    std::vector<INT32> m_keys;
+    // The records before this position are keyed by their inodes; those
+    // from it on are further names, under keys from m_firstOtherKey on.
+    std::size_t m_inodes = 0;
+    INT32 m_firstOtherKey = 0;
     // Where the last key was found; the walks of several threads may set
     // it, it only says where to look first.
     std::atomic<std::size_t> m_last{0};

@@ -14,7 +14,7 @@ public:
     {
         if (m_chunks.empty() || m_room - m_used < length + 1) {
             m_room = length + 1 > kChunkBytes ? length + 1 : kChunkBytes;
-            m_chunks.push_back(std::make_unique<char[]>(m_room));
+            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(m_room));
             m_used = 0;
         }
         char* name = m_chunks.back().get() + m_used;
