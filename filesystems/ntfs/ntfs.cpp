@@ -17,8 +17,9 @@
 namespace {
 
 // Reads ahead this much of the MFT at a time while records are parsed one
-// after another.
-constexpr std::size_t kRecordWindowBytes = 4u << 20;
+// after another: reads of this size already stream the image, and a larger
+// window only holds more memory during the parse.
+constexpr std::size_t kRecordWindowBytes = 1u << 20;
 // Reads this much around a record asked for by itself: the entries of one
 // folder, listed or saved one after another, mostly lie close together in
 // the MFT.
@@ -375,9 +376,12 @@ std::vector<DataRun> ntfs::MftRunsFromRecord(UINT64 recordPosition)
 
 INT64 ntfs::AppendEntry(UINT64 recordPosition)
 {
+    // One place stays for ORPHAN_ENTRY.
+    if (entries.size() >= NtfsEntry::kMostEntries - 1)
+        return -1;
     NtfsEntry entry;
     entry.recordPos = recordPosition;
-    entry.self = static_cast<INT64>(entries.size());
+    entry.self = static_cast<INT32>(entries.size());
     entries.push_back(std::move(entry));
     return entries.back().self;
 }
@@ -397,7 +401,8 @@ void ntfs::ReadMftRecords()
     // The runs come from the volume and may claim far more than there is:
     // the MFT cannot hold more records than the volume has room for, nor
     // more than the image stores bytes for.
-    const UINT64 maxRecords = m_volume.StoredBytes() / ntfs_layout::kRecordBytes + 1;
+    const UINT64 maxRecords =
+        std::min<UINT64>(m_volume.StoredBytes() / ntfs_layout::kRecordBytes + 1, NtfsEntry::kMostEntries - 1);
     recordsPerCluster = cluster >= ntfs_layout::kRecordBytes
                             ? static_cast<UINT32>(cluster / ntfs_layout::kRecordBytes)
                             : 1;

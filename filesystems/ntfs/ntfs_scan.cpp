@@ -152,6 +152,8 @@ bool ntfs::FindMftRun()
     ScanVolumeForRecords(false, false, [&](UINT64 recordPosition, const BYTE* raw) {
         RememberScannedRecord(recordPosition, raw);
         const INT64 index = AppendEntry(recordPosition);
+        if (index < 0)
+            return false;
         ParseRecordAt(recordPosition, index);
         // $MFTMirr also begins with "$MF", but its runs hold only the
         // mirror's four records.
@@ -227,6 +229,8 @@ bool ntfs::DeepScanRecords()
         if (StopRequested())
             break;
         const INT64 index = AppendEntry(recordPosition);
+        if (index < 0)
+            break;
         ParseRecordAt(recordPosition, index);
         NtfsEntry& entry = entries.back();
         if (!entry.named) {
@@ -269,6 +273,8 @@ INT64 ntfs::FindMftCandidates(INT64 maxCandidates)
         [&](UINT64 recordPosition, const BYTE* raw) {
             RememberScannedRecord(recordPosition, raw);
             const INT64 index = AppendEntry(recordPosition);
+            if (index < 0)
+                return false;
             ParseRecordAt(recordPosition, index);
             const std::size_t at = static_cast<std::size_t>(index);
             // Only a record seven places further on in the scan can be

@@ -38,11 +38,13 @@ void ntfs::AddChildToParent(INT64 index, INT64 parentIndex)
     if (index < 1 || !CheckedIndex(index) || !CheckedIndex(parentIndex) || index == parentIndex)
         return;
     NtfsEntry& parent = entries[static_cast<std::size_t>(parentIndex)];
+    // A checked index fits the links (see NtfsEntry::kMostEntries).
+    const auto child = static_cast<INT32>(index);
     if (parent.firstChild <= 0)
-        parent.firstChild = index;
+        parent.firstChild = child;
     else
-        entries[static_cast<std::size_t>(parent.lastChild)].nextSibling = index;
-    parent.lastChild = index;
+        entries[static_cast<std::size_t>(parent.lastChild)].nextSibling = child;
+    parent.lastChild = child;
     entries[static_cast<std::size_t>(index)].nextSibling = 0;
 }
 
@@ -83,7 +85,7 @@ void ntfs::BuildTree()
     orphan.sig = {'F', 'I', 'L', 'E'};
     orphan.name = L"ORPHAN_ENTRY";
     orphan.kind = 'D';
-    orphan.self = static_cast<INT64>(entries.size());
+    orphan.self = static_cast<INT32>(entries.size());
     orphanIndex = orphan.self;
     entries.push_back(std::move(orphan));
 
@@ -203,7 +205,7 @@ int ntfs::LinkOrphans()
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (i % kRecordsPerClockCheck == 0 && throttle.Due())
                 ReportProgressPosition(i);
-            const auto index = static_cast<INT64>(i);
+            const auto index = static_cast<INT32>(i);
             // Entry 0 can be no one's child (0 ends a chain): the deep scan
             // keeps that slot empty.
             if (index == 0 || index == orphanIndex || index == rootIndex)
@@ -215,7 +217,7 @@ int ntfs::LinkOrphans()
             if ((entry.kind == 'D' && directories < kDeepModeDirectoryLimit) || lastDirectory < 0) {
                 // Directories, and files found before the first directory,
                 // go at the head of ORPHAN_ENTRY's children.
-                const INT64 head = orphanEntry().firstChild;
+                const INT32 head = orphanEntry().firstChild;
                 entry.parent = orphanIndex;
                 entry.nextSibling = head > 0 ? head : -1;
                 orphanEntry().firstChild = index;
@@ -237,12 +239,12 @@ int ntfs::LinkOrphans()
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i % kRecordsPerClockCheck == 0 && throttle.Due())
             ReportProgressPosition(i);
-        const auto index = static_cast<INT64>(i);
+        const auto index = static_cast<INT32>(i);
         NtfsEntry& entry = entries[i];
         if (entry.orphan != 1 || index == orphanIndex)
             continue;
         // The entry linked last comes first.
-        const INT64 head = orphanEntry().firstChild;
+        const INT32 head = orphanEntry().firstChild;
         entry.parent = orphanIndex;
         entry.nextSibling = head > 0 ? head : -1;
         orphanEntry().firstChild = index;
