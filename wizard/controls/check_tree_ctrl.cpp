@@ -148,6 +148,13 @@ CCheckTreeCtrl::ItemEntry* CCheckTreeCtrl::entryOf(HTREEITEM item)
     return itemData.Find(item);
 }
 
+CCheckTreeCtrl::Place CCheckTreeCtrl::placeOf(HTREEITEM item)
+{
+    if (item == nullptr || destroying)
+        return kNoEntry;
+    return itemData.PlaceOf(item);
+}
+
 CHECKTREEDATA* CCheckTreeCtrl::GetItemDataRecord(HTREEITEM item)
 {
     return onUi([&]() -> CHECKTREEDATA* {
@@ -181,23 +188,24 @@ int CCheckTreeCtrl::GetStateImageIndex(HTREEITEM item)
 }
 
 // Sets the shown state image; the tree view hears only of changes.
-void CCheckTreeCtrl::showStateImage(ItemEntry* entry, int index)
+void CCheckTreeCtrl::showStateImage(HTREEITEM item, ItemEntry* entry, int index)
 {
     if (entry->stateImage == index)
         return;
-    entry->stateImage = index;
-    SetItemState(entry->item, INDEXTOSTATEIMAGEMASK(index), TVIS_STATEIMAGEMASK);
+    entry->stateImage = static_cast<std::uint8_t>(index);
+    SetItemState(item, INDEXTOSTATEIMAGEMASK(index), TVIS_STATEIMAGEMASK);
 }
 
-int CCheckTreeCtrl::updateCheckedCount(int delta, ItemEntry* entry)
+int CCheckTreeCtrl::updateCheckedCount(int delta, Place place)
 {
-    if (entry == nullptr || destroying)
+    if (place == kNoEntry || destroying)
         return delta;
+    ItemEntry* entry = &itemData.At(place);
     CHECKTREEDATA& r = entry->record;
     r.checkedCount = notBelowZero(r.checkedCount + delta);
     const BOOL was = r.checked;
     r.checked = r.checkedCount == r.descendantCount - r.separatorCount ? TRUE : FALSE;
-    showStateImage(entry, stateImageIndex(entry));
+    showStateImage(itemData.HandleAt(place), entry, stateImageIndex(entry));
     if (!was && r.checked)
         return delta + 1;
     if (was && !r.checked)
@@ -250,16 +258,15 @@ HTREEITEM CCheckTreeCtrl::InsertItemStruct(const TVINSERTSTRUCTW* insert)
         const HTREEITEM item = CTreeCtrl::InsertItem(&copy);
         if (item == nullptr)
             return nullptr;
-        ItemEntry* parent = insert->hParent == TVI_ROOT ? nullptr : entryOf(insert->hParent);
+        const Place parent = insert->hParent == TVI_ROOT ? kNoEntry : placeOf(insert->hParent);
         ItemEntry* added = itemData.Add(item);
-        added->item = item;
-        added->stateImage = index;
+        added->stateImage = static_cast<std::uint8_t>(index);
         added->parent = parent;
         const int delta = fresh.checked ? 1 : 0;
         if (checkPropagation) {
             int carried = delta;
-            for (ItemEntry* ancestor = added->parent; ancestor != nullptr; ancestor = ancestor->parent) {
-                ancestor->record.descendantCount += 1;
+            for (Place ancestor = parent; ancestor != kNoEntry; ancestor = itemData.At(ancestor).parent) {
+                itemData.At(ancestor).record.descendantCount += 1;
                 carried = updateCheckedCount(carried, ancestor);
             }
         }
@@ -271,8 +278,8 @@ void CCheckTreeCtrl::deleteLeaf(HTREEITEM item)
 {
     if (ItemEntry* entry = entryOf(item)) {
         const CHECKTREEDATA& leaf = entry->record;
-        for (ItemEntry* ancestor = entry->parent; ancestor != nullptr; ancestor = ancestor->parent) {
-            CHECKTREEDATA& a = ancestor->record;
+        for (Place ancestor = entry->parent; ancestor != kNoEntry; ancestor = itemData.At(ancestor).parent) {
+            CHECKTREEDATA& a = itemData.At(ancestor).record;
             a.descendantCount = notBelowZero(a.descendantCount - 1);
             if (leaf.checked)
                 updateCheckedCount(-1, ancestor);
@@ -395,11 +402,11 @@ void CCheckTreeCtrl::SetCheck(HTREEITEM item, BOOL check)
         const bool old = r.checked != FALSE;
         const int before = r.checkedCount;
         r.checked = checking ? TRUE : FALSE;
-        showStateImage(entry, stateImageIndex(entry));
+        showStateImage(item, entry, stateImageIndex(entry));
         if (checkPropagation && checking != old) {
             int delta = checking ? r.descendantCount - before + 1 : -(before + 1);
             checkBranch(item, r.checked);
-            for (ItemEntry* ancestor = entry->parent; ancestor != nullptr; ancestor = ancestor->parent)
+            for (Place ancestor = entry->parent; ancestor != kNoEntry; ancestor = itemData.At(ancestor).parent)
                 delta = updateCheckedCount(delta, ancestor);
         }
         NotifyParent(g_checkTreeCheckboxClicked, item, checking ? TRUE : FALSE);
@@ -425,13 +432,13 @@ void CCheckTreeCtrl::setCheckOne(HTREEITEM item, BOOL check)
         return;
     CHECKTREEDATA& r = entry->record;
     if (r.separator) {
-        showStateImage(entry, 0);
+        showStateImage(item, entry, 0);
         return;
     }
     r.checked = check;
     r.checkedCount = check ? notBelowZero(r.descendantCount - r.separatorCount) : 0;
     const int kept = entry->stateImage & (4 | 8);  // the disabled and hot bits it had
-    showStateImage(entry, (check ? 2 : 1) + kept);
+    showStateImage(item, entry, (check ? 2 : 1) + kept);
 }
 
 BOOL CCheckTreeCtrl::GetCheck(HTREEITEM item)
@@ -580,7 +587,7 @@ BOOL CCheckTreeCtrl::OnClick(NMHDR* /*header*/, LRESULT* result)
         if (selectFollowsCheck)
             SelectItemNotify(item);
         if ((entry = entryOf(item)) != nullptr) {
-            showStateImage(entry, stateImageIndex(entry) + 8);
+            showStateImage(item, entry, stateImageIndex(entry) + 8);
             hotCheckItem = item;
         }
     }

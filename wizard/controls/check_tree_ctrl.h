@@ -15,6 +15,7 @@
 #include "platform/framework/afxwin.h"
 #include "platform/ui/gdi.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,13 +29,13 @@ struct TreeNotifyInfo {
     HTREEITEM item = nullptr;
 };
 
-// One per item of a large tree: its states are single bytes.
+// One per item of a large tree: its states are single bits.
 struct CHECKTREEDATA {
-    bool checked = false;
-    bool enabled = true;
-    bool separator = false;
-    bool expanded = false;
-    bool hasBeenExpanded = false;
+    bool checked : 1 = false;
+    bool enabled : 1 = true;
+    bool separator : 1 = false;
+    bool expanded : 1 = false;
+    bool hasBeenExpanded : 1 = false;
     int descendantCount = 0;
     int checkedCount = 0;
     int separatorCount = 0;
@@ -186,20 +187,26 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The control's own entry per item: the record, the parent's entry
-    // (for the walks up without a message per step) and the state image
-    // last shown.
+    // An entry's number in the table.
+    using Place = std::uint32_t;
+    // The control's own entry per item: the record, the number of the
+    // parent's entry (for the walks up without a message per step) and the
+    // state image last shown. The table keeps the item's handle.
     struct ItemEntry {
         CHECKTREEDATA record;
-        ItemEntry* parent = nullptr;
-        HTREEITEM item = nullptr;
-        int stateImage = 0;
+        Place parent = ~Place{0};
+        std::uint8_t stateImage = 0;
     };
+    static constexpr Place kNoEntry = ~Place{0};
+    // Four words with the table's handle: the record's states and counts
+    // share one, the look's pointer takes one.
+    static_assert(sizeof(void*) != 8 || sizeof(ItemEntry) <= 32);
 
     ItemEntry* entryOf(HTREEITEM item);
-    int updateCheckedCount(int delta, ItemEntry* entry);
+    Place placeOf(HTREEITEM item);
+    int updateCheckedCount(int delta, Place place);
     int stateImageIndex(ItemEntry* entry);
-    void showStateImage(ItemEntry* entry, int index);
+    void showStateImage(HTREEITEM item, ItemEntry* entry, int index);
     void checkBranch(HTREEITEM item, BOOL check);
     void setCheckOne(HTREEITEM item, BOOL check);
     void deleteLeaf(HTREEITEM item);

@@ -1,26 +1,37 @@
 // The records a control keeps beside the items of its tree view, found by
 // item handle. Records live in blocks that never move and are reused once
 // their item is gone, so adding one allocates nothing by itself and its
-// address holds while its item lives; a handle leads to its record through
-// one array of chain heads. A tree of 100,000 items costs a few large
-// allocations instead of three small ones per item.
+// address holds while its item lives. A tree of 100,000 items costs a few
+// large allocations instead of three small ones per item.
+//
+// Each record is stored once with its handle, and numbered by its place
+// in the blocks; the handle leads to that number through an open-addressed
+// array of 32-bit slots (robin-hood order), so an item costs its record,
+// its handle and a few bytes of slots. A control can keep a record's number instead of a
+// pointer where it wants its links small.
 //
 // Items made one after another mostly have handles that count up in their
-// low bits: they get neighbouring heads and neighbouring records, so walks
-// over them touch few cache lines. Only handles that agree in all their
-// low bits share a chain, so chains stay short however the handles grow.
+// low bits: they get neighbouring slots and neighbouring records, so walks
+// over them touch few cache lines. The handle's high bits are mixed in, so
+// handles that agree in all their low bits still spread out.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 template <typename Handle, typename Record>
 class ItemRecordTable {
 public:
+    // A record's number: where it lives in the blocks, for as long as its
+    // item does.
+    using Place = std::uint32_t;
+    static constexpr Place kNoPlace = ~Place{0};
+
     ItemRecordTable() = default;
     ItemRecordTable(const ItemRecordTable&) = delete;
     ItemRecordTable& operator=(const ItemRecordTable&) = delete;
@@ -30,14 +41,20 @@ public:
     // The record of `handle`, or nullptr.
     Record* Find(Handle handle) const
     {
-        if (m_count == 0)
-            return nullptr;
-        for (Node* node = m_heads[home(handle)]; node != nullptr; node = node->next) {
-            if (node->handle == handle)
-                return &node->record;
-        }
-        return nullptr;
+        const Place place = PlaceOf(handle);
+        return place == kNoPlace ? nullptr : &node(place).record;
     }
+
+    // The number of the record of `handle`, or kNoPlace.
+    Place PlaceOf(Handle handle) const
+    {
+        const std::size_t at = slotOf(keyOf(handle));
+        return at == kNoSlot ? kNoPlace : m_slots[at] - 1;
+    }
+
+    // The record and the handle of a live record's number.
+    Record& At(Place place) const { return node(place).record; }
+    Handle HandleAt(Place place) const { return handleOf(node(place).key); }
 
     // A record in its initial state for `handle` (a record it had before
     // starts afresh).
@@ -47,113 +64,179 @@ public:
             *existing = Record{};
             return existing;
         }
-        if (m_count + 1 > m_heads.size())
+        // Everything that can fail comes before the table changes: a failed
+        // allocation leaves it as it was (perhaps with more room).
+        if (m_count + 1 > m_slotCount / 8 * 7)
             grow();
-        Node* node = take();
-        node->handle = handle;
-        Node*& head = m_heads[home(handle)];
-        node->next = head;
-        head = node;
+        const Place place = take();
+        node(place).key = keyOf(handle);
+        settle(place + 1);
         ++m_count;
-        return &node->record;
+        return &node(place).record;
     }
 
     // Forgets the record of `handle`; its storage goes to a later Add.
     void Remove(Handle handle)
     {
-        if (m_count == 0)
+        std::size_t at = slotOf(keyOf(handle));
+        if (at == kNoSlot)
             return;
-        for (Node** link = &m_heads[home(handle)]; *link != nullptr; link = &(*link)->next) {
-            Node* node = *link;
-            if (node->handle != handle)
-                continue;
-            *link = node->next;
-            node->record = Record{};
-            node->next = m_free;
-            m_free = node;
-            --m_count;
-            return;
+        const Place place = m_slots[at] - 1;
+        // The rest of the run moves back a slot, up to one that is empty or
+        // holds its record at home: no marks of removed records.
+        for (;;) {
+            const std::size_t next = (at + 1) & m_mask;
+            const std::uint32_t slot = m_slots[next];
+            if (slot == 0 || distance(next, slot) == 0)
+                break;
+            m_slots[at] = slot;
+            at = next;
         }
+        m_slots[at] = 0;
+        Node& gone = node(place);
+        gone.record = Record{};
+        gone.key = m_free;
+        m_free = place;
+        --m_count;
     }
 
     // Forgets every record and frees their storage.
     void Clear()
     {
-        m_heads = std::vector<Node*>();
+        m_slots.reset();
+        m_slotCount = 0;
+        m_mask = 0;
         m_blocks = std::vector<std::unique_ptr<Block>>();
-        m_free = nullptr;
+        m_made = 0;
+        m_free = kNoPlace;
         m_count = 0;
-        m_blockSize = 0;
-        m_blockUsed = 0;
     }
 
 private:
+    // A free node's key holds the number of the next free node.
     struct Node {
-        Handle handle{};
-        Node* next = nullptr;
-        Record record{};
+        std::uintptr_t key;
+        Record record;
     };
 
-    static constexpr std::size_t kFirstHeads = 64;
-    static constexpr std::size_t kFirstBlock = 64;
-    static constexpr std::size_t kLargestBlock = 8192;
+    static constexpr std::size_t kFirstSlots = 64;
+    static constexpr std::size_t kBlockShift = 10;
+    static constexpr std::size_t kBlockNodes = std::size_t{1} << kBlockShift;
+    // Slot 0 means empty: a number is kept plus one.
+    static constexpr std::size_t kMostRecords = kNoPlace - 1;
 
-    std::size_t home(Handle handle) const
+    static std::uintptr_t keyOf(Handle handle)
     {
-        const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
-        return static_cast<std::size_t>(value ^ (value >> 32)) & (m_heads.size() - 1);
+        if constexpr (std::is_pointer_v<Handle>)
+            return reinterpret_cast<std::uintptr_t>(handle);
+        else
+            return static_cast<std::uintptr_t>(handle);
+    }
+    static Handle handleOf(std::uintptr_t key)
+    {
+        if constexpr (std::is_pointer_v<Handle>)
+            return reinterpret_cast<Handle>(key);
+        else
+            return static_cast<Handle>(key);
     }
 
-    // Twice the heads: at most one record per head on average.
-    void grow()
+    // The low 32 bits as they are (handles that count up take neighbouring
+    // slots), shifted by a mix of the high bits.
+    std::size_t home(std::uintptr_t key) const
     {
-        // Made before the old heads are let go: a failed allocation leaves
-        // the table as it was.
-        std::vector<Node*> old(m_heads.empty() ? kFirstHeads : m_heads.size() * 2, nullptr);
-        old.swap(m_heads);
-        for (Node* chain : old) {
-            while (chain != nullptr) {
-                Node* next = chain->next;
-                Node*& head = m_heads[home(chain->handle)];
-                chain->next = head;
-                head = chain;
-                chain = next;
+        const auto value = static_cast<std::uint64_t>(key);
+        const std::uint64_t high = (value >> 32) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>((value & 0xFFFFFFFFull) + (high ^ (high >> 32))) & m_mask;
+    }
+
+    static constexpr std::size_t kNoSlot = ~std::size_t{0};
+
+    // How far a slot's record lies past its home.
+    std::size_t distance(std::size_t at, std::uint32_t slot) const { return (at - home(node(slot - 1).key)) & m_mask; }
+
+    // The slots keep the records of a run in the order of their homes
+    // (a record that has come further takes the slot from one nearer its
+    // home), so a search stops at the first record nearer its home than
+    // the search has come, and a removal at the first record at home.
+    std::size_t slotOf(std::uintptr_t key) const
+    {
+        if (m_count == 0)
+            return kNoSlot;
+        std::size_t at = home(key);
+        for (std::size_t come = 0;; at = (at + 1) & m_mask, ++come) {
+            const std::uint32_t slot = m_slots[at];
+            if (slot == 0)
+                return kNoSlot;
+            if (node(slot - 1).key == key)
+                return at;
+            if (distance(at, slot) < come)
+                return kNoSlot;
+        }
+    }
+
+    // Puts a record's slot value in its run; there is always an empty slot.
+    void settle(std::uint32_t carried)
+    {
+        std::size_t at = home(node(carried - 1).key);
+        for (std::size_t come = 0;; at = (at + 1) & m_mask, ++come) {
+            const std::uint32_t slot = m_slots[at];
+            if (slot == 0) {
+                m_slots[at] = carried;
+                return;
+            }
+            const std::size_t its = distance(at, slot);
+            if (its < come) {
+                m_slots[at] = carried;
+                carried = slot;
+                come = its;
             }
         }
     }
 
-    Node* take()
+    Node& node(Place place) const { return m_blocks[place >> kBlockShift]->at(place & (kBlockNodes - 1)); }
+
+    // Twice the slots: at most seven records per eight slots.
+    void grow()
     {
-        if (m_free != nullptr) {
-            Node* node = m_free;
-            m_free = node->next;
-            return node;
+        const std::size_t count = m_slotCount == 0 ? kFirstSlots : m_slotCount * 2;
+        // Zeroed storage: the system's fresh pages are zero already, so a
+        // large array costs no fill of its own.
+        SlotArray fresh(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
+        if (!fresh)
+            throw std::bad_alloc();
+        SlotArray old = std::move(m_slots);
+        const std::size_t oldCount = m_slotCount;
+        m_slots = std::move(fresh);
+        m_slotCount = count;
+        m_mask = count - 1;
+        for (std::size_t i = 0; i < oldCount; ++i) {
+            if (old[i] != 0)
+                settle(old[i]);
         }
-        if (m_blockUsed == m_blockSize) {
-            // Blocks double up to a size that keeps a small tree small and
-            // a large one in few allocations.
-            // The table changes only once the block is had: a failed
-            // allocation leaves it as it was.
-            const std::size_t size = m_blockSize == 0 ? kFirstBlock : std::min(m_blockSize * 2, kLargestBlock);
-            auto block = std::make_unique<Block>(size);
-            m_blocks.push_back(std::move(block));
-            m_blockSize = size;
-            m_blockUsed = 0;
-        }
-        Node* node = m_blocks.back()->Make(m_blockUsed);
-        ++m_blockUsed;
-        return node;
     }
 
-    std::vector<Node*> m_heads;
+    Place take()
+    {
+        if (m_free != kNoPlace) {
+            const Place place = m_free;
+            m_free = static_cast<Place>(node(place).key);
+            return place;
+        }
+        if (m_made == kMostRecords)
+            throw std::bad_alloc();
+        // A block made before a record that could not be made stays for
+        // the next one.
+        if ((m_made >> kBlockShift) == m_blocks.size())
+            m_blocks.push_back(std::make_unique<Block>());
+        m_blocks.back()->Make(m_made & (kBlockNodes - 1));
+        return static_cast<Place>(m_made++);
+    }
+
     // Raw storage for nodes: a node is made when it is first taken, so the
     // pages of a block's unused end are never touched.
     class Block {
     public:
-        explicit Block(std::size_t size)
-            : m_nodes(static_cast<Node*>(::operator new(size * sizeof(Node), std::align_val_t{alignof(Node)})))
-        {
-        }
+        Block() : m_nodes(static_cast<Node*>(::operator new(kBlockNodes * sizeof(Node), std::align_val_t{alignof(Node)}))) {}
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
         ~Block()
@@ -163,21 +246,29 @@ private:
         }
         // Nodes are made in order, each once; one whose record cannot be
         // made is not counted, so it is never destroyed.
-        Node* Make(std::size_t index)
+        void Make(std::size_t index)
         {
-            Node* node = ::new (static_cast<void*>(m_nodes + index)) Node{};
+            ::new (static_cast<void*>(m_nodes + index)) Node{0, Record{}};
             m_made = index + 1;
-            return node;
         }
+        Node& at(std::size_t index) const { return m_nodes[index]; }
 
     private:
         Node* m_nodes;
         std::size_t m_made = 0;
     };
 
+    struct FreeSlots {
+        void operator()(std::uint32_t* storage) const { std::free(storage); }
+    };
+    using SlotArray = std::unique_ptr<std::uint32_t[], FreeSlots>;
+
+    SlotArray m_slots;
+    std::size_t m_slotCount = 0;
+    std::size_t m_mask = 0;
     std::vector<std::unique_ptr<Block>> m_blocks;
-    std::size_t m_blockSize = 0;
-    std::size_t m_blockUsed = 0;
-    Node* m_free = nullptr;
+    // Nodes made so far, in every block.
+    std::size_t m_made = 0;
+    Place m_free = kNoPlace;
     std::size_t m_count = 0;
 };

@@ -1,6 +1,7 @@
 // The per-item record table: the same answers as a plain map through
 // adds, removals and growth; records that stay where they are; storage
-// reused in its initial state; handles that collide in their low bits; a
+// reused in its initial state; handles that collide in their low bits or
+// crowd the last slots; record numbers that hold while their item lives; a
 // record that cannot be made.
 #include "wizard/controls/item_record_table.h"
 
@@ -115,6 +116,77 @@ TEST(ItemRecordTable, HandlesThatShareTheirLowBitsAreAllFound)
     }
 }
 
+TEST(ItemRecordTable, HandlesThatCrowdTheLastSlotsSurviveRemovalsInAnyOrder)
+{
+    // Below 2^20 slots each of these starts at one of the last three slots,
+    // so they lie in one run that wraps past the end of the slots; removals
+    // from its middle must leave the rest reachable, and none before the
+    // slot it starts at.
+    ItemRecordTable<Handle, Record> table;
+    auto handle = [](std::uint64_t i) { return handleOf((i << 20) | (0xFFFFF - i % 3)); };
+    std::unordered_map<Handle, Record*> expected;
+    std::mt19937 random(777);
+    std::vector<std::uint64_t> live;
+    std::uint64_t next = 1;
+    for (int step = 0; step < 6000; ++step) {
+        if (live.empty() || random() % 5 < 3) {
+            Record* record = table.Add(handle(next));
+            record->value = static_cast<int>(next);
+            expected[handle(next)] = record;
+            live.push_back(next++);
+        } else {
+            const std::size_t at = random() % live.size();
+            table.Remove(handle(live[at]));
+            expected.erase(handle(live[at]));
+            live[at] = live.back();
+            live.pop_back();
+        }
+        if (step % 500 == 0 || step == 5999) {
+            ASSERT_EQ(table.Size(), expected.size());
+            for (std::uint64_t i = 1; i < next; ++i) {
+                const auto found = expected.find(handle(i));
+                ASSERT_EQ(table.Find(handle(i)), found == expected.end() ? nullptr : found->second) << step << " " << i;
+            }
+        }
+    }
+}
+
+TEST(ItemRecordTable, ANumberLeadsToItsRecordAndHandleWhileItsItemLives)
+{
+    using Table = ItemRecordTable<Handle, Record>;
+    Table table;
+    std::vector<Table::Place> places;
+    for (std::uint64_t n = 1; n <= 5000; ++n) {
+        Record* record = table.Add(treeHandle(n));
+        record->value = static_cast<int>(n);
+        places.push_back(table.PlaceOf(treeHandle(n)));
+        ASSERT_NE(places.back(), Table::kNoPlace);
+        EXPECT_EQ(&table.At(places.back()), record);
+    }
+    for (std::uint64_t n = 2; n <= 5000; n += 2)
+        table.Remove(treeHandle(n));
+    // New items take the freed storage; the survivors keep their numbers.
+    for (std::uint64_t n = 5001; n <= 9000; ++n)
+        table.Add(treeHandle(n))->value = static_cast<int>(n);
+    for (std::uint64_t n = 1; n <= 5000; ++n) {
+        if (n % 2 == 0) {
+            EXPECT_EQ(table.PlaceOf(treeHandle(n)), Table::kNoPlace);
+            continue;
+        }
+        const Table::Place place = places[n - 1];
+        ASSERT_EQ(table.PlaceOf(treeHandle(n)), place) << n;
+        EXPECT_EQ(table.HandleAt(place), treeHandle(n));
+        EXPECT_EQ(table.At(place).value, static_cast<int>(n));
+    }
+    for (std::uint64_t n = 5001; n <= 9000; ++n) {
+        const Table::Place place = table.PlaceOf(treeHandle(n));
+        ASSERT_NE(place, Table::kNoPlace);
+        EXPECT_EQ(table.HandleAt(place), treeHandle(n));
+        EXPECT_EQ(&table.At(place), table.Find(treeHandle(n)));
+    }
+    EXPECT_EQ(table.PlaceOf(nullptr), Table::kNoPlace);
+}
+
 TEST(ItemRecordTable, ClearForgetsEverything)
 {
     ItemRecordTable<Handle, Record> table;
@@ -144,20 +216,23 @@ struct Fragile {
 
 TEST(ItemRecordTable, ARecordThatCannotBeMadeLeavesTheTableAsItWas)
 {
-    ItemRecordTable<Handle, Fragile> table;
-    // The first block holds 64: the 65th record needs a new one.
-    for (std::uint64_t n = 1; n <= 64; ++n)
-        table.Add(treeHandle(n))->value = static_cast<int>(n);
-    Fragile::failNext = 1;
-    EXPECT_THROW(table.Add(treeHandle(65)), std::bad_alloc);
-    EXPECT_EQ(table.Size(), 64u);
-    EXPECT_EQ(table.Find(treeHandle(65)), nullptr);
-    for (std::uint64_t n = 65; n <= 300; ++n)
-        table.Add(treeHandle(n))->value = static_cast<int>(n);
-    for (std::uint64_t n = 1; n <= 300; ++n) {
-        const Fragile* record = table.Find(treeHandle(n));
-        ASSERT_NE(record, nullptr) << n;
-        EXPECT_EQ(record->value, static_cast<int>(n));
+    // Within a block of 1024 records, and as the first of a new block.
+    for (const std::uint64_t failing : {std::uint64_t{65}, std::uint64_t{1025}}) {
+        SCOPED_TRACE(failing);
+        ItemRecordTable<Handle, Fragile> table;
+        for (std::uint64_t n = 1; n < failing; ++n)
+            table.Add(treeHandle(n))->value = static_cast<int>(n);
+        Fragile::failNext = 1;
+        EXPECT_THROW(table.Add(treeHandle(failing)), std::bad_alloc);
+        EXPECT_EQ(table.Size(), failing - 1);
+        EXPECT_EQ(table.Find(treeHandle(failing)), nullptr);
+        for (std::uint64_t n = failing; n <= 2500; ++n)
+            table.Add(treeHandle(n))->value = static_cast<int>(n);
+        for (std::uint64_t n = 1; n <= 2500; ++n) {
+            const Fragile* record = table.Find(treeHandle(n));
+            ASSERT_NE(record, nullptr) << n;
+            EXPECT_EQ(record->value, static_cast<int>(n));
+        }
     }
 }
 
