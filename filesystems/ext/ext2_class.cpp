@@ -3,6 +3,7 @@
 
 #include "group_descriptor.h"
 
+#include "filesystems/common/huge_pages.h"
 #include "filesystems/common/status_throttle.h"
 #include "imaging/read_write_interface.h"
 
@@ -179,6 +180,7 @@ bool ext2Class::ParseGroups()
         }
     }
     records.reserve(static_cast<std::size_t>(std::min<UINT64>(claimed, kReservedRecordsCap)));
+    AdviseHugePages(records.data(), records.capacity() * sizeof(InodeRecord));
     for (UINT32 g = 0; g < groupCount; ++g) {
         if (StopRequested()) {
             stopRequested = 0;
