@@ -102,14 +102,19 @@ const BYTE* ForkWindow::Get(VolumeRangeReader& volume, const ForkMap& fork, UINT
     if (length > m_capacity)
         return nullptr;
     if (m_size != 0 && offset >= m_start && length <= m_size && offset - m_start <= m_size - length)
-        return m_bytes.data() + (offset - m_start);
-    if (m_bytes.size() < m_capacity)
-        m_bytes.resize(m_capacity);
+        return m_bytes.get() + (offset - m_start);
     // Only as far as the fork reaches, but at least the bytes asked for.
     const UINT64 forkEnd = fork.Blocks() * fork.BlockSize();
     const UINT64 left = forkEnd > offset ? forkEnd - offset : 0;
-    m_size = static_cast<std::size_t>(std::max<UINT64>(length, std::min<UINT64>(m_capacity, left)));
+    const auto size = static_cast<std::size_t>(std::max<UINT64>(length, std::min<UINT64>(m_capacity, left)));
+    if (m_allocated < size) {
+        // The read writes every byte of the window: it is not cleared
+        // first. A fork smaller than the window takes only its size.
+        m_allocated = static_cast<std::size_t>(std::max<UINT64>(size, std::min<UINT64>(m_capacity, forkEnd)));
+        m_bytes.reset(new BYTE[m_allocated]);
+    }
+    m_size = size;
     m_start = offset;
-    fork.Read(volume, offset, m_bytes.data(), m_size);
-    return m_bytes.data();
+    fork.Read(volume, offset, m_bytes.get(), m_size);
+    return m_bytes.get();
 }

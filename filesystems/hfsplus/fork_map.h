@@ -12,6 +12,7 @@
 #include "platform/win32/win_types.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class ForkMap {
@@ -64,7 +65,8 @@ public:
 
 private:
     std::size_t m_capacity;
-    std::vector<BYTE> m_bytes;
+    std::unique_ptr<BYTE[]> m_bytes;
+    std::size_t m_allocated = 0;
     UINT64 m_start = 0;
     std::size_t m_size = 0;
 };
