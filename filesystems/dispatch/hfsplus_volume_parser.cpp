@@ -92,7 +92,7 @@ void HfsPlusVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
     // HFS+ keeps no deleted mark.
     facts.deleted = false;
     facts.size = entry->logicalSize;
-    facts.name = entry->name;
+    entry->name.CopyTo(facts.name);
 }
 
 std::vector<ChildItem> HfsPlusVolumeParser::Children(LPARAM data, bool endAtEmptyName)
@@ -108,16 +108,16 @@ void HfsPlusVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
         return;
     ChildItem item;
     // The parser's chain walk: bounded, ended by a CNID the map lacks.
-    for (UINT32 cnid : m_parser->ChildEntries(folder->CNID)) {
-        const HfspEntry& child = *m_parser->Find(cnid);
+    m_parser->ForEachChildOf(*folder, [&](const HfspEntry& child) {
         if (endAtEmptyName && child.name.IsEmpty())
-            break;
-        item.data = static_cast<LPARAM>(cnid);
-        item.name = child.name;
+            return false;
+        item.data = static_cast<LPARAM>(child.CNID);
+        child.name.CopyTo(item.name);
         item.folder = child.IsFolder();
         item.hasChildren = child.IsFolder() && IsLinkedCnid(child.firstChild);
         visit(item);
-    }
+        return true;
+    });
 }
 
 FileDetails HfsPlusVolumeParser::Details(LPARAM data)

@@ -52,7 +52,8 @@ ForkMap HFSP::SpecialFileFork(const HfsForkData& fork)
     return map;
 }
 
-void HFSP::WalkBTree(const ForkMap& fork, UINT64 nodeSize, UINT64 totalNodes, std::vector<HfspNode>& out)
+void HFSP::WalkBTree(const ForkMap& fork, UINT64 nodeSize, UINT64 totalNodes, std::vector<HfspNode>& out,
+                     WalkRecords* records)
 {
     // The header may claim more nodes than the file holds.
     totalNodes = std::min(totalNodes, fork.MappedBytes() / nodeSize);
@@ -83,6 +84,11 @@ void HFSP::WalkBTree(const ForkMap& fork, UINT64 nodeSize, UINT64 totalNodes, st
         if (!IsKnownNodeKind(d.kind) || d.numRecords == 0)
             continue;
         out.push_back(HfspNode{j, d.kind, d.height, d.numRecords, RecordOffsets(node, d.numRecords)});
+        if (records != nullptr) {
+            if (d.kind == hfs_btree_node::kLeafNode)
+                DecodeLeafRecords(node, at, out.back(), records->entries, *records->taken);
+            records->ends.push_back(records->entries.size());
+        }
     }
     ReportProgressPosition(unitsPerNode * totalNodes);
 }
@@ -94,6 +100,7 @@ bool HFSP::ReadCatalogTree()
         return false;
     }
     catalogNodes.clear();
+    m_walkRecords.reset();
     m_catalogFork = SpecialFileFork(volumeHeader.catalogFile);
     // A catalog in more than eight pieces goes on in overflow records of
     // its own file ID.
@@ -111,7 +118,17 @@ bool HFSP::ReadCatalogTree()
     }
     catalogNodeSize = h.nodeSize;
     catalogBlocksPerNode = catalogNodeSize / blockSize;
-    WalkBTree(m_catalogFork, catalogNodeSize, h.totalNodes, catalogNodes);
+    // A live catalog holds a thread record beside every folder and file
+    // record: room for half the records its header counts, held to what
+    // its bytes could hold, is made once.
+    constexpr UINT64 kCatalogBytesPerEntry = 256;
+    auto records = std::make_unique<WalkRecords>();
+    const UINT64 expected = std::min<UINT64>(h.leafRecords / 2, m_catalogFork.MappedBytes() / kCatalogBytesPerEntry);
+    records->entries.reserve(static_cast<std::size_t>(expected));
+    records->taken = std::make_unique<CnidSet>(static_cast<std::size_t>(expected));
+    WalkBTree(m_catalogFork, catalogNodeSize, h.totalNodes, catalogNodes, records.get());
+    records->taken.reset();
+    m_walkRecords = std::move(records);
     stopRequested = 0;
     return true;
 }

@@ -18,11 +18,13 @@
 #pragma once
 
 #include "btree_node.h"
+#include "cnid_set.h"
 #include "extents_record.h"
 #include "fork_map.h"
 #include "hfsp_entry.h"
 #include "volume_header.h"
 
+#include "filesystems/common/bounded_walk.h"
 #include "filesystems/common/file_details.h"
 #include "filesystems/common/parser_frame.h"
 #include "filesystems/common/run_file_writer.h"
@@ -30,6 +32,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <vector>
 
 class HFSP : public ParserFrame {
@@ -111,6 +114,19 @@ public:
     std::vector<UINT32> RootLevelEntries() const;
     std::vector<UINT32> ChildEntries(UINT32 cnid) const;
     const HfspEntry* Find(UINT32 cnid) const;
+    // The chain from the entry's first child, bounded, as ChildEntries
+    // gives it: `visit` takes each child until it returns false.
+    template <typename Visit>
+    void ForEachChildOf(const HfspEntry& folder, Visit visit) const
+    {
+        BoundedWalk walk(entries.size());
+        for (UINT32 cnid = folder.firstChild; IsLinkedCnid(cnid);) {
+            const HfspEntry* child = Find(cnid);
+            if (child == nullptr || !walk.Visit(cnid) || !visit(*child))
+                break;
+            cnid = child->nextSibling;
+        }
+    }
 
     // Where the data fork's blocks lie: its extents, then those of its
     // overflow records.
@@ -128,9 +144,25 @@ private:
     UINT64 VolumeBlocks() const;
     void AttachVolume(UINT64 bytes);
     ForkMap SpecialFileFork(const HfsForkData& fork);
+    // The folder and file records of the leaves the catalog walk read,
+    // decoded as it read them, so the record step need not read the
+    // catalog a second time: the first record of each CNID, in node order.
+    struct WalkRecords {
+        std::vector<HfspEntry> entries;
+        // Per node of catalogNodes: where its records end in `entries`.
+        std::vector<std::size_t> ends;
+        // While the walk runs.
+        std::unique_ptr<CnidSet> taken;
+    };
     // Reads node 0's header record, then every node of the file; keeps
-    // those of a known kind that hold records.
-    void WalkBTree(const ForkMap& fork, UINT64 nodeSize, UINT64 totalNodes, std::vector<HfspNode>& out);
+    // those of a known kind that hold records, and, given `records`, the
+    // records of the leaves.
+    void WalkBTree(const ForkMap& fork, UINT64 nodeSize, UINT64 totalNodes, std::vector<HfspNode>& out,
+                   WalkRecords* records = nullptr);
+    // Adds to `out` the folder and file records of a leaf that lies at
+    // `nodeOffset` of the volume, but those of a CNID `taken` holds.
+    void DecodeLeafRecords(const ByteView& node, UINT64 nodeOffset, const HfspNode& leaf,
+                           std::vector<HfspEntry>& out, CnidSet& taken);
     bool IndexExtentsOverflow();
     // Which extents of an overflow record a fork takes: all of them (the
     // special files, like their header extents) or those whose start block
@@ -141,9 +173,6 @@ private:
     void AppendOverflowExtents(ForkMap& fork, UINT32 fileId, UINT32 totalBlocks, OverflowExtents which) const;
     void LinkStandard();
     void LinkDeep();
-    // The chain from the entry's first child, bounded.
-    template <typename Visit>
-    void ForEachChildOf(const HfspEntry& folder, Visit visit) const;
 
     // Reading learns where the disk ends, also for the const answers.
     mutable VolumeRangeReader m_volume;
@@ -152,6 +181,8 @@ private:
     ForkMap m_catalogFork;
     // The entries' names and extent lists.
     HfspStore m_store;
+    // Set by the catalog walk, taken by the record step.
+    std::unique_ptr<WalkRecords> m_walkRecords;
     bool m_extentsIndexed = false;
     bool m_extentsResult = false;
 };

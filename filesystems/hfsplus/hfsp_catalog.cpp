@@ -10,74 +10,21 @@
 
 namespace {
 
-// The orphan folder's name, in the entries' own form.
-constexpr char16_t kOrphanFolderUnits[] = u"ORPHAN_ENTRY";
-
-// The CNIDs the record step has taken, so the first record of a CNID
-// stays: one open-addressed array, held at most half full. CNID 0 is
-// never taken, so it marks a free slot.
-class CnidSet {
-public:
-    explicit CnidSet(std::size_t expected)
-    {
-        std::size_t slots = 64;
-        while (slots < 2 * expected && slots < (std::size_t{1} << 31))
-            slots *= 2;
-        m_slots.assign(slots, 0);
-    }
-
-    // False when the CNID was taken before.
-    bool Insert(UINT32 cnid)
-    {
-        if (2 * (m_count + 1) > m_slots.size())
-            grow();
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = slotOf(cnid);; i = (i + 1) & mask) {
-            if (m_slots[i] == cnid)
-                return false;
-            if (m_slots[i] == 0) {
-                m_slots[i] = cnid;
-                ++m_count;
-                return true;
-            }
-        }
-    }
-
-private:
-    std::size_t slotOf(UINT32 cnid) const
-    {
-        // CNIDs come in runs: the multiplication spreads them.
-        return static_cast<std::size_t>((UINT64{cnid} * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
-    }
-
-    void grow()
-    {
-        std::vector<UINT32> old(m_slots.size() * 2, 0);
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (UINT32 cnid : old) {
-            if (cnid == 0)
-                continue;
-            std::size_t i = slotOf(cnid);
-            while (m_slots[i] != 0)
-                i = (i + 1) & mask;
-            m_slots[i] = cnid;
-        }
-    }
-
-    std::vector<UINT32> m_slots;
-    std::size_t m_count = 0;
-};
+// The orphan folder's name, in the entries' own form: its count, then its
+// units.
+constexpr char16_t kCountedOrphanFolderName[] = u"\x000C" u"ORPHAN_ENTRY";
 
 // The record's name as the entries hold it: the text up to its first
 // unit 0, a surrogate without its partner made U+FFFD.
 HfspName storeName(HfspStore& store, const ByteView& node, const CatalogLeafRecord& record)
 {
     const std::size_t units = record.nameLength;
-    char16_t* out = store.Take<char16_t>(units + 1);
+    char16_t* counted = store.Take<char16_t>(units + 1);
+    char16_t* out = counted + 1;
     const BYTE* at = node.data() + record.nameOffset;
     auto unitAt = [&](std::size_t i) { return static_cast<char16_t>((at[2 * i] << 8) | at[2 * i + 1]); };
     std::size_t length = 0;
+    bool pairs = false;
     for (std::size_t i = 0; i < units; ++i) {
         const char16_t unit = unitAt(i);
         if (unit == 0)
@@ -87,14 +34,16 @@ HfspName storeName(HfspStore& store, const ByteView& node, const CatalogLeafReco
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 out[length++] = unit;
                 out[length++] = low;
+                pairs = true;
                 ++i;
                 continue;
             }
         }
         out[length++] = unit >= 0xD800 && unit <= 0xDFFF ? char16_t{0xFFFD} : unit;
     }
-    out[length] = 0;
-    return HfspName(out);
+    // At most 255 units: the count leaves the flag's bit free.
+    counted[0] = static_cast<char16_t>(length | (pairs ? HfspName::kHasPairs : 0));
+    return HfspName(counted);
 }
 
 HfspExtentList storeExtents(HfspStore& store, const HfsExtentRecord& extents)
@@ -116,6 +65,35 @@ HfspExtentList storeExtents(HfspStore& store, const HfsExtentRecord& extents)
 
 } // namespace
 
+void HFSP::DecodeLeafRecords(const ByteView& node, UINT64 nodeOffset, const HfspNode& leaf,
+                             std::vector<HfspEntry>& out, CnidSet& taken)
+{
+    for (UINT16 offset : leaf.recordOffsets) {
+        CatalogLeafRecord record;
+        // The decode holds the record to the node.
+        if (!DecodeCatalogLeafRecord(node, offset, record))
+            continue;
+        const bool kept = record.type == hfs_catalog_record::kFolder ? record.id != 0 : IsLinkedCnid(record.id);
+        // The first record of a CNID stays.
+        if (!kept || !taken.Insert(record.id))
+            continue;
+        HfspEntry& entry = out.emplace_back();
+        entry.type = record.type;
+        entry.parentCNID = record.parentId;
+        entry.CNID = record.id;
+        entry.name = storeName(m_store, node, record);
+        entry.dates = record.dates;
+        entry.fileMode = record.fileMode;
+        if (record.type == hfs_catalog_record::kFile) {
+            entry.totalBlocks = record.dataFork.totalBlocks;
+            entry.logicalSize = record.dataFork.logicalSize;
+            entry.extents = storeExtents(m_store, record.dataFork.extents);
+        }
+        entry.nodeBlock = nodeOffset / blockSize;
+        entry.recordOffset = static_cast<UINT32>(nodeOffset % blockSize + offset);
+    }
+}
+
 bool HFSP::ReadCatalogRecords()
 {
     ReportProgressRange(catalogNodes.size());
@@ -124,77 +102,81 @@ bool HFSP::ReadCatalogRecords()
         stopRequested = 0;
         return true;
     }
-    // A live catalog holds a thread record beside every folder and file
-    // record: room for half its records, held to what its leaves' bytes
-    // could hold, is made once.
-    std::size_t records = 0;
-    std::size_t leafBytes = 0;
-    for (const HfspNode& node : catalogNodes) {
-        if (node.kind == hfs_btree_node::kLeafNode) {
-            records += node.recordOffsets.size();
-            leafBytes += nodeSize;
-        }
-    }
-    constexpr std::size_t kLeafBytesPerEntry = 256;
     std::vector<HfspEntry> found = entries.Release();
-    found.reserve(found.size() + std::min(records / 2, leafBytes / kLeafBytesPerEntry));
-    CnidSet taken(found.capacity());
-    for (const HfspEntry& entry : found)
-        taken.Insert(entry.CNID);
-
-    ForkWindow forkWindow(std::max(kWindowBytes, nodeSize));
-    ReadAheadWindow volumeWindow(std::max(kWindowBytes, nodeSize));
-    std::vector<BYTE> unreadable;
     StatusThrottle throttle;
-    for (std::size_t i = 0; i < catalogNodes.size(); ++i) {
-        if (StopRequested())
-            break;
-        const HfspNode& node = catalogNodes[i];
-        if (node.kind != hfs_btree_node::kLeafNode)
-            continue;
-        if (i % kUnitsPerClockCheck == 0 && throttle.Due())
-            ReportProgressPosition(i);
-        // Where the node lies: a leaf the deep scan found at its block, a
-        // node of the walk at its place in the catalog file.
-        UINT64 nodeOffset = 0;
-        const BYTE* bytes = nullptr;
-        if (deepMode != 0) {
-            nodeOffset = node.nodeNumber * blockSize;
-            bytes = volumeWindow.Get(m_volume, nodeOffset, nodeSize);
-            if (bytes == nullptr) {
-                unreadable.assign(nodeSize, 0);
-                m_volume.Read(nodeOffset, unreadable.data(), nodeSize);
-                bytes = unreadable.data();
-            }
-        } else {
-            const UINT64 forkOffset = node.nodeNumber * catalogNodeSize;
-            bytes = forkWindow.Get(m_volume, m_catalogFork, forkOffset, nodeSize);
-            m_catalogFork.VolumeOffset(forkOffset, nodeOffset);
+    const std::unique_ptr<WalkRecords> walked = std::move(m_walkRecords);
+    if (walked != nullptr && walked->ends.size() == catalogNodes.size()) {
+        // The walk decoded every leaf it kept: the step takes the records
+        // of the leaves it reaches before a Stop.
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < catalogNodes.size(); ++i) {
+            if (StopRequested())
+                break;
+            if (catalogNodes[i].kind != hfs_btree_node::kLeafNode)
+                continue;
+            if (i % kUnitsPerClockCheck == 0 && throttle.Due())
+                ReportProgressPosition(i);
+            end = walked->ends[i];
         }
-        const ByteView view(bytes, nodeSize);
-        for (UINT16 offset : node.recordOffsets) {
-            CatalogLeafRecord record;
-            // The decode holds the record to the node.
-            if (!DecodeCatalogLeafRecord(view, offset, record))
-                continue;
-            const bool kept = record.type == hfs_catalog_record::kFolder ? record.id != 0 : IsLinkedCnid(record.id);
-            // The first record of a CNID stays.
-            if (!kept || !taken.Insert(record.id))
-                continue;
-            HfspEntry& entry = found.emplace_back();
-            entry.type = record.type;
-            entry.parentCNID = record.parentId;
-            entry.CNID = record.id;
-            entry.name = storeName(m_store, view, record);
-            entry.dates = record.dates;
-            entry.fileMode = record.fileMode;
-            if (record.type == hfs_catalog_record::kFile) {
-                entry.totalBlocks = record.dataFork.totalBlocks;
-                entry.logicalSize = record.dataFork.logicalSize;
-                entry.extents = storeExtents(m_store, record.dataFork.extents);
+        std::vector<HfspEntry>& records = walked->entries;
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(end), records.end());
+        if (found.empty()) {
+            found = std::move(records);
+        } else {
+            CnidSet taken(found.size());
+            for (const HfspEntry& entry : found)
+                taken.Insert(entry.CNID);
+            for (const HfspEntry& entry : records) {
+                if (taken.Insert(entry.CNID))
+                    found.push_back(entry);
             }
-            entry.nodeBlock = nodeOffset / blockSize;
-            entry.recordOffset = static_cast<UINT32>(nodeOffset % blockSize + offset);
+        }
+    } else {
+        // Room for half the leaves' records (a live catalog holds a thread
+        // record beside every folder and file record), held to what their
+        // bytes could hold, is made once.
+        std::size_t records = 0;
+        std::size_t leafBytes = 0;
+        for (const HfspNode& node : catalogNodes) {
+            if (node.kind == hfs_btree_node::kLeafNode) {
+                records += node.recordOffsets.size();
+                leafBytes += nodeSize;
+            }
+        }
+        constexpr std::size_t kLeafBytesPerEntry = 256;
+        found.reserve(found.size() + std::min(records / 2, leafBytes / kLeafBytesPerEntry));
+        CnidSet taken(found.capacity());
+        for (const HfspEntry& entry : found)
+            taken.Insert(entry.CNID);
+        ForkWindow forkWindow(std::max(kWindowBytes, nodeSize));
+        ReadAheadWindow volumeWindow(std::max(kWindowBytes, nodeSize));
+        std::vector<BYTE> unreadable;
+        for (std::size_t i = 0; i < catalogNodes.size(); ++i) {
+            if (StopRequested())
+                break;
+            const HfspNode& node = catalogNodes[i];
+            if (node.kind != hfs_btree_node::kLeafNode)
+                continue;
+            if (i % kUnitsPerClockCheck == 0 && throttle.Due())
+                ReportProgressPosition(i);
+            // Where the node lies: a leaf the deep scan found at its block,
+            // a node of the walk at its place in the catalog file.
+            UINT64 nodeOffset = 0;
+            const BYTE* bytes = nullptr;
+            if (deepMode != 0) {
+                nodeOffset = node.nodeNumber * blockSize;
+                bytes = volumeWindow.Get(m_volume, nodeOffset, nodeSize);
+                if (bytes == nullptr) {
+                    unreadable.assign(nodeSize, 0);
+                    m_volume.Read(nodeOffset, unreadable.data(), nodeSize);
+                    bytes = unreadable.data();
+                }
+            } else {
+                const UINT64 forkOffset = node.nodeNumber * catalogNodeSize;
+                bytes = forkWindow.Get(m_volume, m_catalogFork, forkOffset, nodeSize);
+                m_catalogFork.VolumeOffset(forkOffset, nodeOffset);
+            }
+            DecodeLeafRecords(ByteView(bytes, nodeSize), nodeOffset, node, found, taken);
         }
     }
     entries.Adopt(std::move(found));
@@ -301,7 +283,7 @@ void HFSP::LinkDeep()
     folder.type = hfs_catalog_record::kFolder;
     folder.parentCNID = kRootCNID;
     folder.CNID = orphan;
-    folder.name = HfspName(kOrphanFolderUnits);
+    folder.name = HfspName(kCountedOrphanFolderName);
     entries.Insert(folder);
 
     std::vector<HfspEntry>& records = entries.Records();
@@ -331,24 +313,14 @@ const HfspEntry* HFSP::Find(UINT32 cnid) const
     return entries.Find(cnid);
 }
 
-template <typename Visit>
-void HFSP::ForEachChildOf(const HfspEntry& folder, Visit visit) const
-{
-    BoundedWalk walk(entries.size());
-    for (UINT32 cnid = folder.firstChild; IsLinkedCnid(cnid);) {
-        const HfspEntry* child = Find(cnid);
-        if (child == nullptr || !walk.Visit(cnid))
-            break;
-        visit(*child);
-        cnid = child->nextSibling;
-    }
-}
-
 std::vector<UINT32> HFSP::ChildEntries(UINT32 cnid) const
 {
     std::vector<UINT32> children;
     if (const HfspEntry* folder = Find(cnid))
-        ForEachChildOf(*folder, [&](const HfspEntry& child) { children.push_back(child.CNID); });
+        ForEachChildOf(*folder, [&](const HfspEntry& child) {
+            children.push_back(child.CNID);
+            return true;
+        });
     return children;
 }
 

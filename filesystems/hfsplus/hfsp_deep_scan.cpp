@@ -22,6 +22,7 @@ bool HFSP::DeepScanCatalog()
         return false;
     }
     catalogNodes.clear();
+    m_walkRecords.reset();
     // The header node at the catalog's first block gives the node size.
     std::array<BYTE, kHeaderNodeBytes> header{};
     m_volume.Read(UINT64{volumeHeader.catalogFile.extents[0].startBlock} * blockSize, header.data(), header.size());

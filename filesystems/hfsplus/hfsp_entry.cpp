@@ -5,57 +5,59 @@
 
 namespace {
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Calls `take` with each character of the zero-terminated units; stops
-// early when it returns false.
-template <typename Take>
-void forEachCharacter(const char16_t* units, Take take)
+// The next character of the units before `end`, a surrogate pair joined;
+// `at` moves past it.
+wchar_t nextCharacter(const char16_t*& at, const char16_t* end)
 {
-    if (units == nullptr)
-        return;
-    for (const char16_t* at = units; *at != 0; ++at) {
-        wchar_t ch = static_cast<wchar_t>(*at);
-        if (isHighSurrogate(at[0]) && isLowSurrogate(at[1])) {
-            ch = static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(at[0]) - 0xD800) << 10) +
-                                      (static_cast<char32_t>(at[1]) - 0xDC00));
-            ++at;
-        }
-        if (!take(ch))
-            return;
+    char32_t ch = *at++;
+    if (isHighSurrogate(ch) && at != end && isLowSurrogate(*at)) {
+        ch = 0x10000 + ((ch - 0xD800) << 10) + (static_cast<char32_t>(*at) - 0xDC00);
+        ++at;
     }
+    return static_cast<wchar_t>(ch);
 }
 
 } // namespace
 
+void HfspName::CopyTo(CString& out) const
+{
+    const std::size_t units = UnitCount();
+    const char16_t* at = Units();
+    wchar_t* text = out.GetBufferSetLength(static_cast<int>(units));
+    if (!HasPairs()) {
+        for (std::size_t i = 0; i < units; ++i)
+            text[i] = static_cast<wchar_t>(at[i]);
+        return;
+    }
+    // Fewer characters than units: the buffer is cut to what was written.
+    const char16_t* end = at + units;
+    std::size_t length = 0;
+    while (at != end)
+        text[length++] = nextCharacter(at, end);
+    out.ReleaseBuffer(static_cast<int>(length));
+}
+
 CString HfspName::Text() const
 {
-    std::wstring text;
-    if (m_units == nullptr)
-        return CString(std::move(text));
-    std::size_t units = 0;
-    while (m_units[units] != 0)
-        ++units;
-    // At most one character a unit.
-    text.reserve(units);
-    forEachCharacter(m_units, [&](wchar_t ch) {
-        text.push_back(ch);
-        return true;
-    });
-    return CString(std::move(text));
+    CString text;
+    CopyTo(text);
+    return text;
 }
 
 bool operator==(const HfspName& name, const wchar_t* text)
 {
-    const wchar_t* at = text != nullptr ? text : L"";
-    bool same = true;
-    forEachCharacter(name.Units(), [&](wchar_t ch) {
-        same = *at != 0 && *at == ch;
-        ++at;
-        return same;
-    });
-    return same && *at == 0;
+    const wchar_t* expected = text != nullptr ? text : L"";
+    const char16_t* at = name.Units();
+    const char16_t* end = at + name.UnitCount();
+    while (at != end) {
+        if (*expected == 0 || nextCharacter(at, end) != *expected)
+            return false;
+        ++expected;
+    }
+    return *expected == 0;
 }
 
 std::size_t HfspEntryMap::IndexOf(UINT32 cnid) const
@@ -75,8 +77,42 @@ std::size_t HfspEntryMap::IndexOf(UINT32 cnid) const
 void HfspEntryMap::Adopt(std::vector<HfspEntry>&& records)
 {
     m_records = std::move(records);
-    std::sort(m_records.begin(), m_records.end(),
-              [](const HfspEntry& a, const HfspEntry& b) { return a.CNID < b.CNID; });
+    m_slots.clear();
+    if (m_records.empty())
+        return;
+    // Dense CNIDs: each entry's place is the count of CNIDs below its own,
+    // read off the table, and the entries are swapped into their places;
+    // the table of places is then the index.
+    UINT32 largest = 0;
+    for (const HfspEntry& entry : m_records)
+        largest = std::max(largest, entry.CNID);
+    if (denseEnough(largest)) {
+        m_slots.assign(static_cast<std::size_t>(largest) + 1, kNoSlot);
+        bool unique = true;
+        for (const HfspEntry& entry : m_records) {
+            unique = unique && m_slots[entry.CNID] == kNoSlot;
+            m_slots[entry.CNID] = 0;
+        }
+        if (unique) {
+            UINT32 place = 0;
+            for (UINT32& slot : m_slots) {
+                if (slot != kNoSlot)
+                    slot = place++;
+            }
+            // Every swap puts one entry where it belongs.
+            for (std::size_t i = 0; i < m_records.size(); ++i) {
+                for (std::size_t to = m_slots[m_records[i].CNID]; to != i; to = m_slots[m_records[i].CNID])
+                    std::swap(m_records[i], m_records[to]);
+            }
+            return;
+        }
+    }
+    // Sparse CNIDs, or one given twice: the first entry of a CNID stays.
+    std::stable_sort(m_records.begin(), m_records.end(),
+                     [](const HfspEntry& a, const HfspEntry& b) { return a.CNID < b.CNID; });
+    m_records.erase(std::unique(m_records.begin(), m_records.end(),
+                                [](const HfspEntry& a, const HfspEntry& b) { return a.CNID == b.CNID; }),
+                    m_records.end());
     index();
 }
 
@@ -105,13 +141,18 @@ void HfspEntryMap::clear()
 
 // The table costs four bytes a CNID up to the largest: it is made only
 // while that stays within a few times the entries' own count.
+bool HfspEntryMap::denseEnough(UINT32 largest) const
+{
+    return m_records.size() < kNoSlot && largest <= 2 * UINT64{m_records.size()} + 1024;
+}
+
 void HfspEntryMap::index()
 {
     m_slots.clear();
-    if (m_records.empty() || m_records.size() >= kNoSlot)
+    if (m_records.empty())
         return;
-    const UINT64 largest = m_records.back().CNID;
-    if (largest > 2 * UINT64{m_records.size()} + 1024)
+    const UINT32 largest = m_records.back().CNID;
+    if (!denseEnough(largest))
         return;
     m_slots.assign(static_cast<std::size_t>(largest) + 1, kNoSlot);
     for (std::size_t i = 0; i < m_records.size(); ++i)

@@ -18,21 +18,28 @@
 #include <utility>
 #include <vector>
 
-// An entry's name: UTF-16 in host order, zero-terminated, as the catalog
-// holds it but with every surrogate that has no partner made U+FFFD, so it
-// reads back as the text it was decoded to.
+// An entry's name: UTF-16 in host order as the catalog holds it, up to
+// its first unit 0 and with every surrogate that has no partner made
+// U+FFFD, so it reads back as the text it was decoded to. The units follow
+// one unit that counts them and tells whether any pair is among them.
 class HfspName {
 public:
-    HfspName() = default;
-    explicit HfspName(const char16_t* units) : m_units(units) {}
+    static constexpr char16_t kHasPairs = 0x8000;
 
-    bool IsEmpty() const { return m_units == nullptr || *m_units == 0; }
-    const char16_t* Units() const { return m_units; }
+    HfspName() = default;
+    explicit HfspName(const char16_t* counted) : m_counted(counted) {}
+
+    std::size_t UnitCount() const { return m_counted != nullptr ? m_counted[0] & ~kHasPairs : 0; }
+    const char16_t* Units() const { return m_counted != nullptr ? m_counted + 1 : nullptr; }
+    bool HasPairs() const { return m_counted != nullptr && (m_counted[0] & kHasPairs) != 0; }
+    bool IsEmpty() const { return UnitCount() == 0; }
     CString Text() const;
     operator CString() const { return Text(); }
+    // Into a string whose buffer is kept for the next name.
+    void CopyTo(CString& out) const;
 
 private:
-    const char16_t* m_units = nullptr;
+    const char16_t* m_counted = nullptr;
 };
 
 bool operator==(const HfspName& name, const wchar_t* text);
@@ -181,7 +188,7 @@ public:
     std::vector<HfspEntry>& Records() { return m_records; }
     const std::vector<HfspEntry>& Records() const { return m_records; }
 
-    // Takes the entries whole, each of its own CNID, in any order.
+    // Takes the entries, in any order; of two of one CNID the first stays.
     void Adopt(std::vector<HfspEntry>&& records);
     // Takes the entries out, in CNID order; the map is empty after.
     std::vector<HfspEntry> Release();
@@ -190,6 +197,7 @@ public:
     void clear();
 
 private:
+    bool denseEnough(UINT32 largest) const;
     void index();
 
     std::vector<HfspEntry> m_records;
