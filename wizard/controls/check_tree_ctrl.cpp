@@ -359,7 +359,7 @@ COLORREF CCheckTreeCtrl::SetItemTextColor(HTREEITEM item)
         if (entry == nullptr)
             return 0;
         const COLORREF previous = entry->record.look().textColor;
-        entry->record.ChangeLook().textColor = RGB(255, 0, 0);
+        entry->record.showTextRed();
         SendMessage(TVM_SETITEMTEXTCOLOR, reinterpret_cast<WPARAM>(item), static_cast<LPARAM>(RGB(255, 0, 0)));
         return previous;
     });

@@ -63,6 +63,12 @@ struct CHECKTREEDATA {
     Look& ChangeLook() { return m_look.Change(); }
 
 private:
+    friend class CCheckTreeCtrl;
+    // Draws the text in red. An item whose look is otherwise the default
+    // shares one red look: the deleted items of a volume, often most of
+    // its items, cost no look of their own.
+    void showTextRed() { m_look.ShowTextRed(); }
+
     // Held apart and made when first changed: most items keep the default
     // look all their life, and a tree of 100,000 items would carry 25 MB of
     // defaults.
@@ -72,24 +78,55 @@ private:
         HeldLook(const HeldLook& other) { *this = other; }
         HeldLook& operator=(const HeldLook& other)
         {
-            if (this != &other)
-                m_look = other.m_look ? std::make_unique<Look>(*other.m_look) : nullptr;
+            if (this != &other) {
+                const Look* copy = other.owned() ? new Look(*other.m_look) : other.m_look;
+                release();
+                m_look = copy;
+            }
             return *this;
         }
+        ~HeldLook() { release(); }
         const Look& Get() const
         {
             static const Look defaults;
-            return m_look ? *m_look : defaults;
+            return m_look != nullptr ? *m_look : defaults;
         }
         Look& Change()
         {
-            if (!m_look)
-                m_look = std::make_unique<Look>();
-            return *m_look;
+            if (!owned())
+                m_look = new Look(Get());
+            // Made here, not const.
+            return const_cast<Look&>(*m_look);
+        }
+        void ShowTextRed()
+        {
+            if (m_look == nullptr)
+                m_look = &redText();
+            else if (owned())
+                const_cast<Look&>(*m_look).textColor = RGB(255, 0, 0);
         }
 
     private:
-        std::unique_ptr<Look> m_look;
+        // Never destroyed: records let go of it at any time.
+        static const Look& redText()
+        {
+            static const Look* const red = [] {
+                auto* look = new Look;
+                look->textColor = RGB(255, 0, 0);
+                return look;
+            }();
+            return *red;
+        }
+        bool owned() const { return m_look != nullptr && m_look != &redText(); }
+        void release()
+        {
+            if (owned())
+                delete m_look;
+            m_look = nullptr;
+        }
+
+        // The item's own look, the shared red one, or null for the defaults.
+        const Look* m_look = nullptr;
     };
     HeldLook m_look;
 };

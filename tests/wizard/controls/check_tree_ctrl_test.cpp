@@ -193,6 +193,45 @@ TEST(CheckTree, TextColourIsPerItem)
     EXPECT_EQ(run.page().tree.SetItemTextColor(nullptr), 0u);
 }
 
+TEST(CheckTree, RedItemsShareOneLookUntilOneOfThemChanges)
+{
+    PageRun run(fillSample);
+    auto& d = run.driver();
+    auto& tree = run.page().tree;
+    HTREEITEM docs = d.TreeItemAt(kTree, {L"ROOT", L"Docs"});
+    d.ClickTreeItem(kTree, docs, TreePart::Button);
+    HTREEITEM a = d.TreeItemAt(kTree, {L"ROOT", L"Docs", L"a.txt"});
+    HTREEITEM b = d.TreeItemAt(kTree, {L"ROOT", L"Docs", L"b.txt"});
+    HTREEITEM pics = d.TreeItemAt(kTree, {L"ROOT", L"Pics"});
+    run.OnUi([&] {
+        tree.SetItemTextColor(a);
+        tree.SetItemTextColor(b);
+    });
+    // Deleted items are all red: they hold no look of their own.
+    EXPECT_EQ(&tree.GetItemDataRecord(a)->look(), &tree.GetItemDataRecord(b)->look());
+    EXPECT_EQ(tree.GetItemDataRecord(a)->look().textColor, RGB(255, 0, 0));
+    EXPECT_EQ(tree.GetItemDataRecord(pics)->look().textColor, CLR_NONE);
+
+    // Changing one item's look changes no other, and it stays red.
+    run.OnUi([&] { tree.GetItemDataRecord(a)->ChangeLook().note = L"a note"; });
+    EXPECT_EQ(tree.GetItemNote(a), CString(L"a note"));
+    EXPECT_EQ(tree.GetItemDataRecord(a)->look().textColor, RGB(255, 0, 0));
+    EXPECT_EQ(tree.GetItemNote(b), CString());
+    EXPECT_EQ(tree.GetItemDataRecord(b)->look().textColor, RGB(255, 0, 0));
+    EXPECT_EQ(tree.GetItemDataRecord(pics)->look().textColor, CLR_NONE);
+    COLORREF again = 0;
+    run.OnUi([&] { again = tree.SetItemTextColor(a); });
+    EXPECT_EQ(again, RGB(255, 0, 0));
+    EXPECT_EQ(tree.GetItemNote(a), CString(L"a note"));
+
+    // An item that takes a red item's storage starts with the defaults.
+    run.OnUi([&] { tree.DeleteItem(b); });
+    HTREEITEM added = nullptr;
+    run.OnUi([&] { added = tree.InsertItem(L"c.txt", 0, 0, docs); });
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(tree.GetItemDataRecord(added)->look().textColor, CLR_NONE);
+}
+
 TEST(CheckTree, LazyExpansionInsertsChildrenOnce)
 {
     PageRun run(fillSample);
