@@ -5,6 +5,7 @@
 #include "directory_slot.h"
 #include "entry_set.h"
 
+#include "filesystems/common/freed_heap_pages.h"
 #include "imaging/app_shared_state.h"
 #include "imaging/read_write_interface.h"
 
@@ -275,4 +276,5 @@ void Fat64Class::WalkRootDirectory()
         if (!stream.empty())
             levels.push_back(Level{self, std::move(stream), 0, {}});
     }
+    ReturnFreedHeapPages();
 }

@@ -15,21 +15,20 @@ constexpr std::size_t kRecordsPerClockCheck = 64;
 
 void Fat64Class::LinkEntries()
 {
-    // Children follow in index order. Parents always come before their
-    // children in the walk, so the links form no cycle; the last child of
-    // each record is kept aside so that appending one costs no walk.
-    std::vector<ExFatEntry*> lastChild(entries.size(), nullptr);
+    // Children follow in index order: the records are taken from the last
+    // to the first, each put at the head of its parent's children, so no
+    // walk along a chain and no list of last children is needed. Parents
+    // always come before their children in the walk, so the links form no
+    // cycle.
     for (ExFatEntry& entry : entries)
         entry.firstChild = entry.nextSibling = nullptr;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::size_t parent = entries[i].parent;
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        ExFatEntry& entry = entries[i];
+        const std::size_t parent = entry.parent;
         if (parent >= entries.size() || parent == i)
             continue;
-        if (lastChild[parent] == nullptr)
-            entries[parent].firstChild = &entries[i];
-        else
-            lastChild[parent]->nextSibling = &entries[i];
-        lastChild[parent] = &entries[i];
+        entry.nextSibling = entries[parent].firstChild;
+        entries[parent].firstChild = &entry;
     }
 }
 
