@@ -4,6 +4,7 @@
 #include "fat_names.h"
 #include "fat_parser.h"
 
+#include "filesystems/common/freed_heap_pages.h"
 #include "filesystems/common/status_throttle.h"
 #include "filesystems/common/tree_thread.h"
 
@@ -126,7 +127,8 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
         FatEntry entry = FatEntryFromSlot(slot);
         const bool longName = frame.namePending;
         if (longName) {
-            entry.name = frame.pendingName;
+            // The pending name is taken anew before it is used again.
+            entry.name = std::move(frame.pendingName);
             entry.deleted = frame.pendingDeleted ? 1 : 0;
             frame.namePending = false;
         } else {
@@ -201,6 +203,7 @@ void FatParser::WalkRootDirectory()
     }
     m_heldFolderBytes = 0;
     rootDirBuffer.clear();
+    ReturnFreedHeapPages();
 }
 
 void FatParser::LinkEntries()
@@ -215,27 +218,26 @@ void FatParser::LinkEntries()
     if (progress)
         ReportProgressRange(1000);
     UINT64 shown = ~UINT64{0};
-    // The last child linked under each record: children are appended in
-    // the order of their indices without walking the sibling chain.
-    std::vector<FatEntry*> lastChild(n, nullptr);
-    for (std::size_t i = 0; i < n; ++i) {
+    // Children follow in the order of their indices: the records are taken
+    // from the last to the first, each put at the head of its parent's
+    // children, so no walk along a chain and no list of last children is
+    // needed.
+    for (std::size_t step = 0; step < n; ++step) {
         if (progress) {
-            const UINT64 position = UINT64{i} * 1000 / n;
+            const UINT64 position = UINT64{step} * 1000 / n;
             if (position != shown) {
                 ReportProgressPosition(position);
                 shown = position;
             }
         }
+        const std::size_t i = n - 1 - step;
         FatEntry& entry = entries[i];
         // A record that is its own parent ("DUMMY ENTRY") is never linked.
         if (entry.parent >= n || entry.parent == i)
             continue;
         FatEntry& parent = entries[entry.parent];
-        if (parent.firstChild == nullptr)
-            parent.firstChild = &entry;
-        else
-            lastChild[entry.parent]->nextSibling = &entry;
-        lastChild[entry.parent] = &entry;
+        entry.nextSibling = parent.firstChild;
+        parent.firstChild = &entry;
     }
     if (progress)
         ReportProgressPosition(1000);
