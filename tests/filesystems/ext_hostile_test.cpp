@@ -415,4 +415,60 @@ INSTANTIATE_TEST_SUITE_P(Tables, ExtSharedTableTest,
                                            SharedTableCase{"TablesPastTheVolume", 0xFFFFFF00u, 0}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+
+// --- A large inode table with one block that cannot be read --------------
+
+// A 2 MiB ext2 volume of 1 KiB blocks and one group of 4096 inodes, whose
+// table (512 blocks from block 100) takes more than one read; each inode
+// is a regular file whose size is its index + 1.
+std::vector<std::uint8_t> largeTableVolume()
+{
+    constexpr std::uint32_t kBlocks = 2048;
+    constexpr std::uint32_t kInodes = 4096;
+    std::vector<std::uint8_t> v(std::size_t{kBlocks} * 1024, 0);
+    Put<std::uint32_t>(v, kSb + kInodeCount, kInodes);
+    Put<std::uint32_t>(v, kSb + kBlockCountLow, kBlocks);
+    Put<std::uint32_t>(v, kSb + kFirstDataBlock, 1);
+    Put<std::uint32_t>(v, kSb + kBlocksPerGroup, 8192);
+    Put<std::uint32_t>(v, kSb + kInodesPerGroup, kInodes);
+    Put<std::uint16_t>(v, kSb + kMagic, kMagicValue);
+    Put<std::uint32_t>(v, 2048 + 8, 100);
+    for (std::uint32_t i = 0; i < kInodes; ++i) {
+        Put<std::uint16_t>(v, 100 * 1024 + i * 128, 0x81A4);
+        Put<std::uint32_t>(v, 100 * 1024 + i * 128 + 4, i + 1);
+    }
+    return v;
+}
+
+// Only the inodes of the block that fails are lost; every other inode,
+// on either side of it and of the table's reads, gets its own record, and
+// the record's inode is read back from its place in the table.
+TEST(ExtHostile, UnreadableBlockOfALargeTableLosesOnlyItsInodes)
+{
+    MemoryVolume volume(largeTableVolume());
+    // Table block 300 holds inodes 2400 to 2407 (indices).
+    volume.reader.failStart = (100 + 300) * 1024;
+    volume.reader.failEnd = volume.reader.failStart + 1024;
+    ext2Class& parser = volume.Parse(0, L"2").Parser();
+    ASSERT_EQ(parser.fault, ExtFault::None);
+    parser.ParseGroups();
+    ASSERT_EQ(parser.records.size(), 4096u - 8u);
+    std::uint32_t expected = 0;
+    for (const InodeRecord& record : parser.records) {
+        if (expected == 2400)
+            expected = 2408;
+        ASSERT_EQ(record.inode, expected);
+        EXPECT_EQ(record.Size(), expected + 1u);
+        EXPECT_TRUE(record.HasInode());
+        ++expected;
+    }
+    for (const std::size_t at : {std::size_t{0}, std::size_t{2047}, std::size_t{2048}, std::size_t{2399},
+                                 std::size_t{2400}, parser.records.size() - 1}) {
+        SCOPED_TRACE(at);
+        std::vector<BYTE> bytes;
+        ASSERT_TRUE(parser.ReadInode(parser.records[at], bytes));
+        EXPECT_EQ(ExtInode(ByteView(bytes.data(), bytes.size())).SizeLow(), parser.records[at].inode + 1);
+    }
+}
+
 } // namespace
