@@ -16,6 +16,7 @@
 // handles that agree in all their low bits still spread out.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,7 @@ public:
     static constexpr Place kNoPlace = ~Place{0};
 
     ItemRecordTable() = default;
+    ~ItemRecordTable() { Clear(); }
     ItemRecordTable(const ItemRecordTable&) = delete;
     ItemRecordTable& operator=(const ItemRecordTable&) = delete;
 
@@ -106,8 +108,7 @@ public:
         m_slots.reset();
         m_slotCount = 0;
         m_mask = 0;
-        m_blocks = std::vector<std::unique_ptr<Block>>();
-        m_made = 0;
+        freeBlocks();
         m_free = kNoPlace;
         m_count = 0;
     }
@@ -145,8 +146,8 @@ private:
     std::size_t home(std::uintptr_t key) const
     {
         const auto value = static_cast<std::uint64_t>(key);
-        const std::uint64_t high = (value >> 32) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>((value & 0xFFFFFFFFull) + (high ^ (high >> 32))) & m_mask;
+        const std::uint64_t high = ((value >> 32) * 0x9E3779B97F4A7C15ull) >> 32;
+        return static_cast<std::size_t>((value & 0xFFFFFFFFull) + high) & m_mask;
     }
 
     static constexpr std::size_t kNoSlot = ~std::size_t{0};
@@ -193,7 +194,7 @@ private:
         }
     }
 
-    Node& node(Place place) const { return m_blocks[place >> kBlockShift]->at(place & (kBlockNodes - 1)); }
+    Node& node(Place place) const { return m_blocks[place >> kBlockShift][place & (kBlockNodes - 1)]; }
 
     // Twice the slots: at most seven records per eight slots.
     void grow()
@@ -224,39 +225,31 @@ private:
         }
         if (m_made == kMostRecords)
             throw std::bad_alloc();
-        // A block made before a record that could not be made stays for
-        // the next one.
-        if ((m_made >> kBlockShift) == m_blocks.size())
-            m_blocks.push_back(std::make_unique<Block>());
-        m_blocks.back()->Make(m_made & (kBlockNodes - 1));
-        return static_cast<Place>(m_made++);
-    }
-
-    // Raw storage for nodes: a node is made when it is first taken, so the
-    // pages of a block's unused end are never touched.
-    class Block {
-    public:
-        Block() : m_nodes(static_cast<Node*>(::operator new(kBlockNodes * sizeof(Node), std::align_val_t{alignof(Node)}))) {}
-        Block(const Block&) = delete;
-        Block& operator=(const Block&) = delete;
-        ~Block()
-        {
-            std::destroy_n(m_nodes, m_made);
-            ::operator delete(m_nodes, std::align_val_t{alignof(Node)});
+        // Raw storage: a node is made when it is first taken, so the pages
+        // of a block's unused end are never touched. A block had before a
+        // record that could not be made stays for the next one.
+        if ((m_made >> kBlockShift) == m_blocks.size()) {
+            if (m_blocks.size() == m_blocks.capacity())
+                m_blocks.reserve(std::max<std::size_t>(16, m_blocks.size() * 2));
+            m_blocks.push_back(static_cast<Node*>(::operator new(kBlockNodes * sizeof(Node), std::align_val_t{alignof(Node)})));
         }
         // Nodes are made in order, each once; one whose record cannot be
         // made is not counted, so it is never destroyed.
-        void Make(std::size_t index)
-        {
-            ::new (static_cast<void*>(m_nodes + index)) Node{0, Record{}};
-            m_made = index + 1;
-        }
-        Node& at(std::size_t index) const { return m_nodes[index]; }
+        ::new (static_cast<void*>(m_blocks.back() + (m_made & (kBlockNodes - 1)))) Node{0, Record{}};
+        return static_cast<Place>(m_made++);
+    }
 
-    private:
-        Node* m_nodes;
-        std::size_t m_made = 0;
-    };
+    void freeBlocks()
+    {
+        for (std::size_t block = 0; block < m_blocks.size(); ++block) {
+            const std::size_t first = block << kBlockShift;
+            const std::size_t made = m_made > first ? std::min(m_made - first, kBlockNodes) : 0;
+            std::destroy_n(m_blocks[block], made);
+            ::operator delete(m_blocks[block], std::align_val_t{alignof(Node)});
+        }
+        m_blocks = std::vector<Node*>();
+        m_made = 0;
+    }
 
     struct FreeSlots {
         void operator()(std::uint32_t* storage) const { std::free(storage); }
@@ -266,7 +259,7 @@ private:
     SlotArray m_slots;
     std::size_t m_slotCount = 0;
     std::size_t m_mask = 0;
-    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::vector<Node*> m_blocks;
     // Nodes made so far, in every block.
     std::size_t m_made = 0;
     Place m_free = kNoPlace;
