@@ -31,7 +31,6 @@ bool DecodeCatalogLeafRecord(const ByteView& node, std::size_t offset, CatalogLe
     out.dates.contentModify = LoadBe32(body + rec::kContentModifyDate);
     out.dates.attributeModify = LoadBe32(body + rec::kAttributeModifyDate);
     out.dates.access = LoadBe32(body + rec::kAccessDate);
-    out.dates.backup = LoadBe32(body + rec::kBackupDate);
     out.fileMode = LoadBe16(body + rec::kFileMode);
     out.dataFork = type == rec::kFile ? DecodeForkData(node, record + rec::kDataFork) : HfsForkData{};
     return true;

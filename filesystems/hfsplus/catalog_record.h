@@ -42,13 +42,13 @@ constexpr UINT16 kFolderThread = 3;
 constexpr UINT16 kFileThread = 4;
 } // namespace hfs_catalog_record
 
-// Seconds since midnight, 1 January 1904, UTC.
+// Seconds since midnight, 1 January 1904, UTC; the ones the file list and
+// the save show (the backup date is not).
 struct HfsCatalogDates {
     UINT32 create = 0;
     UINT32 contentModify = 0;
     UINT32 attributeModify = 0;
     UINT32 access = 0;
-    UINT32 backup = 0;
 };
 
 struct CatalogLeafRecord {

@@ -212,8 +212,7 @@ void HFSP::AppendOverflowExtents(ForkMap& fork, UINT32 fileId, UINT32 totalBlock
 ForkMap HFSP::DataFork(const HfspEntry& entry) const
 {
     ForkMap fork(blockSize, VolumeBlocks());
-    for (const HfsExtent& extent : entry.extents)
-        fork.Append(extent.startBlock, extent.blockCount);
+    entry.extents.ForEach([&](const HfsExtent& extent) { fork.Append(extent.startBlock, extent.blockCount); });
     AppendOverflowExtents(fork, entry.CNID, entry.totalBlocks, OverflowExtents::Started);
     return fork;
 }

@@ -48,19 +48,28 @@ HfspName storeName(HfspStore& store, const ByteView& node, const CatalogLeafReco
 
 HfspExtentList storeExtents(HfspStore& store, const HfsExtentRecord& extents)
 {
-    std::size_t kept = 0;
-    for (const HfsExtent& extent : extents)
-        kept += extent.startBlock != 0 ? 1 : 0;
-    if (kept == 0)
-        return HfspExtentList();
-    HfsExtent* out = store.Take<HfsExtent>(kept + 1);
-    std::size_t n = 0;
+    const HfsExtent* first = nullptr;
+    std::size_t more = 0;
     for (const HfsExtent& extent : extents) {
-        if (extent.startBlock != 0)
-            new (out + n++) HfsExtent(extent);
+        if (extent.startBlock == 0)
+            continue;
+        if (first == nullptr)
+            first = &extent;
+        else
+            ++more;
+    }
+    if (first == nullptr)
+        return HfspExtentList();
+    if (more == 0)
+        return HfspExtentList(*first, nullptr);
+    HfsExtent* out = store.Take<HfsExtent>(more + 1);
+    std::size_t n = 0;
+    for (const HfsExtent* extent = first + 1; extent != extents.data() + extents.size(); ++extent) {
+        if (extent->startBlock != 0)
+            new (out + n++) HfsExtent(*extent);
     }
     new (out + n) HfsExtent{0, 0};
-    return HfspExtentList(out);
+    return HfspExtentList(*first, out);
 }
 
 } // namespace
@@ -89,8 +98,7 @@ void HFSP::DecodeLeafRecords(const ByteView& node, UINT64 nodeOffset, const Hfsp
             entry.logicalSize = record.dataFork.logicalSize;
             entry.extents = storeExtents(m_store, record.dataFork.extents);
         }
-        entry.nodeBlock = nodeOffset / blockSize;
-        entry.recordOffset = static_cast<UINT32>(nodeOffset % blockSize + offset);
+        entry.recordPosition = nodeOffset + offset;
     }
 }
 

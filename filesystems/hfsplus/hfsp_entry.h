@@ -44,28 +44,34 @@ private:
 
 bool operator==(const HfspName& name, const wchar_t* text);
 
-// A file's data-fork extents whose start block is not 0, ended by one
-// whose start block is 0; none at all is a null list.
+// A file's data-fork extents whose start block is not 0: the first in
+// place (most files have no other), those after it in the parser's store,
+// ended by one whose start block is 0.
 class HfspExtentList {
 public:
     HfspExtentList() = default;
-    explicit HfspExtentList(const HfsExtent* first) : m_first(first) {}
+    HfspExtentList(const HfsExtent& first, const HfsExtent* more) : m_first(first), m_more(more) {}
 
-    bool empty() const { return m_first == nullptr; }
-    const HfsExtent* begin() const { return m_first; }
-    const HfsExtent* end() const
+    bool empty() const { return m_first.startBlock == 0; }
+    std::size_t size() const
     {
-        const HfsExtent* at = m_first;
-        if (at != nullptr) {
-            while (at->startBlock != 0)
-                ++at;
-        }
-        return at;
+        std::size_t count = 0;
+        ForEach([&](const HfsExtent&) { ++count; });
+        return count;
     }
-    std::size_t size() const { return static_cast<std::size_t>(end() - begin()); }
+    template <typename Visit>
+    void ForEach(Visit visit) const
+    {
+        if (empty())
+            return;
+        visit(m_first);
+        for (const HfsExtent* at = m_more; at != nullptr && at->startBlock != 0; ++at)
+            visit(*at);
+    }
 
 private:
-    const HfsExtent* m_first = nullptr;
+    HfsExtent m_first;
+    const HfsExtent* m_more = nullptr;
 };
 
 struct HfspEntry {
@@ -81,12 +87,11 @@ struct HfspEntry {
     UINT32 nextSibling = kNoLink;
     // The data fork's total blocks (files).
     UINT32 totalBlocks = 0;
-    // The record's key lies at byte nodeBlock × block size + recordOffset
-    // of the volume.
-    UINT32 recordOffset = 0;
     // Read with the record, so the file list needs no read of its own.
     HfsCatalogDates dates;
-    UINT64 nodeBlock = 0;
+    // The volume byte at which the record's key lies (its node's place
+    // plus the key's offset in the node).
+    UINT64 recordPosition = 0;
     // The data fork's logical size (files; 0 for folders).
     UINT64 logicalSize = 0;
     HfspName name;
@@ -96,6 +101,10 @@ struct HfspEntry {
     bool IsFolder() const { return type == hfs_catalog_record::kFolder; }
     bool IsFile() const { return type == hfs_catalog_record::kFile; }
 };
+
+// A hundred thousand of them are listed: what an entry holds beside its
+// name stays within these bytes.
+static_assert(sizeof(HfspEntry) <= 80);
 
 // Links and IDs are followed while they are above 0 as signed 32-bit
 // numbers; kNoLink is -1.
