@@ -59,7 +59,10 @@ HeldFolder ReadFolderClusters(VolumeRangeReader& volume, const ClusterGeometry& 
     for (const ClusterRun& run : runs) {
         UINT64 cluster = run.first;
         UINT64 left = run.count;
-        while (left > 0 && clusters < most) {
+        // Past the room the runs are followed only to learn whether the image
+        // stores any of the rest: zeros hold no entry, so a folder whose
+        // rest reads as zeros loses nothing.
+        while (left > 0 && !folder.cut) {
             const UINT64 offset = geometry.Offset(cluster);
             bool stored = false;
             const UINT64 end = volume.StretchEnd(offset, offset + left * unit, stored);
@@ -79,13 +82,17 @@ HeldFolder ReadFolderClusters(VolumeRangeReader& volume, const ClusterGeometry& 
                 }
             }
             if (stored) {
+                if (clusters >= most) {
+                    folder.cut = true;
+                    break;
+                }
                 count = std::min(count, most - clusters);
                 if (!pieces.empty() && pieces.back().stored && pieces.back().cluster + pieces.back().count == cluster)
                     pieces.back().count += count;
                 else
                     pieces.push_back({cluster, count, true});
                 clusters += count;
-            } else if (pieces.empty() || pieces.back().stored) {
+            } else if ((pieces.empty() || pieces.back().stored) && clusters < most) {
                 // Zeros after zeros add nothing a walk would read.
                 pieces.push_back({cluster, count, false});
                 ++clusters;
@@ -93,6 +100,8 @@ HeldFolder ReadFolderClusters(VolumeRangeReader& volume, const ClusterGeometry& 
             cluster += count;
             left -= count;
         }
+        if (folder.cut)
+            break;
     }
     folder.bytes.assign(static_cast<std::size_t>(clusters * unit), 0);
     std::size_t at = 0;

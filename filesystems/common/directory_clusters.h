@@ -52,11 +52,14 @@ struct ClusterGeometry {
 struct HeldFolder {
     std::vector<BYTE> bytes;
     std::vector<ClusterRun> clusters;
+    // The room ended the folder before a cluster the image stores: its
+    // entries from there on are not listed.
+    bool cut = false;
 };
 
 // Reads the clusters of `runs`, in order, into a folder held within
 // `room` bytes: whole clusters, the stretches the image does not store
 // held as one cluster of zeros. A folder longer than the room is cut at
-// a cluster's end.
+// a cluster's end (and marked cut when what is left of it is stored).
 HeldFolder ReadFolderClusters(VolumeRangeReader& volume, const ClusterGeometry& geometry,
                               const std::vector<ClusterRun>& runs, UINT64 room);

@@ -201,11 +201,18 @@ bool ExFatVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* sa
     return m_parser->SaveFile(path, *entry);
 }
 
-// A folder without children saves nothing.
+// A folder without children saves nothing, unless the walk left it
+// unread: its save is to report that.
 bool ExFatVolumeParser::SaveAcceptsFolder(LPARAM data)
 {
     const ExFatEntry* entry = EntryOf(data);
-    return entry != nullptr && IsExFatDirectory(entry->attributes) && entry->firstChild != nullptr;
+    return entry != nullptr && IsExFatDirectory(entry->attributes) && (entry->firstChild != nullptr || entry->cut);
+}
+
+bool ExFatVolumeParser::SaveFolderWhole(LPARAM data)
+{
+    const ExFatEntry* entry = EntryOf(data);
+    return entry == nullptr || !entry->cut;
 }
 
 // The pairs lie in the bin folder itself.

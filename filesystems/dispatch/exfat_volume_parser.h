@@ -29,6 +29,7 @@ public:
     bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) override;
 
     bool SaveAcceptsFolder(LPARAM data) override;
+    bool SaveFolderWhole(LPARAM data) override;
 
     std::vector<LPARAM> RecycleFolders(LPARAM bin) override;
     bool HasRecycleName(LPARAM data, const CString& name) const override;

@@ -176,6 +176,12 @@ SaveRole FatVolumeParser::SaveRoleOf(LPARAM data)
     return IsFatDirectoryAttribute(entry->attr) ? SaveRole::Folder : SaveRole::File;
 }
 
+bool FatVolumeParser::SaveFolderWhole(LPARAM data)
+{
+    const FatEntry* entry = EntryOf(data);
+    return entry == nullptr || !entry->cut;
+}
+
 INT64 FatVolumeParser::SaveSizeBytes(LPARAM data)
 {
     const FatEntry* entry = EntryOf(data);

@@ -77,6 +77,15 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
     FolderSaveCounts counts;
     if (!parser.SaveAcceptsFolder(folder))
         return counts;
+    // A folder the parse could not list whole is not written whole: it
+    // is reported as a file would be, by the path it is saved at.
+    const auto reportCut = [&](LPARAM data, const CString& at) {
+        if (!parser.SaveFolderWhole(data)) {
+            ++counts.failed;
+            counts.notWhole.push_back(at);
+        }
+    };
+    reportCut(folder, path);
     VolumeRangeReader* const aheadVolume = parser.SaveReadVolume();
     std::unordered_set<LPARAM> entered{folder};
     std::vector<Level> levels;
@@ -110,6 +119,7 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             const CString name = parser.SaveFolderName(child);
             if (!name.IsEmpty())
                 inside = names.MakeSubfolder(here, name);
+            reportCut(child.data, inside);
             levels.push_back(Level{parser.Children(child.data, false), 0, inside});
             continue;
         }

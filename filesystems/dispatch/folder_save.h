@@ -33,7 +33,8 @@ struct FolderSaveCounts {
     INT64 saved = 0;
     // Files that could not be written whole (not created, a write failed,
     // data that could not be read or ends before the file's size), and
-    // the path each was to have.
+    // the path each was to have; with them the folders the parse could not
+    // list whole (SaveFolderWhole), by their paths.
     INT64 failed = 0;
     std::vector<CString> notWhole;
 };

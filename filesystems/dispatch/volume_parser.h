@@ -239,6 +239,10 @@ public:
     // The name a folder's sub-folder gets (by default the name listed).
     virtual CString SaveFolderName(const ChildItem& child) { return child.name; }
     virtual bool SaveEntersFolder(LPARAM /*data*/) { return true; }
+    // Whether the parse listed all a folder holds: a folder whose walk was
+    // cut short is saved as far as it was listed and reported not written
+    // whole.
+    virtual bool SaveFolderWhole(LPARAM /*data*/) { return true; }
     virtual bool SaveWritesFile(LPARAM /*data*/) { return true; }
     virtual CString SaveQuestion(INT64 files) const;
     virtual CString SaveDoneText() const;

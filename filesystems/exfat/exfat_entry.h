@@ -27,6 +27,9 @@ struct ExFatEntry {
     // The size shown and saved.
     UINT64 validDataLength = 0;
     UINT32 firstCluster = 0;
+    // A directory the walk's budget cut: listed but not read, or read in
+    // part, so what it holds is not all listed.
+    bool cut = false;
     UINT64 dataLength = 0;
     CString name;
     // Indices in the entries.

@@ -360,8 +360,11 @@ void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& dire
                                           : ReadChain(m_table, directory.firstCluster, limit);
     // A cluster walked before (this directory met again, or a loop) is not
     // walked again.
-    // Past the walk's budget a directory is listed but not read.
+    // Past the walk's budget a directory is listed but not read, and
+    // marked so that a save of it is not told whole.
     const HeldFolder folder = ReadDirectory(chain, kFolderWalkBudgetBytes - walk.held);
+    if (directory.self < entries.size())
+        entries[directory.self].cut = folder.cut;
     const std::vector<BYTE>& stream = folder.bytes;
     walk.held += stream.size();
     std::vector<UINT64> clusterStarts;

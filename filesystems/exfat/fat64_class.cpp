@@ -268,8 +268,11 @@ void Fat64Class::WalkRootDirectory()
             }
         }
         entries.push_back(std::move(record));
-        // Past the walk's budget a directory is listed but not read.
-        std::vector<BYTE> stream = ReadDirectory(DirectoryClusters(entries.back()), kFolderWalkBudgetBytes - held).bytes;
+        // Past the walk's budget a directory is listed but not read, and
+        // marked so that a save of it is not told whole.
+        HeldFolder folder = ReadDirectory(DirectoryClusters(entries.back()), kFolderWalkBudgetBytes - held);
+        entries.back().cut = folder.cut;
+        std::vector<BYTE> stream = std::move(folder.bytes);
         const UINT32 self = entries.back().self;
         held += stream.size();
         // `level` is not used past this point: the push may move it.

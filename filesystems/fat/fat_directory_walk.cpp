@@ -48,9 +48,10 @@ struct FatParser::DirectoryFrame {
     CString pendingName;
 };
 
-std::vector<BYTE> FatParser::ReadDirectory(UINT32 firstCluster, UINT64 room)
+std::vector<BYTE> FatParser::ReadDirectory(UINT32 firstCluster, UINT64 room, bool& cut)
 {
     std::vector<BYTE> bytes;
+    cut = false;
     if (!m_tableAttached || !m_table.ValidCluster(firstCluster) || m_visitedClusters.Take(firstCluster, 1) == 0)
         return bytes;
     // With the drive formatted the table no longer holds the directory's
@@ -70,11 +71,17 @@ std::vector<BYTE> FatParser::ReadDirectory(UINT32 firstCluster, UINT64 room)
         if (taken < run.count)
             break;
     }
-    bytes = ReadFolderClusters(m_volume, Geometry(), own, room).bytes;
+    HeldFolder folder = ReadFolderClusters(m_volume, Geometry(), own, room);
+    bytes = std::move(folder.bytes);
     // A directory begins with its "." slot; clusters that do not are no
-    // directory of this volume (any more).
-    if (bytes.empty() || bytes[fat_slot::kName] != fat_slot::kDot)
+    // directory of this volume (any more). One the room left unread is
+    // taken for one.
+    if (bytes.empty() || bytes[fat_slot::kName] != fat_slot::kDot) {
+        cut = folder.cut && bytes.empty();
         bytes.clear();
+        return bytes;
+    }
+    cut = folder.cut;
     return bytes;
 }
 
@@ -157,8 +164,11 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
             entries.push_back(entry);
             if (StopRequested())
                 continue;
-            // Past the walk's budget a directory is listed but not read.
-            std::vector<BYTE> bytes = ReadDirectory(cluster, kFolderWalkBudgetBytes - m_heldFolderBytes);
+            // Past the walk's budget a directory is listed but not read,
+            // and marked so that a save of it is not told whole.
+            bool cut = false;
+            std::vector<BYTE> bytes = ReadDirectory(cluster, kFolderWalkBudgetBytes - m_heldFolderBytes, cut);
+            entries.back().cut = cut;
             if (bytes.empty())
                 continue;
             m_heldFolderBytes += bytes.size();

@@ -18,6 +18,9 @@ struct FatEntry {
     UINT16 clusterLow = 0;
     UINT32 size = 0;
     BYTE deleted = 0;
+    // A directory the walk's budget cut: listed but not read, or read in
+    // part, so what it holds is not all listed.
+    bool cut = false;
     CString name;
     // Indices into the parser's entry list.
     UINT32 parent = 0;

@@ -147,8 +147,8 @@ private:
     // The directory's bytes from its first cluster, held within `room`
     // bytes (see ReadFolderClusters), or empty when the cluster is no
     // cluster of the volume, was walked before, or does not begin with a
-    // "." slot.
-    std::vector<BYTE> ReadDirectory(UINT32 firstCluster, UINT64 room);
+    // "." slot. `cut` tells whether the room left some of it unread.
+    std::vector<BYTE> ReadDirectory(UINT32 firstCluster, UINT64 room, bool& cut);
     ClusterGeometry Geometry() const { return {boot.dataOffset, boot.clusterBytes}; }
     // Handles the frame's slots until it ends (true) or a sub-directory is
     // to be walked first (false; its frame is pushed).

@@ -3,14 +3,18 @@
 // exFAT hold what the image stores, never what the entries claim, and all
 // they hold at once stays within one budget for the walk. Before, each
 // level held its whole claim (2 MiB on FAT32, up to 256 MiB on exFAT) and
-// the parse of about 1 MB of image ran out of memory.
+// the parse of about 1 MB of image ran out of memory. A folder the budget
+// leaves unread, or reads in part, is reported not written whole by a save
+// of the folders above it; before, that save was told whole.
 #include "nested_folder_images.h"
 #include "support/address_space_cap.h"
+#include "support/fixtures.h"
 #include "support/sparse_disk_reader.h"
 
 #include "filesystems/common/directory_clusters.h"
-#include "filesystems/exfat/fat64_class.h"
-#include "filesystems/fat/fat32.h"
+#include "filesystems/dispatch/exfat_volume_parser.h"
+#include "filesystems/dispatch/fat_volume_parser.h"
+#include "filesystems/dispatch/folder_save.h"
 #include "platform/win32/text_encoding.h"
 
 #include <gtest/gtest.h>
@@ -65,30 +69,96 @@ std::vector<std::string> FolderChain(const std::vector<Entry>& entries)
     return chain;
 }
 
-// Parses the image as the parse thread does; the folders listed.
-std::vector<std::string> ParsedChain(const nested_folders::Image& image, const WalkCase& c)
+// What a parse listed, and what a save of its first folder reported not
+// written whole, as paths below the folder saved into.
+struct Parsed {
+    std::vector<std::string> chain;
+    std::vector<std::string> notWhole;
+};
+
+// Saves the first folder of the root, as the page's Save of it does.
+template <typename Entry>
+std::vector<std::string> SaveFirstFolder(VolumeParser& adaptor, const std::vector<Entry>& entries,
+                                         const std::string& into)
+{
+    std::size_t first = 1;
+    while (first < entries.size() && entries[first].parent != 0)
+        ++first;
+    if (first >= entries.size())
+        return {"no folder"};
+    const CString top(Utf8ToWide(into));
+    OutputNameRegistry& names = adaptor.Frame().outputNames;
+    names.BeginSave(top);
+    const LPARAM data = reinterpret_cast<LPARAM>(&entries[first]);
+    ChildItem item;
+    item.data = data;
+    item.name = adaptor.Facts(data).name;
+    item.folder = true;
+    const CString folder = names.MakeSubfolder(top, adaptor.SaveFolderName(item));
+    const FolderSaveCounts counts = DumpFolder(adaptor, data, folder, nullptr);
+    names.EndSave();
+    std::vector<std::string> notWhole;
+    for (const CString& path : counts.notWhole) {
+        std::string name = WideToUtf8(path.str());
+        if (name.rfind(into + "/", 0) == 0)
+            name.erase(0, into.size() + 1);
+        notWhole.push_back(name);
+    }
+    if (counts.failed != static_cast<INT64>(notWhole.size()))
+        notWhole.push_back("failed " + std::to_string(counts.failed));
+    return notWhole;
+}
+
+// Parses the image as the parse thread does, then saves.
+Parsed ParseAndSave(const nested_folders::Image& image, const WalkCase& c, const std::string& into)
 {
     SparseDiskReader reader(image.Pieces(), image.diskBytes, c.zerosStored);
     reader.Open(CString(L""));
     if (c.exFat) {
-        Fat64Class parser;
+        ExFatVolumeParser adaptor;
+        Fat64Class& parser = adaptor.Parser();
         parser.InitVolume(&reader);
         if (!parser.ReadBootSector() || !parser.ReadRootCluster())
-            return {"not read"};
+            return {{"not read"}, {}};
         parser.WalkRootDirectory();
-        return FolderChain(parser.entries);
+        parser.LinkEntries();
+        return {FolderChain(parser.entries), SaveFirstFolder(adaptor, parser.entries, into)};
     }
-    Fat32Class parser;
+    FatVolumeParser adaptor(FatWidth::Fat32);
+    FatParser& parser = adaptor.Parser();
     parser.reader = &reader;
     parser.volume.sizeText = L"4096";
     if (!parser.ParseStandard())
-        return {"not read"};
-    return FolderChain(parser.entries);
+        return {{"not read"}, {}};
+    return {FolderChain(parser.entries), SaveFirstFolder(adaptor, parser.entries, into)};
 }
 
-// What is wrong with the folders listed; empty when nothing is.
-std::string FaultsOf(const std::vector<std::string>& chain, const WalkCase& c)
+// The folders a save of the first one reports not written whole: those
+// the budget leaves unread or reads in part, each holding its whole claim
+// when zeros are stored.
+std::vector<std::string> ExpectedNotWhole(const std::vector<std::string>& chain, const WalkCase& c)
 {
+    std::vector<std::string> cut;
+    if (!c.zerosStored)
+        return cut;
+    // The root is one cluster, held with every folder below it.
+    const nested_folders::Shape shape = ShapeOf(c.exFat);
+    std::uint64_t held = std::uint64_t{shape.sectorsPerCluster} * 512;
+    std::string path;
+    for (std::size_t level = 0; level < chain.size(); ++level) {
+        path += (level == 0 ? "" : "/") + chain[level];
+        held += FolderBytes(c.exFat);
+        if (held > kFolderWalkBudgetBytes)
+            cut.push_back(path);
+    }
+    return cut;
+}
+
+// What is wrong with the folders listed and the save's report; empty when
+// nothing is.
+std::string FaultsOf(const Parsed& parsed, const WalkCase& c)
+{
+    const std::vector<std::string>& chain = parsed.chain;
     const nested_folders::Shape shape = ShapeOf(c.exFat);
     std::size_t least = shape.depth;
     std::size_t most = shape.depth;
@@ -102,6 +172,15 @@ std::string FaultsOf(const std::vector<std::string>& chain, const WalkCase& c)
             return "the budget holds every folder";
     }
     std::string faults;
+    const std::vector<std::string> cut = ExpectedNotWhole(chain, c);
+    if (c.zerosStored && cut.empty())
+        faults += "no folder cut by the budget; ";
+    if (parsed.notWhole != cut) {
+        faults += "the save reported " + std::to_string(parsed.notWhole.size()) + " not written whole:";
+        for (const std::string& path : parsed.notWhole)
+            faults += " " + path.substr(path.rfind('/') + 1);
+        faults += ", not " + std::to_string(cut.size()) + "; ";
+    }
     if (chain.size() < least || chain.size() > most)
         faults += "listed " + std::to_string(chain.size()) + " levels, not " + std::to_string(least) + " to " +
                   std::to_string(most) + "; ";
@@ -128,13 +207,15 @@ TEST_P(NestedFolderWalkTest, HoldsWhatTheImageStoresWithinOneBudget)
     ASSERT_LT(held, std::uint64_t{1} << 20) << "about a megabyte of image";
     ASSERT_GT(std::uint64_t{shape.depth} * FolderBytes(c.exFat), std::uint64_t{2} << 30) << "claims pass the cap";
 
+    fixtures::TempDir out("nested-folder-save");
     if (address_space_cap::SanitizerBuild()) {
-        EXPECT_EQ(FaultsOf(ParsedChain(image, c), c), "");
+        EXPECT_EQ(FaultsOf(ParseAndSave(image, c, out.path()), c), "");
         return;
     }
-    // Each folder the image stores, each in the one above, within 2 GiB.
+    // Each folder the image stores, each in the one above, within 2 GiB;
+    // the save reports the folders the budget cut.
     EXPECT_TRUE(address_space_cap::EndsWithin(std::uint64_t{2} << 30, 120, [&] {
-        const std::string faults = FaultsOf(ParsedChain(image, c), c);
+        const std::string faults = FaultsOf(ParseAndSave(image, c, out.path()), c);
         if (!faults.empty()) {
             std::fprintf(stderr, "%s\n", faults.c_str());
             ::_exit(1);
