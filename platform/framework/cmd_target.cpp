@@ -76,6 +76,24 @@ const AFX_MSGMAP_ENTRY* searchMaps(const AFX_MSGMAP* first, AfxEntryKind kind, U
     return nullptr;
 }
 
+std::uint64_t plainMessageBit(UINT message) { return std::uint64_t{1} << (message & 63); }
+
+// The map's summary of its plain message entries and its base maps'. Two
+// threads that make it at once make the same.
+std::uint64_t plainMessagesOf(const AFX_MSGMAP* first)
+{
+    if (first->summarized.load(std::memory_order_acquire))
+        return first->plainMessages.load(std::memory_order_relaxed);
+    std::uint64_t bits = 0;
+    for (const AFX_MSGMAP* map = first; map != nullptr; map = map->baseMap ? map->baseMap() : nullptr)
+        for (const AFX_MSGMAP_ENTRY* entry = map->entries; entry->kind != AfxEntryKind::End; ++entry)
+            if (entry->kind == AfxEntryKind::Message && entry->registeredMessage == nullptr)
+                bits |= plainMessageBit(entry->message);
+    first->plainMessages.store(bits, std::memory_order_relaxed);
+    first->summarized.store(true, std::memory_order_release);
+    return bits;
+}
+
 } // namespace
 
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(AfxEntryKind kind, UINT message, UINT code, UINT id) const
@@ -83,6 +101,10 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(AfxEntryKind kind, UINT mes
     const AFX_MSGMAP* map = GetMessageMap();
     if (!rememberable(kind, message))
         return searchMaps(map, kind, message, code, id);
+    // No registered message has a number below 0xC000: the plain entries
+    // alone decide.
+    if (kind == AfxEntryKind::Message && (plainMessagesOf(map) & plainMessageBit(message)) == 0)
+        return nullptr;
     RememberedLookup& slot = slotOf(map, kind, message, code, id);
     if (slot.map == map && slot.kind == kind && slot.message == message && slot.code == code && slot.id == id)
         return slot.entry;

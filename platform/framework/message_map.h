@@ -18,6 +18,9 @@
 
 #include "platform/ui/messages.h"
 
+#include <atomic>
+#include <cstdint>
+
 class CCmdTarget;
 struct CPoint;
 
@@ -47,6 +50,13 @@ struct AFX_MSGMAP_ENTRY {
 struct AFX_MSGMAP {
     const AFX_MSGMAP* (*baseMap)();
     const AFX_MSGMAP_ENTRY* entries;
+    // Made on the first look-up (see CCmdTarget::FindMessageEntry): bit
+    // (m & 63) is set when this map or a base map has an entry of a plain
+    // (not registered) window message m. A clear bit answers "no entry" at
+    // once for the many messages a class leaves to the window's default
+    // processing.
+    mutable std::atomic<std::uint64_t> plainMessages{0};
+    mutable std::atomic<bool> summarized{false};
 };
 
 namespace afx_detail {

@@ -92,6 +92,9 @@ TEST(FrameworkLookup, AWindowsObjectFollowsAttachAndDetachOnEveryThread)
 }
 
 constexpr UINT kPlain = WM_USER + 5;
+// Handled by the base class only, and by the derived class only.
+constexpr UINT kBaseOnly = WM_USER + 7;
+constexpr UINT kDerivedOnly = WM_USER + 9;
 constexpr UINT kNotify = 321;
 UINT g_lateMessage = 0;
 
@@ -105,6 +108,7 @@ public:
 
 BEGIN_MESSAGE_MAP(BaseTarget, CWnd)
     ON_MESSAGE(kPlain, &BaseTarget::OnPlain)
+    ON_MESSAGE(kBaseOnly, &BaseTarget::OnPlain)
     ON_REGISTERED_MESSAGE(g_lateMessage, &BaseTarget::OnLate)
     ON_NOTIFY(kNotify, 10, &BaseTarget::OnNotifyItem)
 END_MESSAGE_MAP()
@@ -117,6 +121,7 @@ public:
 
 BEGIN_MESSAGE_MAP(DerivedTarget, BaseTarget)
     ON_MESSAGE(kPlain, &DerivedTarget::OnPlainHere)
+    ON_MESSAGE(kDerivedOnly, &DerivedTarget::OnPlainHere)
 END_MESSAGE_MAP()
 
 TEST(FrameworkLookup, MessageEntriesAreFoundPerClassAndRegisteredOnesOnceRegistered)
@@ -131,6 +136,16 @@ TEST(FrameworkLookup, MessageEntriesAreFoundPerClassAndRegisteredOnesOnceRegiste
         ASSERT_NE(inDerived, nullptr);
         EXPECT_NE(inBase, inDerived) << "the derived class's own entry comes first";
         EXPECT_EQ(base.FindMessageEntry(AfxEntryKind::Message, kPlain + 1, 0, 0), nullptr);
+        // A base class's entry serves the derived class; a derived class's
+        // entry not the base. Messages that agree with a handled one in
+        // their low bits find nothing.
+        const AFX_MSGMAP_ENTRY* baseOnly = base.FindMessageEntry(AfxEntryKind::Message, kBaseOnly, 0, 0);
+        ASSERT_NE(baseOnly, nullptr);
+        EXPECT_EQ(derived.FindMessageEntry(AfxEntryKind::Message, kBaseOnly, 0, 0), baseOnly);
+        EXPECT_NE(derived.FindMessageEntry(AfxEntryKind::Message, kDerivedOnly, 0, 0), nullptr);
+        EXPECT_EQ(base.FindMessageEntry(AfxEntryKind::Message, kDerivedOnly, 0, 0), nullptr);
+        for (const UINT alike : {kPlain + 64, kBaseOnly + 128, kDerivedOnly + 0x1000, kPlain - 64})
+            EXPECT_EQ(derived.FindMessageEntry(AfxEntryKind::Message, alike, 0, 0), nullptr) << alike;
         EXPECT_NE(base.FindMessageEntry(AfxEntryKind::Notify, WM_NOTIFY, kNotify, 10), nullptr);
         EXPECT_NE(derived.FindMessageEntry(AfxEntryKind::Notify, WM_NOTIFY, kNotify, 10), nullptr);
         EXPECT_EQ(base.FindMessageEntry(AfxEntryKind::Notify, WM_NOTIFY, kNotify, 11), nullptr);
