@@ -28,7 +28,8 @@ struct LastPermanent {
 };
 thread_local LastPermanent t_lastPermanent;
 
-WindowMap& windowMap()
+// Asked for every message: inlined, it costs the check of its guard.
+[[gnu::always_inline]] inline WindowMap& windowMap()
 {
     static WindowMap instance;
     return instance;

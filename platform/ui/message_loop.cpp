@@ -419,7 +419,7 @@ using namespace ui;
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (IsUiThread()) {
-        detail::WindowRecord* record = detail::FindWindowRecord(window);
+        detail::WindowRecord* record = detail::FindWindowRecordOnUiThread(window);
         if (record == nullptr)
             return 0;
         return CallWindowProcW(record->procedure, window, message, wParam, lParam);

@@ -45,6 +45,9 @@ struct WindowRecord {
 
 // The record of a live window, or nullptr. User-interface thread only.
 WindowRecord* FindWindowRecord(HWND window);
+// The same, for a caller that knows it runs on the user-interface thread
+// (SendMessageW has just asked): every message goes through it.
+WindowRecord* FindWindowRecordOnUiThread(HWND window);
 
 // The control state of type T of a window, made on first use; nullptr for
 // an unknown window.

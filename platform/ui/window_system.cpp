@@ -30,7 +30,8 @@ struct WindowTable {
     WindowRecord* lastRecord = nullptr;
 };
 
-WindowTable& table()
+// Asked twice for every message: inlined, it costs the check of its guard.
+[[gnu::always_inline]] inline WindowTable& table()
 {
     static WindowTable instance;
     return instance;
@@ -98,29 +99,34 @@ void destroyTree(HWND window)
 
 } // namespace
 
-WindowRecord* FindWindowRecord(HWND window)
+WindowRecord* FindWindowRecordOnUiThread(HWND window)
 {
     if (window == nullptr)
         return nullptr;
     auto& t = table();
-    auto find = [&]() -> WindowRecord* {
-        auto it = t.windows.find(window);
-        return it == t.windows.end() ? nullptr : it->second.get();
-    };
     // Windows are made and destroyed on the user-interface thread only, so
     // that thread reads the map without the lock: no one else writes it.
-    if (ui::IsUiThread()) {
-        if (window == t.lastWindow)
-            return t.lastRecord;
-        WindowRecord* record = find();
-        if (record != nullptr) {
-            t.lastWindow = window;
-            t.lastRecord = record;
-        }
-        return record;
+    if (window == t.lastWindow)
+        return t.lastRecord;
+    auto it = t.windows.find(window);
+    WindowRecord* record = it == t.windows.end() ? nullptr : it->second.get();
+    if (record != nullptr) {
+        t.lastWindow = window;
+        t.lastRecord = record;
     }
+    return record;
+}
+
+WindowRecord* FindWindowRecord(HWND window)
+{
+    if (window == nullptr)
+        return nullptr;
+    if (ui::IsUiThread())
+        return FindWindowRecordOnUiThread(window);
+    auto& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    return find();
+    auto it = t.windows.find(window);
+    return it == t.windows.end() ? nullptr : it->second.get();
 }
 
 void NotifyChanged(HWND window, WindowChange change)

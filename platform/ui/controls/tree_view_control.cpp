@@ -122,7 +122,17 @@ std::uint64_t newSerial()
     return serial++;
 }
 
-TreeState* stateOf(HWND window) { return StateOf<TreeState>(window); }
+// Asked for every message. A window procedure runs on the user-interface
+// thread only, where the record is found without asking which thread runs.
+TreeState* stateOf(HWND window)
+{
+    WindowRecord* record = FindWindowRecordOnUiThread(window);
+    if (record == nullptr)
+        return nullptr;
+    if (!record->state)
+        record->state = std::make_unique<TreeState>();
+    return static_cast<TreeState*>(record->state.get());
+}
 
 constexpr int kChunkShift = 8;
 constexpr std::size_t kChunkNodes = std::size_t{1} << kChunkShift;
