@@ -3,7 +3,7 @@
 
 #include "group_descriptor.h"
 
-#include "filesystems/common/huge_pages.h"
+#include "platform/win32/huge_pages.h"
 #include "filesystems/common/status_throttle.h"
 #include "imaging/read_write_interface.h"
 

@@ -2,7 +2,7 @@
 // long as the parser: records point into them, and a name is never moved.
 #pragma once
 
-#include "filesystems/common/huge_pages.h"
+#include "platform/win32/huge_pages.h"
 
 #include <algorithm>
 #include <cstddef>

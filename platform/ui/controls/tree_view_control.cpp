@@ -9,15 +9,20 @@
 
 #include "platform/ui/tree_view.h"
 #include "platform/ui/ui_thread.h"
+#include "platform/win32/huge_pages.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace ui::detail {
 namespace {
@@ -68,6 +73,31 @@ struct Node {
 };
 static_assert(sizeof(Node) == 48, "a tree item's node stays small");
 
+// Memory for nodes or texts that never moves. A chunk that fills a huge
+// page lies on one and asks to be backed by one: a large tree then costs a
+// page fault per 2 MiB instead of one per 4 KiB, most of its filling time.
+struct ChunkDelete {
+    std::size_t alignment = alignof(std::max_align_t);
+    void operator()(void* chunk) const { ::operator delete(chunk, std::align_val_t{alignment}); }
+};
+template <class T>
+using Chunk = std::unique_ptr<T[], ChunkDelete>;
+
+template <class T>
+Chunk<T> newChunk(std::size_t count)
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    std::size_t bytes = count * sizeof(T);
+    const bool huge = bytes + sizeof(T) > kHugePageBytes;
+    if (huge)
+        bytes = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::size_t alignment = huge ? kHugePageBytes : alignof(std::max_align_t);
+    Chunk<T> chunk(static_cast<T*>(::operator new(bytes, std::align_val_t{alignment})), ChunkDelete{alignment});
+    if (huge)
+        AdviseHugePages(chunk.get(), bytes);
+    return chunk;
+}
+
 // The items' texts, end to end with their NULs in blocks that never move:
 // a text costs its characters, not an allocation of its own; one whose
 // characters all lie below 256 costs a byte each instead of a wchar_t's
@@ -75,22 +105,27 @@ static_assert(sizeof(Node) == 48, "a tree item's node stays small");
 // items and replaced texts leave behind is given back once it outweighs
 // the live texts (see repackTexts).
 struct TextBlocks {
-    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::vector<Chunk<std::byte>> blocks;
     // Bytes used and held by the last block.
     std::size_t used = 0;
     std::size_t size = 0;
+    // Bytes of the last block made for short texts: they double up to a
+    // huge page's.
+    std::size_t grown = 0;
     // Bytes (NULs included) of live texts, and of texts let go.
     std::size_t live = 0;
     std::size_t dead = 0;
 };
 
+// The first block's bytes; a text longer than a quarter of it has a
+// block of its own.
 constexpr std::size_t kTextBlockBytes = std::size_t{1} << 16;
 
 struct TreeState : ControlState {
     std::uint64_t serial = 0;
     // Node id - base, in chunks that never move: a large tree grows
     // without copying its nodes.
-    std::vector<std::unique_ptr<Node[]>> chunks;
+    std::vector<Chunk<Node>> chunks;
     Id base = 1;
     Id nextId = 1;
     Id firstRoot = 0;
@@ -134,15 +169,38 @@ TreeState* stateOf(HWND window)
     return static_cast<TreeState*>(record->state.get());
 }
 
-constexpr int kChunkShift = 8;
-constexpr std::size_t kChunkNodes = std::size_t{1} << kChunkShift;
+// Node chunks double from 256 nodes to what a huge page holds, then stay
+// at that: a small tree takes little, a large one few page faults. A
+// node's chunk and place follow from its number alone.
+constexpr int kFirstChunkShift = 8;
+constexpr std::size_t kGrowingChunks = 8;
+constexpr std::size_t kGrowingNodes = (std::size_t{1} << kFirstChunkShift) * ((std::size_t{1} << kGrowingChunks) - 1);
+constexpr std::size_t kFullChunkNodes = kHugePageBytes / sizeof(Node);
+static_assert((std::size_t{1} << (kFirstChunkShift + kGrowingChunks - 1)) <= kFullChunkNodes &&
+                  (std::size_t{1} << (kFirstChunkShift + kGrowingChunks)) > kFullChunkNodes,
+              "the growing node chunks end below a huge page");
+
+std::size_t chunkNodes(std::size_t chunk)
+{
+    return chunk < kGrowingChunks ? std::size_t{1} << (kFirstChunkShift + chunk) : kFullChunkNodes;
+}
+
+// The node at an offset from the tree's base id.
+Node& slotOf(TreeState& s, std::size_t offset)
+{
+    if (offset < kGrowingNodes) {
+        const auto chunk = static_cast<std::size_t>(std::bit_width((offset >> kFirstChunkShift) + 1) - 1);
+        return s.chunks[chunk][offset + (std::size_t{1} << kFirstChunkShift) - (std::size_t{1} << (kFirstChunkShift + chunk))];
+    }
+    const std::size_t rest = offset - kGrowingNodes;
+    return s.chunks[kGrowingChunks + rest / kFullChunkNodes][rest % kFullChunkNodes];
+}
 
 Node* nodeOf(TreeState& s, Id id)
 {
     if (id < s.base || id >= s.nextId)
         return nullptr;
-    const auto offset = static_cast<std::size_t>(id - s.base);
-    Node& n = s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
+    Node& n = slotOf(s, static_cast<std::size_t>(id - s.base));
     return (n.flags & kAlive) != 0 ? &n : nullptr;
 }
 
@@ -152,9 +210,13 @@ Node* nodeOf(TreeState& s, Id id)
 Node& newNode(TreeState& s)
 {
     const auto offset = static_cast<std::size_t>(s.nextId - s.base);
-    if ((offset >> kChunkShift) == s.chunks.size())
-        s.chunks.push_back(std::make_unique_for_overwrite<Node[]>(kChunkNodes));
-    return s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
+    const std::size_t chunks = s.chunks.size();
+    const std::size_t held = chunks <= kGrowingChunks
+                                 ? (std::size_t{1} << (kFirstChunkShift + chunks)) - (std::size_t{1} << kFirstChunkShift)
+                                 : kGrowingNodes + (chunks - kGrowingChunks) * kFullChunkNodes;
+    if (offset == held)
+        s.chunks.push_back(newChunk<Node>(chunkNodes(s.chunks.size())));
+    return slotOf(s, offset);
 }
 
 // A node's text where it lies.
@@ -218,15 +280,16 @@ void keepText(TreeState& s, Node& n, std::wstring_view text)
     std::byte* at = nullptr;
     if (need > kTextBlockBytes / 4) {
         // A long text gets a block of its own, before the one being filled.
-        auto block = std::make_unique_for_overwrite<std::byte[]>(need);
+        auto block = newChunk<std::byte>(need);
         at = block.get();
         t.blocks.insert(t.blocks.empty() ? t.blocks.end() : t.blocks.end() - 1, std::move(block));
     } else {
         // A wide text starts where a wchar_t may.
         std::size_t start = (t.used + unit - 1) / unit * unit;
         if (t.blocks.empty() || start > t.size || t.size - start < need) {
-            t.blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(kTextBlockBytes));
-            t.size = kTextBlockBytes;
+            t.grown = t.grown == 0 ? kTextBlockBytes : std::min(t.grown * 2, kHugePageBytes);
+            t.blocks.push_back(newChunk<std::byte>(t.grown));
+            t.size = t.grown;
             start = 0;
         }
         at = t.blocks.back().get() + start;
@@ -254,8 +317,7 @@ void repackTexts(TreeState& s)
     TextBlocks old = std::move(s.texts);
     s.texts = TextBlocks{};
     for (Id id = s.base; id != s.nextId; ++id) {
-        const auto offset = static_cast<std::size_t>(id - s.base);
-        Node& n = s.chunks[offset >> kChunkShift][offset & (kChunkNodes - 1)];
+        Node& n = slotOf(s, static_cast<std::size_t>(id - s.base));
         if ((n.flags & kAlive) != 0)
             keepText(s, n, textOf(n).String());
     }
