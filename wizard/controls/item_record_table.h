@@ -4,8 +4,14 @@
 // address holds while its item lives. A tree of 100,000 items costs a few
 // large allocations instead of three small ones per item.
 //
+// Blocks double from 1024 records up to a huge page's worth (2 MiB), and
+// those of 2 MiB, like a slot array of 2 MiB or more, lie on huge pages
+// where the system offers them: a tree of a million items then costs a
+// few dozen page faults for its records instead of about ten thousand.
+//
 // Each record is stored once with its handle, and numbered by its place
-// in the blocks; the handle leads to that number through an open-addressed
+// in the blocks (the block's index in the high bits, the place within it
+// in the low ones); the handle leads to that number through an open-addressed
 // array of 32-bit slots (robin-hood order), so an item costs its record,
 // its handle and a few bytes of slots. A control can keep a record's number instead of a
 // pointer where it wants its links small.
@@ -20,10 +26,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 template <typename Handle, typename Record>
 class ItemRecordTable {
@@ -121,10 +132,64 @@ private:
     };
 
     static constexpr std::size_t kFirstSlots = 64;
-    static constexpr std::size_t kBlockShift = 10;
-    static constexpr std::size_t kBlockNodes = std::size_t{1} << kBlockShift;
-    // Slot 0 means empty: a number is kept plus one.
-    static constexpr std::size_t kMostRecords = kNoPlace - 1;
+    static constexpr std::size_t kHugeBytes = std::size_t{2} << 20;
+    static constexpr std::size_t kFirstBlockNodes = 1024;
+    // The records of the largest blocks fill a huge page.
+    static constexpr std::size_t kLargestBlockNodes = std::max<std::size_t>(kFirstBlockNodes, kHugeBytes / sizeof(Node));
+    static constexpr std::size_t kLargestBlockBytes = (kLargestBlockNodes * sizeof(Node) + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
+    static constexpr std::size_t placeShift()
+    {
+        std::size_t shift = 10;
+        while ((std::size_t{1} << shift) < kLargestBlockNodes)
+            ++shift;
+        return shift;
+    }
+    static constexpr std::size_t kPlaceShift = placeShift();
+    static constexpr std::size_t kPlaceMask = (std::size_t{1} << kPlaceShift) - 1;
+    // Slot 0 means empty: a number is kept plus one, so the last block's
+    // numbers stay below kNoPlace.
+    static constexpr std::size_t kMostBlocks = std::size_t{kNoPlace} >> kPlaceShift;
+    static_assert(kMostBlocks > 0);
+
+    static std::size_t blockNodes(std::size_t block)
+    {
+        return block >= 16 ? kLargestBlockNodes : std::min(kFirstBlockNodes << block, kLargestBlockNodes);
+    }
+
+    // Storage of whole huge pages, zeroed, on a huge page's boundary and
+    // advised to be backed by huge pages. Fresh pages of the system are
+    // zero already, so nothing is written before its first use.
+    static void* mapHuge(std::size_t bytes)
+    {
+#if __has_include(<sys/mman.h>)
+        void* raw = ::mmap(nullptr, bytes + kHugeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t first = (start + kHugeBytes - 1) & ~std::uintptr_t{kHugeBytes - 1};
+        if (first != start)
+            ::munmap(raw, first - start);
+        if (const std::uintptr_t tail = start + kHugeBytes - first; tail != 0)
+            ::munmap(reinterpret_cast<void*>(first + bytes), tail);
+#ifdef MADV_HUGEPAGE
+        ::madvise(reinterpret_cast<void*>(first), bytes, MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<void*>(first);
+#else
+        void* data = ::operator new(bytes, std::align_val_t{kHugeBytes});
+        std::memset(data, 0, bytes);
+        return data;
+#endif
+    }
+    static void unmapHuge(void* data, std::size_t bytes)
+    {
+#if __has_include(<sys/mman.h>)
+        ::munmap(data, bytes);
+#else
+        (void)bytes;
+        ::operator delete(data, std::align_val_t{kHugeBytes});
+#endif
+    }
 
     static std::uintptr_t keyOf(Handle handle)
     {
@@ -194,7 +259,7 @@ private:
         }
     }
 
-    Node& node(Place place) const { return m_blocks[place >> kBlockShift][place & (kBlockNodes - 1)]; }
+    Node& node(Place place) const { return m_blocks[place >> kPlaceShift][place & kPlaceMask]; }
 
     // Twice the slots: at most seven records per eight slots.
     void grow()
@@ -202,7 +267,12 @@ private:
         const std::size_t count = m_slotCount == 0 ? kFirstSlots : m_slotCount * 2;
         // Zeroed storage: the system's fresh pages are zero already, so a
         // large array costs no fill of its own.
-        SlotArray fresh(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
+        const std::size_t bytes = count * sizeof(std::uint32_t);
+        SlotArray fresh;
+        if (bytes >= kHugeBytes)
+            fresh = SlotArray(static_cast<std::uint32_t*>(mapHuge(bytes)), FreeSlots{bytes});
+        else
+            fresh = SlotArray(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
         if (!fresh)
             throw std::bad_alloc();
         SlotArray old = std::move(m_slots);
@@ -223,36 +293,53 @@ private:
             m_free = static_cast<Place>(node(place).key);
             return place;
         }
-        if (m_made == kMostRecords)
-            throw std::bad_alloc();
         // Raw storage: a node is made when it is first taken, so the pages
         // of a block's unused end are never touched. A block had before a
         // record that could not be made stays for the next one.
-        if ((m_made >> kBlockShift) == m_blocks.size()) {
+        if (m_blocks.empty() || m_lastMade == blockNodes(m_blocks.size() - 1)) {
+            if (m_blocks.size() == kMostBlocks)
+                throw std::bad_alloc();
             if (m_blocks.size() == m_blocks.capacity())
                 m_blocks.reserve(std::max<std::size_t>(16, m_blocks.size() * 2));
-            m_blocks.push_back(static_cast<Node*>(::operator new(kBlockNodes * sizeof(Node), std::align_val_t{alignof(Node)})));
+            const std::size_t nodes = blockNodes(m_blocks.size());
+            if (nodes == kLargestBlockNodes)
+                m_blocks.push_back(static_cast<Node*>(mapHuge(kLargestBlockBytes)));
+            else
+                m_blocks.push_back(static_cast<Node*>(::operator new(nodes * sizeof(Node), std::align_val_t{alignof(Node)})));
+            m_lastMade = 0;
         }
         // Nodes are made in order, each once; one whose record cannot be
         // made is not counted, so it is never destroyed.
-        ::new (static_cast<void*>(m_blocks.back() + (m_made & (kBlockNodes - 1)))) Node{0, Record{}};
-        return static_cast<Place>(m_made++);
+        ::new (static_cast<void*>(m_blocks.back() + m_lastMade)) Node{0, Record{}};
+        const auto place = static_cast<Place>(((m_blocks.size() - 1) << kPlaceShift) | m_lastMade);
+        ++m_lastMade;
+        return place;
     }
 
     void freeBlocks()
     {
         for (std::size_t block = 0; block < m_blocks.size(); ++block) {
-            const std::size_t first = block << kBlockShift;
-            const std::size_t made = m_made > first ? std::min(m_made - first, kBlockNodes) : 0;
-            std::destroy_n(m_blocks[block], made);
-            ::operator delete(m_blocks[block], std::align_val_t{alignof(Node)});
+            const std::size_t nodes = blockNodes(block);
+            std::destroy_n(m_blocks[block], block + 1 == m_blocks.size() ? m_lastMade : nodes);
+            if (nodes == kLargestBlockNodes)
+                unmapHuge(m_blocks[block], kLargestBlockBytes);
+            else
+                ::operator delete(m_blocks[block], std::align_val_t{alignof(Node)});
         }
         m_blocks = std::vector<Node*>();
-        m_made = 0;
+        m_lastMade = 0;
     }
 
+    // Mapped bytes, or 0 for an array of calloc.
     struct FreeSlots {
-        void operator()(std::uint32_t* storage) const { std::free(storage); }
+        std::size_t mapped = 0;
+        void operator()(std::uint32_t* storage) const
+        {
+            if (mapped != 0)
+                unmapHuge(storage, mapped);
+            else
+                std::free(storage);
+        }
     };
     using SlotArray = std::unique_ptr<std::uint32_t[], FreeSlots>;
 
@@ -260,8 +347,8 @@ private:
     std::size_t m_slotCount = 0;
     std::size_t m_mask = 0;
     std::vector<Node*> m_blocks;
-    // Nodes made so far, in every block.
-    std::size_t m_made = 0;
+    // Nodes made so far in the last block; the others are full.
+    std::size_t m_lastMade = 0;
     Place m_free = kNoPlace;
     std::size_t m_count = 0;
 };

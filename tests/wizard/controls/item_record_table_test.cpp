@@ -187,6 +187,48 @@ TEST(ItemRecordTable, ANumberLeadsToItsRecordAndHandleWhileItsItemLives)
     EXPECT_EQ(table.PlaceOf(nullptr), Table::kNoPlace);
 }
 
+TEST(ItemRecordTable, ManyRecordsKeepTheirPlacesThroughGrowingBlocksAndLargeSlotArrays)
+{
+    // Enough records for blocks of a huge page's size and for slot arrays
+    // of several megabytes.
+    using Table = ItemRecordTable<Handle, Record>;
+    constexpr std::uint64_t kItems = 300000;
+    Table table;
+    std::vector<Record*> records;
+    records.reserve(kItems);
+    for (std::uint64_t n = 1; n <= kItems; ++n) {
+        Record* record = table.Add(treeHandle(n));
+        record->value = static_cast<int>(n);
+        records.push_back(record);
+    }
+    for (std::uint64_t n = 1; n <= kItems; n += 3)
+        table.Remove(treeHandle(n));
+    for (std::uint64_t n = kItems + 1; n <= kItems + kItems / 3; ++n)
+        table.Add(treeHandle(n))->value = static_cast<int>(n);
+    ASSERT_EQ(table.Size(), kItems);
+    for (std::uint64_t n = 1; n <= kItems; ++n) {
+        const Table::Place place = table.PlaceOf(treeHandle(n));
+        if (n % 3 == 1) {
+            ASSERT_EQ(place, Table::kNoPlace) << n;
+            continue;
+        }
+        ASSERT_NE(place, Table::kNoPlace) << n;
+        ASSERT_EQ(&table.At(place), records[n - 1]) << n;
+        ASSERT_EQ(table.HandleAt(place), treeHandle(n)) << n;
+        ASSERT_EQ(records[n - 1]->value, static_cast<int>(n)) << n;
+    }
+    for (std::uint64_t n = kItems + 1; n <= kItems + kItems / 3; ++n) {
+        const Table::Place place = table.PlaceOf(treeHandle(n));
+        ASSERT_NE(place, Table::kNoPlace) << n;
+        ASSERT_EQ(table.HandleAt(place), treeHandle(n)) << n;
+        ASSERT_EQ(table.At(place).value, static_cast<int>(n)) << n;
+    }
+    table.Clear();
+    EXPECT_EQ(table.Find(treeHandle(2)), nullptr);
+    table.Add(treeHandle(2))->value = 2;
+    EXPECT_EQ(table.Find(treeHandle(2))->value, 2);
+}
+
 TEST(ItemRecordTable, ClearForgetsEverything)
 {
     ItemRecordTable<Handle, Record> table;
@@ -216,8 +258,9 @@ struct Fragile {
 
 TEST(ItemRecordTable, ARecordThatCannotBeMadeLeavesTheTableAsItWas)
 {
-    // Within a block of 1024 records, and as the first of a new block.
-    for (const std::uint64_t failing : {std::uint64_t{65}, std::uint64_t{1025}}) {
+    // Within the first block of 1024 records, and as the first of the
+    // second (2048), the third (4096) and the first of a huge page's size.
+    for (const std::uint64_t failing : {std::uint64_t{65}, std::uint64_t{1025}, std::uint64_t{3073}, std::uint64_t{64513}}) {
         SCOPED_TRACE(failing);
         ItemRecordTable<Handle, Fragile> table;
         for (std::uint64_t n = 1; n < failing; ++n)
@@ -226,9 +269,9 @@ TEST(ItemRecordTable, ARecordThatCannotBeMadeLeavesTheTableAsItWas)
         EXPECT_THROW(table.Add(treeHandle(failing)), std::bad_alloc);
         EXPECT_EQ(table.Size(), failing - 1);
         EXPECT_EQ(table.Find(treeHandle(failing)), nullptr);
-        for (std::uint64_t n = failing; n <= 2500; ++n)
+        for (std::uint64_t n = failing; n <= failing + 1500; ++n)
             table.Add(treeHandle(n))->value = static_cast<int>(n);
-        for (std::uint64_t n = 1; n <= 2500; ++n) {
+        for (std::uint64_t n = 1; n <= failing + 1500; ++n) {
             const Fragile* record = table.Find(treeHandle(n));
             ASSERT_NE(record, nullptr) << n;
             EXPECT_EQ(record->value, static_cast<int>(n));
