@@ -48,6 +48,9 @@ constexpr std::uint8_t kClaimsChildren = 4;
 // The selected image is not the image: it lies in TreeState::selectedImages.
 constexpr std::uint8_t kSelectedImageApart = 8;
 
+// Node::image: the image lies in TreeState::imagesApart.
+constexpr std::int16_t kImageApart = std::numeric_limits<std::int16_t>::min();
+
 // Node::color: the text colour's index in TreeState::palette; this one
 // means the colour lies in TreeState::colorsApart.
 constexpr std::uint16_t kColorApart = 0xFFFF;
@@ -58,20 +61,21 @@ constexpr std::uint16_t kColorApart = 0xFFFF;
 // tree of a million items pays for every byte here.
 struct Node {
     LPARAM data;
-    // In the tree's text blocks, NUL-terminated (a text holds no NUL): bytes,
-    // or wchar_t where kWideText says so (see keepText).
-    const void* text;
+    // Where in the tree's text blocks (see textAt), NUL-terminated (a text
+    // holds no NUL): bytes, or wchar_t where kWideText says so (see keepText).
+    std::uint32_t text;
     Id parent;
     Id firstChild;
     Id lastChild;
     Id prev;
     Id next;
-    int image;
-    UINT state;
+    // TVIS_ bits, which all lie in the low 16.
+    std::uint16_t state;
+    std::int16_t image;
     std::uint16_t color;
     std::uint8_t flags;
 };
-static_assert(sizeof(Node) == 48, "a tree item's node stays small");
+static_assert(sizeof(Node) == 40, "a tree item's node stays small");
 
 // Memory for nodes or texts that never moves. A chunk that fills a huge
 // page lies on one and asks to be backed by one: a large tree then costs a
@@ -106,7 +110,8 @@ Chunk<T> newChunk(std::size_t count)
 // the live texts (see repackTexts).
 struct TextBlocks {
     std::vector<Chunk<std::byte>> blocks;
-    // Bytes used and held by the last block.
+    // The block being filled with short texts, and its bytes used and held.
+    std::size_t filling = 0;
     std::size_t used = 0;
     std::size_t size = 0;
     // Bytes of the last block made for short texts: they double up to a
@@ -120,6 +125,17 @@ struct TextBlocks {
 // The first block's bytes; a text longer than a quarter of it has a
 // block of its own.
 constexpr std::size_t kTextBlockBytes = std::size_t{1} << 16;
+
+// A node's text is a block's number above its offset in the block: a
+// short text's block is at most a huge page, a long one starts its own.
+constexpr int kTextOffsetBits = 21;
+constexpr std::uint32_t kTextOffsetMask = (std::uint32_t{1} << kTextOffsetBits) - 1;
+static_assert(kHugePageBytes <= (std::size_t{1} << kTextOffsetBits));
+// The last block number is never made: it marks the empty text (which
+// takes no room) and a text that found no room.
+constexpr std::size_t kMaxTextBlocks = (std::size_t{1} << (32 - kTextOffsetBits)) - 1;
+constexpr std::uint32_t kEmptyTextRef = 0xFFFFFFFF;
+constexpr std::uint32_t kNoTextRoom = 0xFFFFFFFE;
 
 struct TreeState : ControlState {
     std::uint64_t serial = 0;
@@ -144,6 +160,8 @@ struct TreeState : ControlState {
     TextBlocks texts;
     // Selected images of the items whose selected image is not their image.
     std::unordered_map<Id, int> selectedImages;
+    // Images that a node's 16 bits do not hold.
+    std::unordered_map<Id, int> imagesApart;
     // The items' text colours; the first is CLR_DEFAULT, the colour of a
     // new item. Colours past what an index counts lie in colorsApart.
     std::vector<COLORREF> palette{CLR_DEFAULT};
@@ -239,12 +257,25 @@ struct TextRef {
     }
 };
 
-TextRef textOf(const Node& n)
+// Where every empty text lies: it takes no room in the blocks.
+constexpr unsigned char kEmptyText[] = {0};
+
+const void* textAt(const TextBlocks& t, std::uint32_t ref)
 {
-    if ((n.flags & kWideText) != 0)
-        return TextRef{n.text, std::wcslen(static_cast<const wchar_t*>(n.text)), true};
-    return TextRef{n.text, std::strlen(static_cast<const char*>(n.text)), false};
+    if (ref == kEmptyTextRef)
+        return kEmptyText;
+    return t.blocks[ref >> kTextOffsetBits].get() + (ref & kTextOffsetMask);
 }
+
+TextRef textOf(const TextBlocks& t, const Node& n)
+{
+    const void* at = textAt(t, n.text);
+    if ((n.flags & kWideText) != 0)
+        return TextRef{at, std::wcslen(static_cast<const wchar_t*>(at)), true};
+    return TextRef{at, std::strlen(static_cast<const char*>(at)), false};
+}
+
+TextRef textOf(const TreeState& s, const Node& n) { return textOf(s.texts, n); }
 
 // Bytes a text of the node takes in the blocks, its NUL included.
 std::size_t textBytes(std::size_t length, bool wide) { return (length + 1) * (wide ? sizeof(wchar_t) : 1); }
@@ -261,40 +292,41 @@ int copyText(const TextRef& text, LPWSTR buffer, int size)
     return count;
 }
 
-// Where every empty text lies: it takes no room in the blocks.
-constexpr unsigned char kEmptyText[] = {0};
-
-// Copies a text into the tree's blocks and gives it to the node. Every
-// text comes from a NUL-terminated string, so none holds a NUL.
-void keepText(TreeState& s, Node& n, std::wstring_view text)
+// Copies a text into the blocks; its reference, or kNoTextRoom where
+// no block can be made for it. Every text comes from a NUL-terminated
+// string, so none holds a NUL.
+std::uint32_t storeText(TextBlocks& t, std::wstring_view text, bool& wide)
 {
-    n.text = kEmptyText;
-    n.flags &= static_cast<std::uint8_t>(~kWideText);
+    wide = false;
     if (text.empty())
-        return;
-    const bool wide = std::any_of(text.begin(), text.end(),
-                                  [](wchar_t c) { return static_cast<std::uint32_t>(c) > 0xFF; });
+        return kEmptyTextRef;
+    wide = std::any_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) > 0xFF; });
     const std::size_t unit = wide ? sizeof(wchar_t) : 1;
-    TextBlocks& t = s.texts;
     const std::size_t need = textBytes(text.size(), wide);
-    std::byte* at = nullptr;
+    std::size_t block = 0;
+    std::size_t start = 0;
     if (need > kTextBlockBytes / 4) {
-        // A long text gets a block of its own, before the one being filled.
-        auto block = newChunk<std::byte>(need);
-        at = block.get();
-        t.blocks.insert(t.blocks.empty() ? t.blocks.end() : t.blocks.end() - 1, std::move(block));
+        // A long text gets a block of its own.
+        if (t.blocks.size() >= kMaxTextBlocks)
+            return kNoTextRoom;
+        block = t.blocks.size();
+        t.blocks.push_back(newChunk<std::byte>(need));
     } else {
         // A wide text starts where a wchar_t may.
-        std::size_t start = (t.used + unit - 1) / unit * unit;
+        start = (t.used + unit - 1) / unit * unit;
         if (t.blocks.empty() || start > t.size || t.size - start < need) {
+            if (t.blocks.size() >= kMaxTextBlocks)
+                return kNoTextRoom;
             t.grown = t.grown == 0 ? kTextBlockBytes : std::min(t.grown * 2, kHugePageBytes);
+            t.filling = t.blocks.size();
             t.blocks.push_back(newChunk<std::byte>(t.grown));
             t.size = t.grown;
             start = 0;
         }
-        at = t.blocks.back().get() + start;
+        block = t.filling;
         t.used = start + need;
     }
+    std::byte* at = t.blocks[block].get() + start;
     if (wide) {
         auto* chars = reinterpret_cast<wchar_t*>(at);
         std::copy(text.begin(), text.end(), chars);
@@ -306,32 +338,56 @@ void keepText(TreeState& s, Node& n, std::wstring_view text)
         bytes[text.size()] = 0;
     }
     t.live += need;
-    n.text = at;
-    if (wide)
-        n.flags |= kWideText;
+    return static_cast<std::uint32_t>((block << kTextOffsetBits) | start);
 }
 
-// Copies the live texts into new blocks and lets the old ones go.
+// Gives the node a copy of the text in the tree's blocks, in place of a
+// text it no longer holds (see dropText); false, the node unchanged,
+// where there is no room for it.
+bool keepText(TreeState& s, Node& n, std::wstring_view text)
+{
+    bool wide = false;
+    const std::uint32_t ref = storeText(s.texts, text, wide);
+    if (ref == kNoTextRoom)
+        return false;
+    n.text = ref;
+    n.flags = static_cast<std::uint8_t>(wide ? n.flags | kWideText : n.flags & ~kWideText);
+    return true;
+}
+
+// Copies the live texts into new blocks and lets the old ones go; where
+// the new ones cannot hold them, they stay as they are.
 void repackTexts(TreeState& s)
 {
-    TextBlocks old = std::move(s.texts);
-    s.texts = TextBlocks{};
+    TextBlocks packed;
+    std::vector<std::uint32_t> refs;
+    for (Id id = s.base; id != s.nextId; ++id) {
+        const Node& n = slotOf(s, static_cast<std::size_t>(id - s.base));
+        if ((n.flags & kAlive) == 0)
+            continue;
+        bool wide = false;
+        refs.push_back(storeText(packed, textOf(s, n).String(), wide));
+        if (refs.back() == kNoTextRoom)
+            return;
+    }
+    s.texts = std::move(packed);
+    auto ref = refs.begin();
     for (Id id = s.base; id != s.nextId; ++id) {
         Node& n = slotOf(s, static_cast<std::size_t>(id - s.base));
         if ((n.flags & kAlive) != 0)
-            keepText(s, n, textOf(n).String());
+            n.text = *ref++;
     }
 }
 
 // The node's text is no longer needed.
 void dropText(TreeState& s, Node& n)
 {
-    if (n.text == kEmptyText)
+    if (n.text == kEmptyTextRef)
         return;
-    const std::size_t bytes = textBytes(textOf(n).length, (n.flags & kWideText) != 0);
+    const std::size_t bytes = textBytes(textOf(s, n).length, (n.flags & kWideText) != 0);
     s.texts.live -= bytes;
     s.texts.dead += bytes;
-    n.text = kEmptyText;
+    n.text = kEmptyTextRef;
     n.flags &= static_cast<std::uint8_t>(~kWideText);
 }
 
@@ -365,17 +421,32 @@ Id liveId(TreeState& s, HTREEITEM item)
 
 bool hasChildren(const Node& n) { return n.firstChild != 0 || (n.flags & kClaimsChildren) != 0; }
 
+int imageOf(const TreeState& s, Id id, const Node& n)
+{
+    if (n.image != kImageApart)
+        return n.image;
+    const auto it = s.imagesApart.find(id);
+    return it == s.imagesApart.end() ? 0 : it->second;
+}
+
 int selectedImageOf(const TreeState& s, Id id, const Node& n)
 {
     if ((n.flags & kSelectedImageApart) == 0)
-        return n.image;
+        return imageOf(s, id, n);
     const auto it = s.selectedImages.find(id);
-    return it == s.selectedImages.end() ? n.image : it->second;
+    return it == s.selectedImages.end() ? imageOf(s, id, n) : it->second;
 }
 
 void setImages(TreeState& s, Id id, Node& n, int image, int selectedImage)
 {
-    n.image = image;
+    if (image > kImageApart && image <= std::numeric_limits<std::int16_t>::max()) {
+        if (n.image == kImageApart)
+            s.imagesApart.erase(id);
+        n.image = static_cast<std::int16_t>(image);
+    } else {
+        n.image = kImageApart;
+        s.imagesApart[id] = image;
+    }
     if (image == selectedImage) {
         if ((n.flags & kSelectedImageApart) != 0)
             s.selectedImages.erase(id);
@@ -418,6 +489,8 @@ void forgetNode(TreeState& s, Id id, Node& n)
         s.selectedImages.erase(id);
     if (n.color == kColorApart)
         s.colorsApart.erase(id);
+    if (n.image == kImageApart)
+        s.imagesApart.erase(id);
     dropText(s, n);
     n = Node{};
 }
@@ -584,12 +657,12 @@ int iconWidth(HIMAGELIST list)
 
 // A label is as wide as the backend draws its text: in the tree's font,
 // bold when the item is.
-LONG labelWidth(HWND window, const Node& n)
+LONG labelWidth(HWND window, const TreeState& s, const Node& n)
 {
     const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
     const bool bold = (n.state & TVIS_BOLD) != 0;
     Backend* backend = CurrentBackend();
-    const std::wstring text = textOf(n).String();
+    const std::wstring text = textOf(s, n).String();
     return backend != nullptr ? backend->TextWidth(font, bold, text) : GenericTextWidth(text);
 }
 
@@ -603,8 +676,8 @@ TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
     TreeRow r;
     r.item = handleOf(s, id);
     r.level = level;
-    r.text = textOf(n).String();
-    r.image = n.state & TVIS_SELECTED ? selectedImageOf(s, id, n) : n.image;
+    r.text = textOf(s, n).String();
+    r.image = n.state & TVIS_SELECTED ? selectedImageOf(s, id, n) : imageOf(s, id, n);
     r.stateImage = static_cast<int>((n.state & TVIS_STATEIMAGEMASK) >> 12);
     r.state = n.state;
     r.hasChildren = hasChildren(n);
@@ -627,7 +700,7 @@ TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
         r.icon = RECT{x, top, x + width, bottom};
         x += width;
     }
-    r.label = RECT{x, top, x + labelWidth(window, n) + kLabelPadding, bottom};
+    r.label = RECT{x, top, x + labelWidth(window, s, n) + kLabelPadding, bottom};
     return r;
 }
 
@@ -692,7 +765,7 @@ TVITEMW describe(TreeState& s, Id id)
         item.state = n->state;
         item.stateMask = 0xFFFF;
         item.lParam = n->data;
-        item.iImage = n->image;
+        item.iImage = imageOf(s, id, *n);
         item.iSelectedImage = selectedImageOf(s, id, *n);
     }
     return item;
@@ -843,15 +916,18 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
     std::wstring_view text;
     if ((item.mask & TVIF_TEXT) != 0 && item.pszText != nullptr && item.pszText != reinterpret_cast<LPWSTR>(-1))
         text = item.pszText;
+    // Before anything is kept beside the node: an item whose text finds no
+    // room is not inserted.
+    if (!keepText(*s, n, text))
+        return 0;
     setImages(*s, id, n, (item.mask & TVIF_IMAGE) != 0 ? item.iImage : 0,
               (item.mask & TVIF_SELECTEDIMAGE) != 0 ? item.iSelectedImage : 0);
     if ((item.mask & TVIF_STATE) != 0)
-        n.state = item.state & item.stateMask & ~(TVIS_SELECTED | TVIS_DROPHILITED);
+        n.state = static_cast<std::uint16_t>(item.state & item.stateMask & ~(TVIS_SELECTED | TVIS_DROPHILITED));
     if ((item.mask & TVIF_PARAM) != 0)
         n.data = item.lParam;
     if ((item.mask & TVIF_CHILDREN) != 0 && item.cChildren != 0)
         n.flags |= kClaimsChildren;
-    keepText(*s, n, text);
     newNode(*s) = n;
     ++s->nextId;
     ++s->count;
@@ -860,10 +936,10 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
     if (in->hInsertAfter == TVI_FIRST) {
         after = 0;
     } else if (in->hInsertAfter == TVI_SORT) {
-        const std::wstring label = textOf(*nodeOf(*s, id)).String();
+        const std::wstring label = textOf(*s, *nodeOf(*s, id)).String();
         after = 0;
         for (Id x = firstOf(*s, parent); x != 0 && x != id; x = nodeOf(*s, x)->next) {
-            if (CompareNoCase(textOf(*nodeOf(*s, x)).String(), label) > 0)
+            if (CompareNoCase(textOf(*s, *nodeOf(*s, x)).String(), label) > 0)
                 break;
             after = x;
         }
@@ -883,6 +959,7 @@ void deleteAll(HWND window, TreeState& s)
     s.chunks.shrink_to_fit();
     s.texts = TextBlocks{};
     s.selectedImages.clear();
+    s.imagesApart.clear();
     s.colorsApart.clear();
     s.palette.assign(1, CLR_DEFAULT);
     s.paletteIndex = {{CLR_DEFAULT, 0}};
@@ -934,9 +1011,9 @@ LRESULT getItem(TreeState& s, TVITEMW* item)
     if (n == nullptr)
         return FALSE;
     if ((item->mask & TVIF_TEXT) != 0)
-        copyText(textOf(*n), item->pszText, item->cchTextMax);
+        copyText(textOf(s, *n), item->pszText, item->cchTextMax);
     if ((item->mask & TVIF_IMAGE) != 0)
-        item->iImage = n->image;
+        item->iImage = imageOf(s, id, *n);
     if ((item->mask & TVIF_SELECTEDIMAGE) != 0)
         item->iSelectedImage = selectedImageOf(s, id, *n);
     if ((item->mask & TVIF_STATE) != 0)
@@ -957,15 +1034,19 @@ LRESULT setItem(HWND window, TreeState& s, const TVITEMW* item)
     if (n == nullptr)
         return FALSE;
     if ((item->mask & TVIF_TEXT) != 0) {
+        Node kept = *n;
+        if (!keepText(s, kept, item->pszText == nullptr || item->pszText == reinterpret_cast<LPWSTR>(-1) ? L"" : item->pszText))
+            return FALSE;
         dropText(s, *n);
-        keepText(s, *n, item->pszText == nullptr || item->pszText == reinterpret_cast<LPWSTR>(-1) ? L"" : item->pszText);
+        n->text = kept.text;
+        n->flags = kept.flags;
         reclaimTexts(s);
     }
     if ((item->mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) != 0)
-        setImages(s, id, *n, (item->mask & TVIF_IMAGE) != 0 ? item->iImage : n->image,
+        setImages(s, id, *n, (item->mask & TVIF_IMAGE) != 0 ? item->iImage : imageOf(s, id, *n),
                   (item->mask & TVIF_SELECTEDIMAGE) != 0 ? item->iSelectedImage : selectedImageOf(s, id, *n));
     if ((item->mask & TVIF_STATE) != 0)
-        n->state = (n->state & ~item->stateMask) | (item->state & item->stateMask);
+        n->state = static_cast<std::uint16_t>((n->state & ~item->stateMask) | (item->state & item->stateMask));
     if ((item->mask & TVIF_PARAM) != 0)
         n->data = item->lParam;
     if ((item->mask & TVIF_CHILDREN) != 0) {

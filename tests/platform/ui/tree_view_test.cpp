@@ -268,6 +268,11 @@ TEST_F(TreeView, ItemFieldsHoldTheirValuesThroughChanges)
         {TVIF_SELECTEDIMAGE, 9, 3, 0, 0, {0, 3, 0, false}},
         {TVIF_STATE | TVIF_CHILDREN, 0, 0, 0xF070, 1, {0, 0, 0xF070, true}},
         {TVIF_STATE | TVIF_CHILDREN, 0, 0, 0x1000 | TVIS_SELECTED | TVIS_DROPHILITED, 0, {0, 0, 0x1000, false}},
+        // Images past what a small field holds, and its very edges.
+        {TVIF_IMAGE | TVIF_SELECTEDIMAGE, 40000, 40000, 0, 0, {40000, 40000, 0, false}},
+        {TVIF_IMAGE | TVIF_SELECTEDIMAGE, -32768, -32768, 0, 0, {-32768, -32768, 0, false}},
+        {TVIF_IMAGE | TVIF_SELECTEDIMAGE, 32767, -32767, 0, 0, {32767, -32767, 0, false}},
+        {TVIF_IMAGE | TVIF_SELECTEDIMAGE, -2147483647 - 1, 5, 0, 0, {-2147483647 - 1, 5, 0, false}},
     };
     std::vector<HTREEITEM> items;
     for (const Case& c : cases) {
@@ -320,6 +325,22 @@ TEST_F(TreeView, ItemFieldsHoldTheirValuesThroughChanges)
         }
     }
     EXPECT_TRUE(drawn);
+    // An image kept apart comes back into the node and goes out again; its
+    // selected image follows it where it is the same.
+    ASSERT_NE(change(items[7], TVIF_IMAGE, 3, 0, 0), 0);
+    EXPECT_EQ(fieldsOf(items[7]).image, 3);
+    EXPECT_EQ(fieldsOf(items[7]).selectedImage, 40000);
+    ASSERT_NE(change(items[7], TVIF_IMAGE | TVIF_SELECTEDIMAGE, 70000, 70000, 0), 0);
+    EXPECT_EQ(fieldsOf(items[7]).image, 70000);
+    EXPECT_EQ(fieldsOf(items[7]).selectedImage, 70000);
+    ASSERT_NE(change(items[10], TVIF_SELECTEDIMAGE, 0, -2147483647 - 1, 0), 0);
+    EXPECT_EQ(fieldsOf(items[10]).image, -2147483647 - 1);
+    EXPECT_EQ(fieldsOf(items[10]).selectedImage, -2147483647 - 1);
+    for (const ui::TreeRow& row : ui::VisibleTreeRows(tree)) {
+        if (row.item == items[8]) {
+            EXPECT_EQ(row.image, -32768);
+        }
+    }
 
     // More distinct colours than any small index counts, each on its own
     // item, some changed again, some items deleted.
@@ -356,6 +377,43 @@ TEST_F(TreeView, ItemFieldsHoldTheirValuesThroughChanges)
     EXPECT_EQ(fieldsOf(fresh).selectedImage, 0);
     ASSERT_NE(setColor(fresh, RGB(1, 2, 3)), 0);
     EXPECT_EQ(colorOf(fresh), RGB(1, 2, 3));
+    DestroyWindow(tree);
+}
+
+// Texts too long to share a block each take one of their own; when the
+// tree can make no more, an insertion or a rename fails and changes
+// nothing, and emptying the tree makes room again.
+TEST_F(TreeView, ATextThatFindsNoRoomFailsItsInsertion)
+{
+    const HWND tree = makeTree();
+    ASSERT_NE(tree, nullptr);
+    const std::wstring longText(17000, L'n');
+    const HTREEITEM first = insert(tree, TVI_ROOT, L"item 0", 0);
+    ASSERT_NE(first, nullptr);
+    UINT inserted = 1;
+    HTREEITEM refused = nullptr;
+    for (int i = 1; i < 5000; ++i) {
+        refused = insert(tree, TVI_ROOT, longText, i);
+        if (refused == nullptr)
+            break;
+        ++inserted;
+    }
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_GT(inserted, 1000u);
+    EXPECT_EQ(count(tree), inserted);
+    EXPECT_EQ(insert(tree, TVI_ROOT, longText, -1), nullptr);
+    EXPECT_EQ(count(tree), inserted);
+    // A rename that finds no room leaves the text as it was.
+    EXPECT_EQ(rename(tree, first, longText), FALSE);
+    EXPECT_EQ(textOf(tree, first), L"item 0");
+    const HTREEITEM last = next(tree, first, TVGN_LASTVISIBLE);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(textOf(tree, last), longText);
+
+    EXPECT_NE(SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)), 0);
+    const HTREEITEM again = insert(tree, TVI_ROOT, longText, 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(textOf(tree, again), longText);
     DestroyWindow(tree);
 }
 
