@@ -22,6 +22,8 @@
 // handles that agree in all their low bits still spread out.
 #pragma once
 
+#include "platform/win32/huge_pages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -132,11 +134,10 @@ private:
     };
 
     static constexpr std::size_t kFirstSlots = 64;
-    static constexpr std::size_t kHugeBytes = std::size_t{2} << 20;
     static constexpr std::size_t kFirstBlockNodes = 1024;
     // The records of the largest blocks fill a huge page.
-    static constexpr std::size_t kLargestBlockNodes = std::max<std::size_t>(kFirstBlockNodes, kHugeBytes / sizeof(Node));
-    static constexpr std::size_t kLargestBlockBytes = (kLargestBlockNodes * sizeof(Node) + kHugeBytes - 1) / kHugeBytes * kHugeBytes;
+    static constexpr std::size_t kLargestBlockNodes = std::max<std::size_t>(kFirstBlockNodes, kHugePageBytes / sizeof(Node));
+    static constexpr std::size_t kLargestBlockBytes = (kLargestBlockNodes * sizeof(Node) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
     static constexpr std::size_t placeShift()
     {
         std::size_t shift = 10;
@@ -162,21 +163,19 @@ private:
     static void* mapHuge(std::size_t bytes)
     {
 #if __has_include(<sys/mman.h>)
-        void* raw = ::mmap(nullptr, bytes + kHugeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* raw = ::mmap(nullptr, bytes + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
             throw std::bad_alloc();
         const auto start = reinterpret_cast<std::uintptr_t>(raw);
-        const std::uintptr_t first = (start + kHugeBytes - 1) & ~std::uintptr_t{kHugeBytes - 1};
+        const std::uintptr_t first = (start + kHugePageBytes - 1) & ~std::uintptr_t{kHugePageBytes - 1};
         if (first != start)
             ::munmap(raw, first - start);
-        if (const std::uintptr_t tail = start + kHugeBytes - first; tail != 0)
+        if (const std::uintptr_t tail = start + kHugePageBytes - first; tail != 0)
             ::munmap(reinterpret_cast<void*>(first + bytes), tail);
-#ifdef MADV_HUGEPAGE
-        ::madvise(reinterpret_cast<void*>(first), bytes, MADV_HUGEPAGE);
-#endif
+        AdviseHugePages(reinterpret_cast<void*>(first), bytes);
         return reinterpret_cast<void*>(first);
 #else
-        void* data = ::operator new(bytes, std::align_val_t{kHugeBytes});
+        void* data = ::operator new(bytes, std::align_val_t{kHugePageBytes});
         std::memset(data, 0, bytes);
         return data;
 #endif
@@ -187,7 +186,7 @@ private:
         ::munmap(data, bytes);
 #else
         (void)bytes;
-        ::operator delete(data, std::align_val_t{kHugeBytes});
+        ::operator delete(data, std::align_val_t{kHugePageBytes});
 #endif
     }
 
@@ -269,7 +268,7 @@ private:
         // large array costs no fill of its own.
         const std::size_t bytes = count * sizeof(std::uint32_t);
         SlotArray fresh;
-        if (bytes >= kHugeBytes)
+        if (bytes >= kHugePageBytes)
             fresh = SlotArray(static_cast<std::uint32_t*>(mapHuge(bytes)), FreeSlots{bytes});
         else
             fresh = SlotArray(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
