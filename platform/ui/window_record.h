@@ -49,17 +49,24 @@ WindowRecord* FindWindowRecord(HWND window);
 // (SendMessageW has just asked): every message goes through it.
 WindowRecord* FindWindowRecordOnUiThread(HWND window);
 
-// The control state of type T of a window, made on first use; nullptr for
-// an unknown window.
+// The control state of type T a window's record holds, made on first use;
+// nullptr for no record.
 template <typename T>
-T* StateOf(HWND window)
+T* StateIn(WindowRecord* record)
 {
-    WindowRecord* record = FindWindowRecord(window);
     if (record == nullptr)
         return nullptr;
     if (!record->state)
         record->state = std::make_unique<T>();
     return static_cast<T*>(record->state.get());
+}
+
+// The control state of type T of a window, made on first use; nullptr for
+// an unknown window.
+template <typename T>
+T* StateOf(HWND window)
+{
+    return StateIn<T>(FindWindowRecord(window));
 }
 
 // Tells the backend about a change of a window.

@@ -179,12 +179,7 @@ std::uint64_t newSerial()
 // thread only, where the record is found without asking which thread runs.
 TreeState* stateOf(HWND window)
 {
-    WindowRecord* record = FindWindowRecordOnUiThread(window);
-    if (record == nullptr)
-        return nullptr;
-    if (!record->state)
-        record->state = std::make_unique<TreeState>();
-    return static_cast<TreeState*>(record->state.get());
+    return StateIn<TreeState>(FindWindowRecordOnUiThread(window));
 }
 
 // Node chunks double from 256 nodes to what a huge page holds, then stay
