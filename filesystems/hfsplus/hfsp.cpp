@@ -120,10 +120,13 @@ bool HFSP::ReadCatalogTree()
     catalogBlocksPerNode = catalogNodeSize / blockSize;
     // A live catalog holds a thread record beside every folder and file
     // record: room for half the records its header counts, held to what
-    // its bytes could hold, is made once.
+    // its bytes could hold, is made once. Both are claims: past a million
+    // entries the room grows with the records really found.
     constexpr UINT64 kCatalogBytesPerEntry = 256;
+    constexpr UINT64 kReservedEntriesCap = UINT64{1} << 20;
     auto records = std::make_unique<WalkRecords>();
-    const UINT64 expected = std::min<UINT64>(h.leafRecords / 2, m_catalogFork.MappedBytes() / kCatalogBytesPerEntry);
+    const UINT64 expected = std::min({UINT64{h.leafRecords} / 2, m_catalogFork.MappedBytes() / kCatalogBytesPerEntry,
+                                      kReservedEntriesCap});
     records->entries.reserve(static_cast<std::size_t>(expected));
     records->taken = std::make_unique<CnidSet>(static_cast<std::size_t>(expected));
     WalkBTree(m_catalogFork, catalogNodeSize, h.totalNodes, catalogNodes, records.get());

@@ -471,9 +471,13 @@ TEST(HfsPlusClaimedDiskTest, TheStandardWalkEndsAtTheDisksEnd)
     // The same volume on a disk that claims the 16 TiB its header claims
     // (a dynamic disk's size costs nothing) but stores 4 MiB: the walk
     // passes over the catalog nodes the disk does not store instead of
-    // reading a terabyte of zeros.
+    // reading a terabyte of zeros. Its catalog header also claims 2^32 - 1
+    // leaf records: room is not made for them all.
     {
-        const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(fixtures::Path("hfsplus-claiming.raw"));
+        std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(fixtures::Path("hfsplus-claiming.raw"));
+        // The header record follows the node descriptor (14 bytes); the
+        // leaf-record count is its third field.
+        put32(bytes, volume.built.CatalogNodeOffset(0) + 14 + 6, 0xFFFFFFFF);
         HFSP parser;
         StopAfterReads<MemoryDiskReader> reader(parser, kReadLimit, bytes, std::uint64_t{0xFFFFFFFF} * 4096);
         check(reader, parser, "hfsplus-claiming.raw");
