@@ -1,8 +1,6 @@
 #include "utf16_text.h"
 
-namespace {
-
-std::wstring decodeUtf16(const ByteView& bytes, std::size_t offset, std::size_t units, bool bigEndian)
+std::wstring DecodeUtf16Le(const ByteView& bytes, std::size_t offset, std::size_t units)
 {
     std::wstring text;
     if (!bytes.has(offset, 0))
@@ -12,8 +10,7 @@ std::wstring decodeUtf16(const ByteView& bytes, std::size_t offset, std::size_t 
         units = available;
     // Every unit read lies inside the view: it is read straight from it.
     const std::uint8_t* at = bytes.data() + offset;
-    const int high = bigEndian ? 0 : 1;
-    auto unitAt = [&](std::size_t i) { return static_cast<char32_t>(at[2 * i + 1 - high] | (at[2 * i + high] << 8)); };
+    auto unitAt = [&](std::size_t i) { return static_cast<char32_t>(at[2 * i] | (at[2 * i + 1] << 8)); };
     text.resize(units);
     std::size_t length = 0;
     for (std::size_t i = 0; i < units; ++i) {
@@ -30,16 +27,4 @@ std::wstring decodeUtf16(const ByteView& bytes, std::size_t offset, std::size_t 
     }
     text.resize(length);
     return text;
-}
-
-} // namespace
-
-std::wstring DecodeUtf16Le(const ByteView& bytes, std::size_t offset, std::size_t units)
-{
-    return decodeUtf16(bytes, offset, units, false);
-}
-
-std::wstring DecodeUtf16Be(const ByteView& bytes, std::size_t offset, std::size_t units)
-{
-    return decodeUtf16(bytes, offset, units, true);
 }

@@ -11,5 +11,3 @@
 // A surrogate without its partner becomes U+FFFD; units past the end of the
 // view are not read (the text ends there).
 std::wstring DecodeUtf16Le(const ByteView& bytes, std::size_t offset, std::size_t units);
-// The same for big-endian units (HFS+ names).
-std::wstring DecodeUtf16Be(const ByteView& bytes, std::size_t offset, std::size_t units);

@@ -54,7 +54,6 @@ public:
     };
 
     static constexpr UINT32 kRootCNID = 2;
-    static constexpr const wchar_t* kOrphanFolderName = L"ORPHAN_ENTRY";
 
     HFSP() = default;
     ~HFSP() override = default;
