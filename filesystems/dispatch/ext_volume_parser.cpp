@@ -9,13 +9,12 @@ namespace {
 
 bool isFolder(const InodeRecord* record) { return record != nullptr && (record->mode & kInodeRecordFolderBit) != 0; }
 
-CString nameOf(const InodeRecord& record) { return ExtNameText(record.name); }
-
-// The same into `out`, whose storage is taken again: a name of ASCII bytes
-// (most names) is widened in place, without a string of its own.
-void readName(const InodeRecord& record, CString& out)
+// A record's name (`stored`: its bytes, nullptr while unnamed) into `out`,
+// whose storage is taken again: a name of ASCII bytes (most names) is
+// widened in place, without a string of its own.
+void readName(const char* stored, CString& out)
 {
-    const char* name = record.name != nullptr ? record.name : "";
+    const char* name = stored != nullptr ? stored : "";
     const std::size_t length = std::strlen(name);
     for (std::size_t i = 0; i < length; ++i) {
         if (static_cast<unsigned char>(name[i]) >= 0x80) {
@@ -97,7 +96,7 @@ void ExtVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
     facts.folder = isFolder(record);
     facts.deleted = false;
     facts.size = record->Size();
-    readName(*record, facts.name);
+    readName(m_parser->NameOf(*record), facts.name);
 }
 
 std::vector<ChildItem> ExtVolumeParser::Children(LPARAM data, bool endAtEmptyName)
@@ -121,10 +120,10 @@ void ExtVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
         if (child == nullptr || !walk.Visit(static_cast<UINT64>(key)))
             break;
         key = child->NextSibling();
-        if (endAtEmptyName && child->name == nullptr)
+        if (endAtEmptyName && child->name == NameArena::kNoName)
             break;
         item.data = reinterpret_cast<LPARAM>(child);
-        readName(*child, item.name);
+        readName(m_parser->NameOf(*child), item.name);
         item.folder = isFolder(child);
         item.hasChildren = child->firstChild > 0;
         visit(item);
@@ -140,7 +139,7 @@ bool ExtVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* save
     const InodeRecord* record = RecordOf(data);
     if (record == nullptr)
         return false;
-    CString name = nameOf(*record);
+    CString name = ExtNameText(m_parser->NameOf(*record));
     name.Trim();
     const CString inside = folder + L"/";
     const CString path = inside + m_parser->outputNames.Claim(inside, name);

@@ -117,6 +117,11 @@ public:
     UINT64 TableBlockOfGroup(UINT32 group) const;
     // The record under a key of the map, or nullptr.
     const InodeRecord* MapRecord(INT32 key) const;
+    // A record's name (NUL-terminated bytes), nullptr while unnamed.
+    const char* NameOf(const InodeRecord& record) const
+    {
+        return record.name == kRootName ? "ROOT" : nameBuffers.Text(record.name);
+    }
     // The inode behind a record, read from its table; false when the
     // record has none or it cannot be read.
     bool ReadInode(const InodeRecord& record, std::vector<BYTE>& inode);
@@ -124,6 +129,8 @@ public:
     ExtFileData FileDataOf(const ExtInode& inode);
 
     static constexpr INT32 kRootKey = 2;
+    // ROOT's name: a reference the arena never gives.
+    static constexpr NameArena::Ref kRootName = NameArena::kFirstReserved;
 
 private:
     struct PendingDirectory {
@@ -171,7 +178,7 @@ private:
     struct FolderLink {
         UINT32 child = 0;
         INT32 parent = 0;
-        const char* name = nullptr;
+        NameArena::Ref name = NameArena::kNoName;
         BYTE fileType = 0;
     };
     // The directories walked (their indices, sorted).
@@ -183,7 +190,7 @@ private:
     struct OtherName {
         UINT32 index = 0;
         INT32 parent = 0;
-        const char* name = nullptr;
+        NameArena::Ref name = NameArena::kNoName;
     };
     std::vector<OtherName> m_otherNames;
     // The key of the first further name: past every inode's and ROOT's.

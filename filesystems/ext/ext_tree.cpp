@@ -176,6 +176,9 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
         if (n == 0)
             return true;
         const UINT32 index = n - 1;
+        // A name the arena has no room for is not kept, nor the place it
+        // would give.
+        const auto copyName = [&] { return nameBuffers.Copy(entry.name, entry.nameLength); };
         // A walked directory takes its type from the entry that places it.
         const bool folder = isWalkedFolder(index);
         if (!folder)
@@ -183,9 +186,12 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
         if (folderStart && at == 0 && nameIs(entry, ".")) {
             // The root's own entry is shown under ROOT as ".".
             if (current == kRootKey && n == static_cast<UINT32>(kRootKey)) {
-                InodeRecord& root = recordFor(index);
-                root.name = nameBuffers.Copy(entry.name, entry.nameLength);
-                root.SetParent(kRootKey);
+                const NameArena::Ref name = copyName();
+                if (name != NameArena::kNoName) {
+                    InodeRecord& root = recordFor(index);
+                    root.name = name;
+                    root.SetParent(kRootKey);
+                }
             }
             return true;
         }
@@ -201,12 +207,15 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
                 return true;
             InodeRecord& record = recordFor(index);
             if (record.Parent() == -1) {
-                record.name = nameBuffers.Copy(entry.name, entry.nameLength);
-                record.SetParent(current);
-                setListedType(record, entry.fileType);
+                record.name = copyName();
+                if (record.name != NameArena::kNoName) {
+                    record.SetParent(current);
+                    setListedType(record, entry.fileType);
+                }
             } else if (m_laterFolderLinks.size() < m_walkedFolders.size() + kLaterFolderLinksCap) {
-                m_laterFolderLinks.push_back(
-                    FolderLink{index, current, nameBuffers.Copy(entry.name, entry.nameLength), entry.fileType});
+                const NameArena::Ref name = copyName();
+                if (name != NameArena::kNoName)
+                    m_laterFolderLinks.push_back(FolderLink{index, current, name, entry.fileType});
             }
             return true;
         }
@@ -214,11 +223,14 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
         // is kept for a record of its own. ROOT's key is no file's.
         InodeRecord& record = recordFor(index);
         if (record.Parent() == -1) {
-            record.name = nameBuffers.Copy(entry.name, entry.nameLength);
-            record.SetParent(current);
+            record.name = copyName();
+            if (record.name != NameArena::kNoName)
+                record.SetParent(current);
         } else if (index != static_cast<UINT32>(kRootKey) &&
                    m_otherNames.size() < static_cast<std::size_t>(INT32_MAX - firstOtherNameKey())) {
-            m_otherNames.push_back(OtherName{index, current, nameBuffers.Copy(entry.name, entry.nameLength)});
+            const NameArena::Ref name = copyName();
+            if (name != NameArena::kNoName)
+                m_otherNames.push_back(OtherName{index, current, name});
         }
         return true;
     });
@@ -323,11 +335,11 @@ bool ext2Class::BuildInodeMap()
     // Done in the records' own storage: a copy of 100,000 records costs
     // more in fresh pages than the whole walk.
     std::vector<InodeRecord> named = std::move(records);
-    std::erase_if(named, [](const InodeRecord& record) { return record.name == nullptr; });
+    std::erase_if(named, [](const InodeRecord& record) { return record.name == NameArena::kNoName; });
     const auto byKey = [](const InodeRecord& a, const InodeRecord& b) { return a.inode < b.inode; };
     const std::size_t fromTables = named.size();
     for (const auto& [index, record] : m_placeholders) {
-        if (record.name != nullptr)
+        if (record.name != NameArena::kNoName)
             named.push_back(record);
     }
     if (named.size() != fromTables) {
@@ -335,7 +347,7 @@ bool ext2Class::BuildInodeMap()
         std::inplace_merge(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(fromTables), named.end(), byKey);
     }
     InodeRecord root;
-    root.name = "ROOT";
+    root.name = kRootName;
     root.inode = static_cast<UINT32>(kRootKey);
     root.mode = kInodeRecordFolderBit;
     const auto at = std::lower_bound(named.begin(), named.end(), root, byKey);
@@ -426,7 +438,7 @@ void ext2Class::FillTree()
     const InodeRecord* root = inodeMap.Find(kRootKey);
     if (root == nullptr)
         return;
-    rootItem = InsertTreeItem(nameText(root->name), true, TVI_ROOT, reinterpret_cast<LPARAM>(root), false);
+    rootItem = InsertTreeItem(nameText(NameOf(*root)), true, TVI_ROOT, reinterpret_cast<LPARAM>(root), false);
     // The root level goes in with one visit to the tree's thread, not one
     // per item.
     RunOnTreeThread([&] {
@@ -436,13 +448,13 @@ void ext2Class::FillTree()
             if (child == nullptr || !walk.Visit(static_cast<UINT64>(key)))
                 break;
             key = child->NextSibling();
-            if (child->name == nullptr)
+            if (child->name == NameArena::kNoName)
                 continue;
             const LPARAM data = reinterpret_cast<LPARAM>(child);
             if ((child->mode & kInodeRecordFolderBit) != 0)
-                InsertTreeItem(nameText(child->name), true, rootItem, data, false);
+                InsertTreeItem(nameText(NameOf(*child)), true, rootItem, data, false);
             else if ((child->mode & kInodeRecordFileBit) != 0)
-                InsertTreeItem(nameText(child->name), false, rootItem, data, false);
+                InsertTreeItem(nameText(NameOf(*child)), false, rootItem, data, false);
         }
     });
     ExpandTreeItem(rootItem);

@@ -2,15 +2,18 @@
 // parser's inode map, which a tree item's data points to.
 #pragma once
 
+#include "name_arena.h"
+
 #include "platform/win32/win_types.h"
 
-// A volume of a million files keeps a million of these: 32 bytes each,
+// A volume of a million files keeps a million of these: 28 bytes each,
 // widest fields first. Where the inode lies is not kept: its number gives
 // its group, and the group's descriptor its table.
 struct InodeRecord {
     // The name from the directory entry that listed it (bytes as stored,
-    // NUL-terminated); null while unnamed.
-    const char* name = nullptr;
+    // NUL-terminated), as the parser's name arena refers to it (see
+    // ext2Class::NameOf); kNoName while unnamed.
+    NameArena::Ref name = NameArena::kNoName;
     UINT32 sizeLow = 0;
     UINT32 sizeHigh = 0;
     // Inode number - 1: the record's key in the inode map, except for a
@@ -42,7 +45,7 @@ private:
     INT32 m_link = -1;
 };
 
-static_assert(sizeof(void*) != 8 || sizeof(InodeRecord) == 32, "an inode record takes 32 bytes");
+static_assert(sizeof(InodeRecord) == 28, "an inode record takes 28 bytes");
 
 // The results page's tests of a record's mode.
 constexpr UINT16 kInodeRecordFolderBit = 0x4000;

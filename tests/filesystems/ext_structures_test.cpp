@@ -6,6 +6,7 @@
 #include "filesystems/ext/directory_block.h"
 #include "filesystems/ext/file_map.h"
 #include "filesystems/ext/inode.h"
+#include "filesystems/ext/name_arena.h"
 #include "filesystems/ext/superblock.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -447,6 +450,47 @@ TEST(ExtInode, TimesWithAndWithoutTheExtraWord)
     // A 128-byte inode has none.
     time = ExtInode(ByteView(inode.data(), 128)).ModificationTime();
     EXPECT_EQ(time.seconds, -0x80000000LL);
+}
+
+// --- Name arena -----------------------------------------------------------
+
+// Every reference gives back its own name: names past the first chunk, a
+// name longer than a chunk (alone in its own) and the names after it.
+TEST(ExtNameArena, ReferencesResolveAcrossChunks)
+{
+    NameArena arena;
+    std::vector<std::pair<NameArena::Ref, std::string>> kept;
+    auto copy = [&](std::string name) {
+        kept.emplace_back(arena.Copy(name.data(), name.size()), std::move(name));
+        return kept.back().first;
+    };
+    // 300 names of 255 bytes overrun the first chunk of 64 KiB.
+    for (int i = 0; i < 300; ++i)
+        copy(std::string(255, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    EXPECT_EQ(kept.back().first >> NameArena::kOffsetBits, 1u);
+    const NameArena::Ref longName = copy(std::string(3 << 20, 'L'));
+    EXPECT_EQ(longName & ((1u << NameArena::kOffsetBits) - 1), 0u);
+    EXPECT_EQ(copy("") >> NameArena::kOffsetBits, (longName >> NameArena::kOffsetBits) + 1);
+    copy("after");
+    for (const auto& [ref, name] : kept)
+        EXPECT_EQ(std::string(arena.Text(ref)), name);
+    EXPECT_EQ(arena.Text(NameArena::kNoName), nullptr);
+}
+
+// Once the chunks run out a name that needs a new one is refused, not
+// given a reference that wraps onto an earlier name.
+TEST(ExtNameArena, RefusesANameWhenTheChunksRunOut)
+{
+    NameArena arena(2);
+    const std::string big(100 * 1024, 'x');
+    const NameArena::Ref first = arena.Copy("first", 5);
+    const NameArena::Ref second = arena.Copy(big.data(), big.size());
+    EXPECT_EQ(arena.Copy(big.data(), big.size()), NameArena::kNoName);
+    // A short name still fits in the last chunk.
+    const NameArena::Ref small = arena.Copy("x", 1);
+    EXPECT_STREQ(arena.Text(first), "first");
+    EXPECT_STREQ(arena.Text(small), "x");
+    EXPECT_EQ(std::string(arena.Text(second)), big);
 }
 
 } // namespace
