@@ -10,6 +10,9 @@
 #include <cwchar>
 #include <cwctype>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -40,7 +43,86 @@ auto onUi(F&& work) -> decltype(work())
 
 int notBelowZero(int value) { return std::max(value, 0); }
 
+// The looks items have of their own, of every tree in the process (trees
+// of different threads share it, hence the lock). A look stays where it was
+// made until its number is dropped; a dropped number is the next one given.
+struct OwnedLooks {
+    struct Slot {
+        std::unique_ptr<CHECKTREEDATA::Look> look;
+        // The next dropped number after this one, 0 for none.
+        std::uint32_t nextFree = 0;
+    };
+    // The first owned number; slot i holds number i + kFirst.
+    static constexpr std::uint32_t kFirst = 2;
+    std::mutex mutex;
+    std::vector<Slot> slots;
+    std::uint32_t firstFree = 0;
+    std::size_t held = 0;
+};
+
+// Never destroyed: records of static trees let go of their looks at exit.
+OwnedLooks& ownedLooks()
+{
+    static OwnedLooks* const store = new OwnedLooks;
+    return *store;
+}
+
 } // namespace
+
+// --- looks ---
+
+CHECKTREEDATA::Look& CHECKTREEDATA::HeldLook::owned(std::uint32_t number)
+{
+    OwnedLooks& store = ownedLooks();
+    const std::lock_guard lock(store.mutex);
+    return *store.slots[number - OwnedLooks::kFirst].look;
+}
+
+std::uint32_t CHECKTREEDATA::HeldLook::make(const Look& value)
+{
+    static_assert(OwnedLooks::kFirst == kFirstOwned);
+    auto look = std::make_unique<Look>(value);
+    OwnedLooks& store = ownedLooks();
+    const std::lock_guard lock(store.mutex);
+    std::uint32_t number = store.firstFree;
+    if (number != 0) {
+        OwnedLooks::Slot& slot = store.slots[number - OwnedLooks::kFirst];
+        store.firstFree = slot.nextFree;
+        slot = OwnedLooks::Slot{std::move(look), 0};
+    } else {
+        // Every number up to the largest 32-bit one is given before this.
+        if (store.slots.size() >= std::size_t{0xFFFFFFFFu} - OwnedLooks::kFirst + 1)
+            throw std::bad_alloc();
+        store.slots.push_back(OwnedLooks::Slot{std::move(look), 0});
+        number = static_cast<std::uint32_t>(store.slots.size() - 1 + OwnedLooks::kFirst);
+    }
+    ++store.held;
+    return number;
+}
+
+std::uint32_t CHECKTREEDATA::HeldLook::copyOf(std::uint32_t number)
+{
+    return number >= kFirstOwned ? make(owned(number)) : number;
+}
+
+void CHECKTREEDATA::HeldLook::drop(std::uint32_t number) noexcept
+{
+    std::unique_ptr<Look> gone;
+    OwnedLooks& store = ownedLooks();
+    const std::lock_guard lock(store.mutex);
+    OwnedLooks::Slot& slot = store.slots[number - OwnedLooks::kFirst];
+    gone = std::move(slot.look);
+    slot.nextFree = store.firstFree;
+    store.firstFree = number;
+    --store.held;
+}
+
+CHECKTREEDATA::LookStoreFigures CHECKTREEDATA::LookStore()
+{
+    OwnedLooks& store = ownedLooks();
+    const std::lock_guard lock(store.mutex);
+    return LookStoreFigures{store.held, store.slots.size()};
+}
 
 BEGIN_MESSAGE_MAP(CCheckTreeCtrl, CTreeCtrl)
     ON_WM_LBUTTONDOWN()
@@ -190,9 +272,9 @@ int CCheckTreeCtrl::GetStateImageIndex(HTREEITEM item)
 // Sets the shown state image; the tree view hears only of changes.
 void CCheckTreeCtrl::showStateImage(HTREEITEM item, ItemEntry* entry, int index)
 {
-    if (entry->stateImage == index)
+    if (entry->record.m_stateImage == index)
         return;
-    entry->stateImage = static_cast<std::uint8_t>(index);
+    entry->record.m_stateImage = static_cast<std::uint8_t>(index);
     SetItemState(item, INDEXTOSTATEIMAGEMASK(index), TVIS_STATEIMAGEMASK);
 }
 
@@ -260,7 +342,7 @@ HTREEITEM CCheckTreeCtrl::InsertItemStruct(const TVINSERTSTRUCTW* insert)
             return nullptr;
         const Place parent = insert->hParent == TVI_ROOT ? kNoEntry : placeOf(insert->hParent);
         ItemEntry* added = itemData.Add(item);
-        added->stateImage = static_cast<std::uint8_t>(index);
+        added->record.m_stateImage = static_cast<std::uint8_t>(index);
         added->parent = parent;
         const int delta = fresh.checked ? 1 : 0;
         if (checkPropagation) {
@@ -437,7 +519,7 @@ void CCheckTreeCtrl::setCheckOne(HTREEITEM item, BOOL check)
     }
     r.checked = check;
     r.checkedCount = check ? notBelowZero(r.descendantCount - r.separatorCount) : 0;
-    const int kept = entry->stateImage & (4 | 8);  // the disabled and hot bits it had
+    const int kept = entry->record.m_stateImage & (4 | 8);  // the disabled and hot bits it had
     showStateImage(item, entry, (check ? 2 : 1) + kept);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/framework/afxwin.h"
 #include "platform/ui/gdi.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,14 @@ struct CHECKTREEDATA {
     bool separator : 1 = false;
     bool expanded : 1 = false;
     bool hasBeenExpanded : 1 = false;
+
+private:
+    friend class CCheckTreeCtrl;
+    // The state image the tree view shows for the item, kept by the
+    // control in what would be padding after the states.
+    std::uint8_t m_stateImage = 0;
+
+public:
     int descendantCount = 0;
     int checkedCount = 0;
     int separatorCount = 0;
@@ -62,8 +71,16 @@ struct CHECKTREEDATA {
     const Look& look() const { return m_look.Get(); }
     Look& ChangeLook() { return m_look.Change(); }
 
+    // What the process's store of items' own looks holds: the looks alive
+    // and the room it has made for them (room a dropped look leaves is
+    // taken by the next one made).
+    struct LookStoreFigures {
+        std::size_t held = 0;
+        std::size_t room = 0;
+    };
+    static LookStoreFigures LookStore();
+
 private:
-    friend class CCheckTreeCtrl;
     // Draws the text in red. An item whose look is otherwise the default
     // shares one red look: the deleted items of a volume, often most of
     // its items, cost no look of their own.
@@ -71,42 +88,50 @@ private:
 
     // Held apart and made when first changed: most items keep the default
     // look all their life, and a tree of 100,000 items would carry 25 MB of
-    // defaults.
+    // defaults. A record holds its look by a 32-bit number, not a pointer,
+    // so it stays within half a cache line with its handle.
     class HeldLook {
     public:
         HeldLook() = default;
-        HeldLook(const HeldLook& other) { *this = other; }
+        HeldLook(const HeldLook& other) : m_number(copyOf(other.m_number)) {}
         HeldLook& operator=(const HeldLook& other)
         {
             if (this != &other) {
-                const Look* copy = other.owned() ? new Look(*other.m_look) : other.m_look;
-                release();
-                m_look = copy;
+                const std::uint32_t copy = copyOf(other.m_number);
+                release(m_number);
+                m_number = copy;
             }
             return *this;
         }
-        ~HeldLook() { release(); }
+        ~HeldLook() { release(m_number); }
         const Look& Get() const
         {
             static const Look defaults;
-            return m_look != nullptr ? *m_look : defaults;
+            if (m_number == kDefaults)
+                return defaults;
+            return m_number == kRed ? redText() : owned(m_number);
         }
         Look& Change()
         {
-            if (!owned())
-                m_look = new Look(Get());
-            // Made here, not const.
-            return const_cast<Look&>(*m_look);
+            if (m_number < kFirstOwned)
+                m_number = make(Get());
+            return owned(m_number);
         }
         void ShowTextRed()
         {
-            if (m_look == nullptr)
-                m_look = &redText();
-            else if (owned())
-                const_cast<Look&>(*m_look).textColor = RGB(255, 0, 0);
+            if (m_number == kDefaults)
+                m_number = kRed;
+            else if (m_number >= kFirstOwned)
+                owned(m_number).textColor = RGB(255, 0, 0);
         }
 
     private:
+        // 0 is the defaults, 1 the shared red look, any other number a look
+        // of the item's own in the process's store.
+        static constexpr std::uint32_t kDefaults = 0;
+        static constexpr std::uint32_t kRed = 1;
+        static constexpr std::uint32_t kFirstOwned = 2;
+
         // Never destroyed: records let go of it at any time.
         static const Look& redText()
         {
@@ -117,16 +142,21 @@ private:
             }();
             return *red;
         }
-        bool owned() const { return m_look != nullptr && m_look != &redText(); }
-        void release()
+        // An owned look; it stays where it is until its number is released.
+        static Look& owned(std::uint32_t number);
+        // A new owned look holding `value`, and its number.
+        static std::uint32_t make(const Look& value);
+        // A number for a copy: a new owned look for an owned one, the same
+        // number otherwise.
+        static std::uint32_t copyOf(std::uint32_t number);
+        static void release(std::uint32_t number) noexcept
         {
-            if (owned())
-                delete m_look;
-            m_look = nullptr;
+            if (number >= kFirstOwned)
+                drop(number);
         }
+        static void drop(std::uint32_t number) noexcept;
 
-        // The item's own look, the shared red one, or null for the defaults.
-        const Look* m_look = nullptr;
+        std::uint32_t m_number = kDefaults;
     };
     HeldLook m_look;
 };
@@ -226,18 +256,17 @@ protected:
 private:
     // An entry's number in the table.
     using Place = std::uint32_t;
-    // The control's own entry per item: the record, the number of the
-    // parent's entry (for the walks up without a message per step) and the
-    // state image last shown. The table keeps the item's handle.
+    // The control's own entry per item: the record (with the state image
+    // last shown) and the number of the parent's entry (for the walks up
+    // without a message per step). The table keeps the item's handle.
     struct ItemEntry {
         CHECKTREEDATA record;
         Place parent = ~Place{0};
-        std::uint8_t stateImage = 0;
     };
     static constexpr Place kNoEntry = ~Place{0};
-    // Four words with the table's handle: the record's states and counts
-    // share one, the look's pointer takes one.
-    static_assert(sizeof(void*) != 8 || sizeof(ItemEntry) <= 32);
+    // Four words with the table's handle: a block of the table's largest
+    // size then holds 65,536 of them, and two share a cache line.
+    static_assert(sizeof(void*) != 8 || sizeof(ItemEntry) + sizeof(void*) == 32);
 
     ItemEntry* entryOf(HTREEITEM item);
     Place placeOf(HTREEITEM item);

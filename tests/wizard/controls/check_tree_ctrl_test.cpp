@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -230,6 +231,53 @@ TEST(CheckTree, RedItemsShareOneLookUntilOneOfThemChanges)
     run.OnUi([&] { added = tree.InsertItem(L"c.txt", 0, 0, docs); });
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(tree.GetItemDataRecord(added)->look().textColor, CLR_NONE);
+}
+
+// Items' own looks live in one store of the process: a copied record owns
+// a copy, a dropped look is freed, and its room goes to the next one made.
+TEST(CheckTree, OwnedLooksAreCopiedFreedAndTheirRoomTakenAgain)
+{
+    const CHECKTREEDATA::LookStoreFigures before = CHECKTREEDATA::LookStore();
+    {
+        CHECKTREEDATA a;
+        a.ChangeLook().note = L"a";
+        CHECKTREEDATA b = a;
+        b.ChangeLook().note = L"b";
+        CHECKTREEDATA c;
+        c = b;
+        c.ChangeLook().textColor = RGB(0, 0, 255);
+        EXPECT_EQ(a.look().note, L"a");
+        EXPECT_EQ(b.look().note, L"b");
+        EXPECT_EQ(c.look().note, L"b");
+        EXPECT_EQ(b.look().textColor, CLR_NONE);
+        EXPECT_EQ(c.look().textColor, RGB(0, 0, 255));
+        EXPECT_EQ(CHECKTREEDATA::LookStore().held, before.held + 3);
+        c = CHECKTREEDATA{};
+        EXPECT_EQ(&c.look(), &CHECKTREEDATA{}.look());
+        EXPECT_EQ(CHECKTREEDATA::LookStore().held, before.held + 2);
+    }
+    EXPECT_EQ(CHECKTREEDATA::LookStore().held, before.held);
+
+    const std::size_t room = CHECKTREEDATA::LookStore().room;
+    for (int i = 0; i < 1000; ++i) {
+        CHECKTREEDATA record;
+        record.ChangeLook().noteWidth = i;
+        const CHECKTREEDATA copy = record;
+        ASSERT_EQ(copy.look().noteWidth, i);
+    }
+    EXPECT_EQ(CHECKTREEDATA::LookStore().held, before.held);
+    EXPECT_LE(CHECKTREEDATA::LookStore().room, std::max(room, before.held + 2));
+
+    // The tree's records let go of their looks with their items.
+    PageRun run(fillSample);
+    auto& tree = run.page().tree;
+    run.OnUi([&] {
+        for (HTREEITEM item = tree.GetRootItem(); item != nullptr; item = tree.GetNextItem(item, TVGN_CHILD))
+            tree.GetItemDataRecord(item)->ChangeLook().note = L"note";
+    });
+    EXPECT_GT(CHECKTREEDATA::LookStore().held, before.held);
+    run.OnUi([&] { tree.DeleteAllItems(); });
+    EXPECT_EQ(CHECKTREEDATA::LookStore().held, before.held);
 }
 
 TEST(CheckTree, LazyExpansionInsertsChildrenOnce)
