@@ -3,6 +3,7 @@
 #include "app_shared_state.h"
 #include "vhdx_layout.h"
 
+#include "platform/win32/huge_pages.h"
 #include "platform/win32/message_box.h"
 
 #include <algorithm>
@@ -57,7 +58,12 @@ bool FileReadSeekVHDX::Open(const CString& path)
     const UINT64 available = layout.batOffset < imageFileLength ? imageFileLength - layout.batOffset : 0;
     const UINT64 entries = std::min<UINT64>((static_cast<UINT64>(layout.batLength) + 7) / 8, available / 8);
     blockTable.reserve(static_cast<std::size_t>(entries - entries / (chunkRatio + 1)));
+    // Both are written from start to end: backed at once rather than a
+    // fault per page.
+    PrefaultPages(blockTable.data(), blockTable.capacity() * sizeof(UINT64));
     std::vector<std::uint8_t> slice;
+    slice.reserve(static_cast<std::size_t>(std::min<UINT64>(kBatSliceEntries, entries)) * 8);
+    PrefaultPages(slice.data(), slice.capacity());
     UINT64 counter = 0;
     for (UINT64 first = 0; first < entries; first += kBatSliceEntries) {
         const std::size_t count = static_cast<std::size_t>(std::min<UINT64>(kBatSliceEntries, entries - first));

@@ -1,5 +1,7 @@
 #include "volume_range_reader.h"
 
+#include "platform/win32/huge_pages.h"
+
 #include "imaging/read_write_interface.h"
 
 #include <algorithm>
@@ -175,7 +177,7 @@ const BYTE* ReadAheadWindow::Get(VolumeRangeReader& volume, UINT64 offset, std::
     if (length > m_capacity)
         return nullptr;
     if (m_size != 0 && offset >= m_start && length <= m_size && offset - m_start <= m_size - length)
-        return m_bytes.data() + (offset - m_start);
+        return m_bytes.get() + (offset - m_start);
     m_start = offset;
     m_size = 0;
     // Near the volume's end the window stops there.
@@ -183,18 +185,23 @@ const BYTE* ReadAheadWindow::Get(VolumeRangeReader& volume, UINT64 offset, std::
     const UINT64 end = volume.End();
     if (offset < end && end - offset < fill)
         fill = std::max(length, static_cast<std::size_t>(end - offset));
-    if (m_bytes.size() < fill)
-        m_bytes.resize(fill);
-    if (volume.Read(offset, m_bytes.data(), fill)) {
+    if (m_held < fill) {
+        m_bytes.reset();
+        m_held = 0;
+        m_bytes = std::make_unique_for_overwrite<BYTE[]>(fill);
+        m_held = fill;
+        PrefaultPages(m_bytes.get(), fill);
+    }
+    if (volume.Read(offset, m_bytes.get(), fill)) {
         m_size = fill;
-        return m_bytes.data();
+        return m_bytes.get();
     }
     // Part of the window failed (the volume's end, a bad block): keep only
     // what the caller asked for, if that much can be read.
-    if (!volume.Read(offset, m_bytes.data(), length))
+    if (!volume.Read(offset, m_bytes.get(), length))
         return nullptr;
     m_size = length;
-    return m_bytes.data();
+    return m_bytes.get();
 }
 
 bool ReadAheadPlan::Add(UINT64 offset, UINT64 length)

@@ -11,6 +11,7 @@
 #include "platform/win32/win_types.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class readWriteInterface;
@@ -80,12 +81,16 @@ public:
     void Release()
     {
         m_size = 0;
-        std::vector<BYTE>().swap(m_bytes);
+        m_bytes.reset();
+        m_held = 0;
     }
 
 private:
     std::size_t m_capacity;
-    std::vector<BYTE> m_bytes;
+    // Not cleared before a read: every byte of a refill is read into
+    // (zeros where the read fails).
+    std::unique_ptr<BYTE[]> m_bytes;
+    std::size_t m_held = 0;
     UINT64 m_start = 0;
     std::size_t m_size = 0;
 };

@@ -180,7 +180,7 @@ bool ext2Class::ParseGroups()
         }
     }
     records.reserve(static_cast<std::size_t>(std::min<UINT64>(claimed, kReservedRecordsCap)));
-    AdviseHugePages(records.data(), records.capacity() * sizeof(InodeRecord));
+    PrepareLargeArray(records.data(), records.capacity() * sizeof(InodeRecord));
     for (UINT32 g = 0; g < groupCount; ++g) {
         if (StopRequested()) {
             stopRequested = 0;

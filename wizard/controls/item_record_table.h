@@ -305,6 +305,10 @@ private:
                 m_blocks.push_back(static_cast<Node*>(mapHuge(kLargestBlockBytes)));
             else
                 m_blocks.push_back(static_cast<Node*>(::operator new(nodes * sizeof(Node), std::align_val_t{alignof(Node)})));
+            // A block below a huge page is backed at once: every block
+            // but the last is filled whole.
+            if (nodes != kLargestBlockNodes)
+                PrefaultPages(m_blocks.back(), nodes * sizeof(Node));
             m_lastMade = 0;
         }
         // Nodes are made in order, each once; one whose record cannot be
