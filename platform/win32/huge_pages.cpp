@@ -5,21 +5,6 @@
 
 #include <sys/mman.h>
 
-void AdviseHugePages(void* data, std::size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~std::uintptr_t{kHugePageBytes - 1};
-    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t{kHugePageBytes - 1};
-    if (data == nullptr || end <= first)
-        return;
-    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
 namespace {
 
 constexpr std::size_t kSmallPageBytes = 4096;
@@ -34,20 +19,44 @@ constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
 constexpr int kPopulateWrite = 23;
 #endif
 
+// The whole pages of `pageBytes` inside [data, data + bytes): [first, end),
+// empty when end <= first.
+struct PageSpan {
+    std::uintptr_t first = 0;
+    std::uintptr_t end = 0;
+    bool Empty() const { return end <= first; }
+};
+
+PageSpan wholePages(const void* data, std::size_t bytes, std::size_t pageBytes)
+{
+    if (data == nullptr)
+        return {};
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    return {(start + pageBytes - 1) & ~std::uintptr_t{pageBytes - 1}, (start + bytes) & ~std::uintptr_t{pageBytes - 1}};
+}
+
 } // namespace
+
+void AdviseHugePages(void* data, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const PageSpan span = wholePages(data, bytes, kHugePageBytes);
+    if (!span.Empty())
+        ::madvise(reinterpret_cast<void*>(span.first), span.end - span.first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 void PrefaultPages(void* data, std::size_t bytes)
 {
 #ifdef __linux__
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kSmallPageBytes - 1) & ~std::uintptr_t{kSmallPageBytes - 1};
-    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t{kSmallPageBytes - 1};
-    if (data == nullptr || end <= first)
-        return;
-    for (std::uintptr_t at = first; at < end; at += kPrefaultStepBytes) {
+    const PageSpan span = wholePages(data, bytes, kSmallPageBytes);
+    for (std::uintptr_t at = span.first; at < span.end; at += kPrefaultStepBytes) {
         // A kernel without the request refuses the first one: the pages
         // then come with their first writes, as they always did.
-        if (::madvise(reinterpret_cast<void*>(at), std::min(kPrefaultStepBytes, end - at), kPopulateWrite) != 0)
+        if (::madvise(reinterpret_cast<void*>(at), std::min(kPrefaultStepBytes, span.end - at), kPopulateWrite) != 0)
             return;
     }
 #else
@@ -59,16 +68,13 @@ void PrefaultPages(void* data, std::size_t bytes)
 void PrepareLargeArray(void* data, std::size_t bytes)
 {
     AdviseHugePages(data, bytes);
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~std::uintptr_t{kHugePageBytes - 1};
-    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t{kHugePageBytes - 1};
-    if (data == nullptr)
-        return;
-    if (end <= first) {
+    const PageSpan huge = wholePages(data, bytes, kHugePageBytes);
+    if (huge.Empty()) {
         PrefaultPages(data, bytes);
         return;
     }
     // The huge pages come whole with their first write.
-    PrefaultPages(data, first - start);
-    PrefaultPages(reinterpret_cast<void*>(end), start + bytes - end);
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    PrefaultPages(data, huge.first - start);
+    PrefaultPages(reinterpret_cast<void*>(huge.end), start + bytes - huge.end);
 }
