@@ -7,6 +7,7 @@
 
 #include "imaging/read_write_interface.h"
 #include "imaging/volume_info.h"
+#include "platform/win32/huge_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -413,6 +414,8 @@ void ntfs::ReadMftRecords()
         planned += (run.count / step + 1) * recordsPerCluster;
     try {
         entries.reserve(static_cast<std::size_t>(std::min({planned, maxRecords, kReservedEntriesLimit})));
+        // Filled from start to end, one entry a record.
+        PrepareLargeArray(entries.data(), entries.capacity() * sizeof(NtfsEntry));
         for (const DataRun& run : mftRuns) {
             CString status;
             status.Format(L"parsing %d cluster of MFT run.", static_cast<int>(run.lcn));
