@@ -1,8 +1,16 @@
 #include "read_write_interface.h"
 
 #include <cstdint>
+#include <cstring>
 
-bool readWriteInterface::Read(void* /*buffer*/, UINT32 /*length*/) { return true; }
+// Reads as zeros: a reader that keeps this never hands out what a buffer
+// held before.
+bool readWriteInterface::Read(void* buffer, UINT32 length)
+{
+    if (buffer != nullptr && length != 0)
+        std::memset(buffer, 0, length);
+    return true;
+}
 
 bool readWriteInterface::Seek(INT64 /*offset*/, UINT32 /*origin*/) { return true; }
 

@@ -43,12 +43,8 @@ public:
             m_room = length + 1 > m_next ? length + 1 : m_next;
             m_chunks.emplace_back(static_cast<char*>(::operator new[](m_room, std::align_val_t{kChunkAlignment(m_room)})),
                                   ChunkDelete{kChunkAlignment(m_room)});
-            // Names fill a chunk from its start: a huge one comes whole with
-            // its first write, a smaller one is backed at once.
-            if (m_room == kHugePageBytes)
-                AdviseHugePages(m_chunks.back().get(), m_room);
-            else
-                PrefaultPages(m_chunks.back().get(), m_room);
+            // Names fill a chunk from its start.
+            PrepareLargeArray(m_chunks.back().get(), m_room);
             m_used = 0;
         }
         char* name = m_chunks.back().get() + m_used;

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr std::size_t kSmallPageBytes = 4096;
 // Measured on a virtual machine: requests of 256-512 KiB back pages about
 // eight times faster than faults; larger ones are slower again.
 constexpr std::size_t kPrefaultStepBytes = std::size_t{512} << 10;
@@ -35,6 +35,15 @@ PageSpan wholePages(const void* data, std::size_t bytes, std::size_t pageBytes)
     return {(start + pageBytes - 1) & ~std::uintptr_t{pageBytes - 1}, (start + bytes) & ~std::uintptr_t{pageBytes - 1}};
 }
 
+std::size_t smallPageBytes()
+{
+    static const std::size_t bytes = [] {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        return page > 0 ? static_cast<std::size_t>(page) : std::size_t{4096};
+    }();
+    return bytes;
+}
+
 } // namespace
 
 void AdviseHugePages(void* data, std::size_t bytes)
@@ -52,7 +61,7 @@ void AdviseHugePages(void* data, std::size_t bytes)
 void PrefaultPages(void* data, std::size_t bytes)
 {
 #ifdef __linux__
-    const PageSpan span = wholePages(data, bytes, kSmallPageBytes);
+    const PageSpan span = wholePages(data, bytes, smallPageBytes());
     for (std::uintptr_t at = span.first; at < span.end; at += kPrefaultStepBytes) {
         // A kernel without the request refuses the first one: the pages
         // then come with their first writes, as they always did.

@@ -41,7 +41,9 @@ struct CHECKTREEDATA {
 private:
     friend class CCheckTreeCtrl;
     // The state image the tree view shows for the item, kept by the
-    // control in what would be padding after the states.
+    // control in what would be padding after the states. The control's
+    // own: a record copied over another's carries it along, and the
+    // control would then take the image shown for the one it copied.
     std::uint8_t m_stateImage = 0;
 
 public:

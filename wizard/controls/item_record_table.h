@@ -292,9 +292,11 @@ private:
             m_free = static_cast<Place>(node(place).key);
             return place;
         }
-        // Raw storage: a node is made when it is first taken, so the pages
-        // of a block's unused end are never touched. A block had before a
-        // record that could not be made stays for the next one.
+        // Raw storage: a node is made when it is first taken. A block below
+        // a huge page is backed whole at once (every block but the last is
+        // filled whole); the largest come a huge page at a time as they
+        // fill. A block had before a record that could not be made stays
+        // for the next one.
         if (m_blocks.empty() || m_lastMade == blockNodes(m_blocks.size() - 1)) {
             if (m_blocks.size() == kMostBlocks)
                 throw std::bad_alloc();
@@ -305,10 +307,8 @@ private:
                 m_blocks.push_back(static_cast<Node*>(mapHuge(kLargestBlockBytes)));
             else
                 m_blocks.push_back(static_cast<Node*>(::operator new(nodes * sizeof(Node), std::align_val_t{alignof(Node)})));
-            // A block below a huge page is backed at once: every block
-            // but the last is filled whole.
             if (nodes != kLargestBlockNodes)
-                PrefaultPages(m_blocks.back(), nodes * sizeof(Node));
+                PrepareLargeArray(m_blocks.back(), nodes * sizeof(Node));
             m_lastMade = 0;
         }
         // Nodes are made in order, each once; one whose record cannot be

@@ -97,13 +97,8 @@ Chunk<T> newChunk(std::size_t count)
         bytes = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     const std::size_t alignment = huge ? kHugePageBytes : alignof(std::max_align_t);
     Chunk<T> chunk(static_cast<T*>(::operator new(bytes, std::align_val_t{alignment})), ChunkDelete{alignment});
-    // Every chunk is filled from its start: a huge one comes whole with its
-    // first write, a smaller one is backed at once instead of a fault per
-    // page.
-    if (huge)
-        AdviseHugePages(chunk.get(), bytes);
-    else
-        PrefaultPages(chunk.get(), bytes);
+    // Every chunk is filled from its start.
+    PrepareLargeArray(chunk.get(), bytes);
     return chunk;
 }
 
