@@ -27,8 +27,10 @@
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
 
@@ -831,6 +833,78 @@ TEST_F(QtTreeAndList, AWorkerFillingTheTreeCostsAFewRepaintsNotOneAnItem)
         const auto frames = std::chrono::duration_cast<std::chrono::milliseconds>(filling).count() / 16;
         EXPECT_LE(counter.paints.load(), frames + 5);
         Backend().WidgetOf(tree)->removeEventFilter(&counter);
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }, std::chrono::seconds(60)), IDOK);
+    if (worker.joinable())
+        worker.join();
+}
+
+// A worker that moves a progress bar and changes a text once per piece
+// of its work, as the name search does per folder and per hit: the
+// window is painted at most once a frame, not once a change (the bar
+// would paint at once each time), and shows the last of them.
+TEST_F(QtTreeAndList, AWorkerMovingABarAndChangingATextCostsAFewPaintsNotOneAChange)
+{
+    using K = ui::ControlKind;
+    constexpr int kBarDialog = 9121;
+    constexpr int kBar = 1027;
+    constexpr int kText = 1033;
+    constexpr int kChanges = 600;
+    ui::DialogTemplate t;
+    t.id = kBarDialog;
+    t.caption = L"Search";
+    t.style = WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+    t.cx = 300;
+    t.cy = 60;
+    t.fontFace = L"MS Shell Dlg";
+    t.controls = {
+        {K::ProgressBar, kBar, L"", {5, 5, 290, 12}},
+        {K::Static, kText, L"", {5, 25, 290, 10}},
+    };
+    ui::RegisterDialogTemplate(t);
+    CDialog page(kBarDialog);
+    PaintCounter barPaints;
+    PaintCounter textPaints;
+    std::thread worker;
+    std::chrono::steady_clock::duration changing{};
+    Scenario scenario;
+    scenario.StepResumedBy([&](std::function<void()> resume) {
+        const HWND bar = GetDlgItem(page.m_hWnd, kBar);
+        const HWND text = GetDlgItem(page.m_hWnd, kText);
+        SendMessageW(bar, PBM_SETRANGE32, 0, 1);
+        Backend().WidgetOf(bar)->installEventFilter(&barPaints);
+        Backend().WidgetOf(text)->installEventFilter(&textPaints);
+        worker = std::thread([bar, text, &changing, resume] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 1; i <= kChanges; ++i) {
+                // From one end of the bar to the other each time.
+                SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(i % 2), 0);
+                SetWindowTextW(text, (L"searched file " + std::to_wstring(i)).c_str());
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            changing = std::chrono::steady_clock::now() - start;
+            resume();
+        });
+    });
+    scenario.Step([&] {
+        worker.join();
+        const HWND bar = GetDlgItem(page.m_hWnd, kBar);
+        const HWND text = GetDlgItem(page.m_hWnd, kText);
+        EXPECT_GT(barPaints.paints.load(), 0) << "the bar was not painted while it moved";
+        EXPECT_GT(textPaints.paints.load(), 0) << "the text was not painted while it changed";
+        const auto frames = std::chrono::duration_cast<std::chrono::milliseconds>(changing).count() / 16;
+        EXPECT_LE(barPaints.paints.load(), frames + 5);
+        EXPECT_LE(textPaints.paints.load(), frames + 5);
+        // The last change is what the window shows.
+        auto* shownBar = qobject_cast<QProgressBar*>(Backend().WidgetOf(bar));
+        ASSERT_NE(shownBar, nullptr);
+        EXPECT_EQ(shownBar->value(), kChanges % 2);
+        auto* shownText = qobject_cast<QLabel*>(Backend().WidgetOf(text));
+        ASSERT_NE(shownText, nullptr);
+        EXPECT_EQ(shownText->text(), QString::fromStdWString(L"searched file " + std::to_wstring(kChanges)));
+        Backend().WidgetOf(bar)->removeEventFilter(&barPaints);
+        Backend().WidgetOf(text)->removeEventFilter(&textPaints);
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }, std::chrono::seconds(60)), IDOK);

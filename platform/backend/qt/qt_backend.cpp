@@ -3,6 +3,7 @@
 #include "input_filter.h"
 #include "modal_requests.h"
 #include "model_access.h"
+#include "repaint_throttle.h"
 #include "theme_icon_names.h"
 #include "view_factory.h"
 
@@ -42,6 +43,7 @@ struct QtBackend::State : ViewHost {
     std::unique_ptr<QApplication> application;
     QAbstractEventDispatcher* dispatcher = nullptr;
     InputFilter inputFilter;
+    WindowPaintThrottle paintThrottle;
     QTimer deadlineTimer;
     std::atomic<bool> woken{false};
 
@@ -120,6 +122,7 @@ QtBackend::QtBackend(int& argc, char** argv) : m(std::make_unique<State>())
     m->application = std::make_unique<QApplication>(argc, argv);
     m->application->setQuitOnLastWindowClosed(false);
     m->application->installEventFilter(&m->inputFilter);
+    m->application->installEventFilter(&m->paintThrottle);
     m->dispatcher = QAbstractEventDispatcher::instance();
     m->deadlineTimer.setSingleShot(true);
     m->deadlineTimer.setTimerType(Qt::PreciseTimer);
@@ -128,6 +131,7 @@ QtBackend::QtBackend(int& argc, char** argv) : m(std::make_unique<State>())
 QtBackend::~QtBackend()
 {
     m->views.clear();
+    m->application->removeEventFilter(&m->paintThrottle);
     m->application->removeEventFilter(&m->inputFilter);
 }
 

@@ -1,5 +1,7 @@
 #include "repaint_throttle.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -29,6 +31,38 @@ void RepaintThrottle::repaint()
     m_last.restart();
     // Qt merges this with any other update before the next paint.
     m_widget->update();
+}
+
+bool WindowPaintThrottle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::UpdateRequest || !watched->isWidgetType() ||
+        !static_cast<QWidget*>(watched)->isWindow())
+        return false;
+    auto [it, added] = m_windows.try_emplace(watched);
+    if (added)
+        connect(watched, &QObject::destroyed, this, [this, watched] { m_windows.erase(watched); });
+    Window& window = it->second;
+    if (window.pending)
+        return true;
+    const qint64 since = window.last.isValid() ? window.last.elapsed() : RepaintThrottle::kFrameMilliseconds;
+    if (since >= RepaintThrottle::kFrameMilliseconds) {
+        window.last.restart();
+        return false;
+    }
+    // What Qt marked to paint stays marked; the request made at the
+    // frame's end paints it all.
+    window.pending = true;
+    QTimer::singleShot(static_cast<int>(std::max<qint64>(1, RepaintThrottle::kFrameMilliseconds - since)), watched,
+                       [this, watched] {
+                           auto found = m_windows.find(watched);
+                           if (found == m_windows.end())
+                               return;
+                           found->second.pending = false;
+                           found->second.last.invalidate();
+                           QEvent request(QEvent::UpdateRequest);
+                           QCoreApplication::sendEvent(watched, &request);
+                       });
+    return true;
 }
 
 } // namespace qtui
