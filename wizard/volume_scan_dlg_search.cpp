@@ -14,6 +14,8 @@
 #include "platform/ui/ui_thread.h"
 #include "platform/win32/thread_api.h"
 
+#include <optional>
+
 namespace {
 
 constexpr const wchar_t* kInvalidPatternText =
@@ -37,9 +39,19 @@ public:
     explicit SearchSink(VolumeScanDlg& page) : m_page(page) {}
 
     void FolderBegins() override { m_page.greyTreeForSearch(true); }
-    void FolderEnds() override { m_page.greyTreeForSearch(false); }
     void FolderCounted(INT64 files) override { m_page.progress.SetRange32(0, lowBits(files)); }
-    void FolderWalked(INT64 files) override { m_page.progress.SetPos(lowBits(files)); }
+    // The bar's last position and the tree's colours come one right after
+    // the other: they go to the user-interface thread in one trip, not two.
+    void FolderWalked(INT64 files) override { m_walked = lowBits(files); }
+    void FolderEnds() override
+    {
+        ui::RunOnUiThread([&] {
+            if (m_walked)
+                m_page.progress.SetPos(*m_walked);
+            m_page.greyTreeForSearch(false);
+        });
+        m_walked.reset();
+    }
 
     void Position(INT64 visited) override
     {
@@ -57,6 +69,9 @@ private:
     static int lowBits(INT64 value) { return static_cast<int>(static_cast<UINT32>(value)); }
 
     VolumeScanDlg& m_page;
+    // The bar's position at the end of the folder's walk, set with the
+    // tree's colours.
+    std::optional<int> m_walked;
     // The rows so far: where the next one goes.
     INT64 m_hits = 0;
     StatusThrottle m_throttle;

@@ -3,6 +3,7 @@
 #include "folder_save.h"
 
 #include "filesystems/common/bounded_walk.h"
+#include "filesystems/common/tree_thread.h"
 #include "wizard/controls/check_tree_ctrl.h"
 
 #include <algorithm>
@@ -251,12 +252,11 @@ INT64 SearchFolderNames(VolumeParser& parser, LPARAM folder, const CString& path
 
 namespace {
 
-void searchRootLevelFolder(CCheckTreeCtrl& tree, VolumeParser& parser, HTREEITEM item, CString path,
-                           const NameTest& test, NameSearchSink& sink)
+void searchRootLevelFolder(VolumeParser& parser, LPARAM data, CString path, const NameTest& test,
+                           NameSearchSink& sink)
 {
     sink.FolderBegins();
     path.Trim();
-    const auto data = static_cast<LPARAM>(tree.GetItemData(item));
     if (parser.SaveAcceptsFolder(data)) {
         const INT64 files = CountFolderFiles(parser, data);
         sink.FolderCounted(files);
@@ -268,34 +268,76 @@ void searchRootLevelFolder(CCheckTreeCtrl& tree, VolumeParser& parser, HTREEITEM
     sink.FolderEnds();
 }
 
+// A root-level item as the search takes it.
+struct RootLevelItem {
+    LPARAM data = 0;
+    bool hasChildItems = false;
+    // Read for items with child items only: a folder's path starts with it.
+    CString text;
+};
+
+// Up to a chunk of root-level items from `first` on, and the one after
+// them (null at the end). The page searches on a worker, to which every
+// tree call is a round trip to the user-interface thread, four per item:
+// a chunk costs one.
+constexpr std::size_t kRootLevelChunk = 512;
+
+HTREEITEM readRootLevel(CCheckTreeCtrl& tree, HTREEITEM first, std::vector<RootLevelItem>& items)
+{
+    items.clear();
+    HTREEITEM next = first;
+    RunOnTreeThread([&] {
+        for (; next != nullptr && items.size() < kRootLevelChunk; next = tree.GetNextSiblingItem(next)) {
+            RootLevelItem& item = items.emplace_back();
+            item.data = static_cast<LPARAM>(tree.GetItemData(next));
+            item.hasChildItems = tree.GetChildItem(next) != nullptr;
+            if (item.hasChildItems)
+                item.text = tree.GetItemText(next);
+        }
+    });
+    return next;
+}
+
 } // namespace
 
 bool SearchTreeNames(CCheckTreeCtrl& tree, VolumeParser& parser, const NameTest& test, NameSearchSink& sink)
 {
-    const HTREEITEM root = tree.GetRootItem();
+    HTREEITEM root = nullptr;
+    HTREEITEM next = nullptr;
+    CString base;
+    RunOnTreeThread([&] {
+        root = tree.GetRootItem();
+        if (root != nullptr) {
+            base = tree.GetItemText(root) + L"\\";
+            next = tree.GetChildItem(root);
+        }
+    });
     if (root == nullptr)
         return true;
-    const CString base = tree.GetItemText(root) + L"\\";
     const NameTestStop stop = stopOf(parser, sink);
-    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr && !sink.Abandoned();
-         child = tree.GetNextSiblingItem(child)) {
-        if (tree.GetChildItem(child) != nullptr) {
-            searchRootLevelFolder(tree, parser, child, base + tree.GetItemText(child), test, sink);
-            continue;
-        }
-        // Whatever its record says, an item without child items is tested
-        // as a file, by the record's own name.
-        const auto data = static_cast<LPARAM>(tree.GetItemData(child));
-        if (!parser.Counts(data))
-            continue;
-        const CString name = parser.Facts(data).name;
-        switch (test.Test(name, stop)) {
-        case NameMatch::Yes: sink.Hit(data, base + name); break;
-        // Root-level names are tested whatever Stop says, but a test that
-        // Stop cut short has no answer: no hit.
-        case NameMatch::No:
-        case NameMatch::Stopped: break;
-        case NameMatch::Failed: return false;
+    std::vector<RootLevelItem> items;
+    while (next != nullptr) {
+        next = readRootLevel(tree, next, items);
+        for (const RootLevelItem& item : items) {
+            if (sink.Abandoned())
+                return true;
+            if (item.hasChildItems) {
+                searchRootLevelFolder(parser, item.data, base + item.text, test, sink);
+                continue;
+            }
+            // Whatever its record says, an item without child items is
+            // tested as a file, by the record's own name.
+            if (!parser.Counts(item.data))
+                continue;
+            const CString name = parser.Facts(item.data).name;
+            switch (test.Test(name, stop)) {
+            case NameMatch::Yes: sink.Hit(item.data, base + name); break;
+            // Root-level names are tested whatever Stop says, but a test
+            // that Stop cut short has no answer: no hit.
+            case NameMatch::No:
+            case NameMatch::Stopped: break;
+            case NameMatch::Failed: return false;
+            }
         }
     }
     return true;

@@ -378,6 +378,40 @@ TEST(NameSearchRootLevel, StopCutsAMatchThatWouldNotEndAndTheSearchGoesOn)
     EXPECT_EQ(sink.hits, (std::vector<Found>{{2, L"ROOT\\AX"}}));
 }
 
+// A root level longer than the search reads from the tree at a time:
+// every item is taken once, in order, a folder by its walk and a file by
+// its name, across the reads' seams.
+TEST(NameSearchRootLevel, ARootLevelOfManyItemsIsSearchedWholeInOrder)
+{
+    StandInParser parser(ParserKind::Fat32);
+    std::vector<Found> expected;
+    std::size_t folders = 0;
+    constexpr LPARAM kItems = 1300;
+    for (LPARAM item = 1; item <= kItems; ++item) {
+        const std::wstring number = std::to_wstring(item);
+        parser.rootLevel.push_back(item);
+        if (item % 3 == 0) {
+            const LPARAM inside = 10000 + item;
+            parser.records[item] = folderRecord((L"d" + number).c_str(), {inside});
+            parser.records[inside] = fileRecord((L"in" + number + L".jpg").c_str());
+            expected.push_back({inside, L"ROOT\\d" + number + L"\\in" + number + L".jpg"});
+            ++folders;
+        } else if (item % 3 == 1) {
+            parser.records[item] = fileRecord((L"top" + number + L".jpg").c_str());
+            expected.push_back({item, L"ROOT\\top" + number + L".jpg"});
+        } else {
+            parser.records[item] = fileRecord((L"top" + number + L".txt").c_str());
+        }
+    }
+    parse_tool::ParseHost host(nullptr);
+    host.Wire(parser, nullptr, VolumeInfo());
+    ASSERT_EQ(host.Parse(parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+    CollectingSink sink;
+    EXPECT_TRUE(SearchTreeNames(host.Tree(), parser, compiled(L"jpg"), sink));
+    EXPECT_EQ(sink.hits, expected);
+    EXPECT_EQ(sink.folders.size(), 4 * folders);
+}
+
 // A search its page abandons ends at once; a root-level name that cannot
 // be tested ends the search and says so.
 TEST_F(TreeSearch, AnAbandonedSearchOrAnUntestableRootLevelNameEndsIt)
