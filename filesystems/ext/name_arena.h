@@ -41,10 +41,7 @@ public:
             // small volume takes little, a large one few page faults.
             m_next = m_chunks.empty() ? kFirstChunkBytes : std::min(m_next * 2, kHugePageBytes);
             m_room = length + 1 > m_next ? length + 1 : m_next;
-            m_chunks.emplace_back(static_cast<char*>(::operator new[](m_room, std::align_val_t{kChunkAlignment(m_room)})),
-                                  ChunkDelete{kChunkAlignment(m_room)});
-            // Names fill a chunk from its start.
-            PrepareLargeArray(m_chunks.back().get(), m_room);
+            m_chunks.push_back(NewLargeArray<char>(m_room));
             m_used = 0;
         }
         char* name = m_chunks.back().get() + m_used;
@@ -73,15 +70,7 @@ public:
 private:
     static constexpr std::size_t kFirstChunkBytes = 64 * 1024;
     // A chunk of a huge page's size lies on one.
-    static constexpr std::size_t kChunkAlignment(std::size_t bytes)
-    {
-        return bytes == kHugePageBytes ? kHugePageBytes : alignof(std::max_align_t);
-    }
-    struct ChunkDelete {
-        std::size_t alignment = alignof(std::max_align_t);
-        void operator()(char* chunk) const { ::operator delete[](chunk, std::align_val_t{alignment}); }
-    };
-    std::vector<std::unique_ptr<char[], ChunkDelete>> m_chunks;
+    std::vector<LargeArray<char>> m_chunks;
     std::size_t m_used = 0;
     std::size_t m_room = 0;
     std::size_t m_next = 0;

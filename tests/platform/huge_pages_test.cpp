@@ -79,4 +79,27 @@ TEST(PrefaultPages, BacksTheRangesWholePagesAndKeepsTheirBytes)
     }
 }
 
+// A large array lies on whole huge pages; a smaller one is backed as it
+// is made, so filling it costs no fault per page.
+TEST(NewLargeArray, LiesOnHugePagesOrIsBackedAtOnce)
+{
+    struct Case {
+        std::size_t bytes;
+        bool huge;
+    };
+    for (const Case c : {Case{100 << 10, false}, Case{(2 << 20) - 1, false}, Case{2 << 20, true}, Case{3 << 20, true}}) {
+        const LargeArray<std::byte> array = NewLargeArray<std::byte>(c.bytes);
+        ASSERT_NE(array.get(), nullptr);
+        const auto at = reinterpret_cast<std::uintptr_t>(array.get());
+        EXPECT_EQ(at % kHugePageBytes == 0, c.huge) << c.bytes << " bytes";
+        if (c.huge || !kernelBacksPagesOnRequest())
+            continue;
+        // The whole pages inside it, before anything reads or writes them.
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t first = (at + page - 1) / page * page;
+        const std::uintptr_t end = (at + c.bytes) / page * page;
+        EXPECT_EQ(residentPages(reinterpret_cast<void*>(first), end - first), (end - first) / page) << c.bytes << " bytes";
+    }
+}
+
 } // namespace

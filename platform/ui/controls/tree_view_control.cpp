@@ -77,31 +77,6 @@ struct Node {
 };
 static_assert(sizeof(Node) == 40, "a tree item's node stays small");
 
-// Memory for nodes or texts that never moves. A chunk that fills a huge
-// page lies on one and asks to be backed by one: a large tree then costs a
-// page fault per 2 MiB instead of one per 4 KiB, most of its filling time.
-struct ChunkDelete {
-    std::size_t alignment = alignof(std::max_align_t);
-    void operator()(void* chunk) const { ::operator delete(chunk, std::align_val_t{alignment}); }
-};
-template <class T>
-using Chunk = std::unique_ptr<T[], ChunkDelete>;
-
-template <class T>
-Chunk<T> newChunk(std::size_t count)
-{
-    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
-    std::size_t bytes = count * sizeof(T);
-    const bool huge = bytes + sizeof(T) > kHugePageBytes;
-    if (huge)
-        bytes = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    const std::size_t alignment = huge ? kHugePageBytes : alignof(std::max_align_t);
-    Chunk<T> chunk(static_cast<T*>(::operator new(bytes, std::align_val_t{alignment})), ChunkDelete{alignment});
-    // Every chunk is filled from its start.
-    PrepareLargeArray(chunk.get(), bytes);
-    return chunk;
-}
-
 // The items' texts, end to end with their NULs in blocks that never move:
 // a text costs its characters, not an allocation of its own; one whose
 // characters all lie below 256 costs a byte each instead of a wchar_t's
@@ -109,7 +84,9 @@ Chunk<T> newChunk(std::size_t count)
 // items and replaced texts leave behind is given back once it outweighs
 // the live texts (see repackTexts).
 struct TextBlocks {
-    std::vector<Chunk<std::byte>> blocks;
+    // A block that fills a huge page lies on one: a large tree then costs
+    // a page fault per 2 MiB instead of one per 4 KiB (so do node chunks).
+    std::vector<LargeArray<std::byte>> blocks;
     // The block being filled with short texts, and its bytes used and held.
     std::size_t filling = 0;
     std::size_t used = 0;
@@ -141,7 +118,7 @@ struct TreeState : ControlState {
     std::uint64_t serial = 0;
     // Node id - base, in chunks that never move: a large tree grows
     // without copying its nodes.
-    std::vector<Chunk<Node>> chunks;
+    std::vector<LargeArray<Node>> chunks;
     Id base = 1;
     Id nextId = 1;
     Id firstRoot = 0;
@@ -228,7 +205,7 @@ Node& newNode(TreeState& s)
                                  ? (std::size_t{1} << (kFirstChunkShift + chunks)) - (std::size_t{1} << kFirstChunkShift)
                                  : kGrowingNodes + (chunks - kGrowingChunks) * kFullChunkNodes;
     if (offset == held)
-        s.chunks.push_back(newChunk<Node>(chunkNodes(s.chunks.size())));
+        s.chunks.push_back(NewLargeArray<Node>(chunkNodes(s.chunks.size())));
     return slotOf(s, offset);
 }
 
@@ -305,7 +282,7 @@ std::uint32_t storeText(TextBlocks& t, std::wstring_view text, bool& wide)
         if (t.blocks.size() >= kMaxTextBlocks)
             return kNoTextRoom;
         block = t.blocks.size();
-        t.blocks.push_back(newChunk<std::byte>(need));
+        t.blocks.push_back(NewLargeArray<std::byte>(need));
     } else {
         // A wide text starts where a wchar_t may.
         start = (t.used + unit - 1) / unit * unit;
@@ -314,7 +291,7 @@ std::uint32_t storeText(TextBlocks& t, std::wstring_view text, bool& wide)
                 return kNoTextRoom;
             t.grown = t.grown == 0 ? kTextBlockBytes : std::min(t.grown * 2, kHugePageBytes);
             t.filling = t.blocks.size();
-            t.blocks.push_back(newChunk<std::byte>(t.grown));
+            t.blocks.push_back(NewLargeArray<std::byte>(t.grown));
             t.size = t.grown;
             start = 0;
         }
