@@ -137,7 +137,8 @@ private:
     static constexpr std::size_t kFirstBlockNodes = 1024;
     // The records of the largest blocks fill a huge page.
     static constexpr std::size_t kLargestBlockNodes = std::max<std::size_t>(kFirstBlockNodes, kHugePageBytes / sizeof(Node));
-    static constexpr std::size_t kLargestBlockBytes = (kLargestBlockNodes * sizeof(Node) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    // Blocks are arrays of bytes (see NewLargeArray) that nodes are made in.
+    static_assert(alignof(Node) <= alignof(std::max_align_t));
     static constexpr std::size_t placeShift()
     {
         std::size_t shift = 10;
@@ -258,7 +259,8 @@ private:
         }
     }
 
-    Node& node(Place place) const { return m_blocks[place >> kPlaceShift][place & kPlaceMask]; }
+    Node* block(std::size_t index) const { return reinterpret_cast<Node*>(m_blocks[index].get()); }
+    Node& node(Place place) const { return block(place >> kPlaceShift)[place & kPlaceMask]; }
 
     // Twice the slots: at most seven records per eight slots.
     void grow()
@@ -300,20 +302,12 @@ private:
         if (m_blocks.empty() || m_lastMade == blockNodes(m_blocks.size() - 1)) {
             if (m_blocks.size() == kMostBlocks)
                 throw std::bad_alloc();
-            if (m_blocks.size() == m_blocks.capacity())
-                m_blocks.reserve(std::max<std::size_t>(16, m_blocks.size() * 2));
-            const std::size_t nodes = blockNodes(m_blocks.size());
-            if (nodes == kLargestBlockNodes)
-                m_blocks.push_back(static_cast<Node*>(mapHuge(kLargestBlockBytes)));
-            else
-                m_blocks.push_back(static_cast<Node*>(::operator new(nodes * sizeof(Node), std::align_val_t{alignof(Node)})));
-            if (nodes != kLargestBlockNodes)
-                PrepareLargeArray(m_blocks.back(), nodes * sizeof(Node));
+            m_blocks.push_back(NewLargeArray<std::byte>(blockNodes(m_blocks.size()) * sizeof(Node)));
             m_lastMade = 0;
         }
         // Nodes are made in order, each once; one whose record cannot be
         // made is not counted, so it is never destroyed.
-        ::new (static_cast<void*>(m_blocks.back() + m_lastMade)) Node{0, Record{}};
+        ::new (static_cast<void*>(block(m_blocks.size() - 1) + m_lastMade)) Node{0, Record{}};
         const auto place = static_cast<Place>(((m_blocks.size() - 1) << kPlaceShift) | m_lastMade);
         ++m_lastMade;
         return place;
@@ -321,15 +315,9 @@ private:
 
     void freeBlocks()
     {
-        for (std::size_t block = 0; block < m_blocks.size(); ++block) {
-            const std::size_t nodes = blockNodes(block);
-            std::destroy_n(m_blocks[block], block + 1 == m_blocks.size() ? m_lastMade : nodes);
-            if (nodes == kLargestBlockNodes)
-                unmapHuge(m_blocks[block], kLargestBlockBytes);
-            else
-                ::operator delete(m_blocks[block], std::align_val_t{alignof(Node)});
-        }
-        m_blocks = std::vector<Node*>();
+        for (std::size_t index = 0; index < m_blocks.size(); ++index)
+            std::destroy_n(block(index), index + 1 == m_blocks.size() ? m_lastMade : blockNodes(index));
+        m_blocks = std::vector<LargeArray<std::byte>>();
         m_lastMade = 0;
     }
 
@@ -349,7 +337,7 @@ private:
     SlotArray m_slots;
     std::size_t m_slotCount = 0;
     std::size_t m_mask = 0;
-    std::vector<Node*> m_blocks;
+    std::vector<LargeArray<std::byte>> m_blocks;
     // Nodes made so far in the last block; the others are full.
     std::size_t m_lastMade = 0;
     Place m_free = kNoPlace;
