@@ -2,6 +2,7 @@
 // root directory's records under the tree's root item.
 #include "fat64_class.h"
 
+#include "filesystems/common/index_order_links.h"
 #include "filesystems/common/status_throttle.h"
 #include "filesystems/common/tree_thread.h"
 
@@ -15,21 +16,9 @@ constexpr std::size_t kRecordsPerClockCheck = 64;
 
 void Fat64Class::LinkEntries()
 {
-    // Children follow in index order: the records are taken from the last
-    // to the first, each put at the head of its parent's children, so no
-    // walk along a chain and no list of last children is needed. Parents
-    // always come before their children in the walk, so the links form no
-    // cycle.
-    for (ExFatEntry& entry : entries)
-        entry.firstChild = entry.nextSibling = nullptr;
-    for (std::size_t i = entries.size(); i-- > 0;) {
-        ExFatEntry& entry = entries[i];
-        const std::size_t parent = entry.parent;
-        if (parent >= entries.size() || parent == i)
-            continue;
-        entry.nextSibling = entries[parent].firstChild;
-        entries[parent].firstChild = &entry;
-    }
+    // Parents always come before their children in the walk, so the links
+    // form no cycle.
+    LinkInIndexOrder(entries, [](std::size_t) {});
 }
 
 void Fat64Class::FillTree()

@@ -5,6 +5,7 @@
 #include "fat_parser.h"
 
 #include "filesystems/common/freed_heap_pages.h"
+#include "filesystems/common/index_order_links.h"
 #include "filesystems/common/status_throttle.h"
 #include "filesystems/common/tree_thread.h"
 
@@ -219,36 +220,21 @@ void FatParser::WalkRootDirectory()
 void FatParser::LinkEntries()
 {
     const std::size_t n = entries.size();
-    for (FatEntry& entry : entries) {
-        entry.firstChild = nullptr;
-        entry.nextSibling = nullptr;
-    }
     // FAT16 reports its progress in thousandths.
     const bool progress = Width() == FatWidth::Fat16;
     if (progress)
         ReportProgressRange(1000);
     UINT64 shown = ~UINT64{0};
-    // Children follow in the order of their indices: the records are taken
-    // from the last to the first, each put at the head of its parent's
-    // children, so no walk along a chain and no list of last children is
-    // needed.
-    for (std::size_t step = 0; step < n; ++step) {
-        if (progress) {
-            const UINT64 position = UINT64{step} * 1000 / n;
-            if (position != shown) {
-                ReportProgressPosition(position);
-                shown = position;
-            }
+    // A record that is its own parent ("DUMMY ENTRY") is never linked.
+    LinkInIndexOrder(entries, [&](std::size_t step) {
+        if (!progress)
+            return;
+        const UINT64 position = UINT64{step} * 1000 / n;
+        if (position != shown) {
+            ReportProgressPosition(position);
+            shown = position;
         }
-        const std::size_t i = n - 1 - step;
-        FatEntry& entry = entries[i];
-        // A record that is its own parent ("DUMMY ENTRY") is never linked.
-        if (entry.parent >= n || entry.parent == i)
-            continue;
-        FatEntry& parent = entries[entry.parent];
-        entry.nextSibling = parent.firstChild;
-        parent.firstChild = &entry;
-    }
+    });
     if (progress)
         ReportProgressPosition(1000);
 }
