@@ -273,15 +273,10 @@ int main(int argc, char** argv)
         const auto saveStart = std::chrono::steady_clock::now();
         const parse_tool::SaveReport report = host.SaveAll(saveDir);
         saveSeconds = SecondsSince(saveStart);
-        if (report.failed != 0) {
+        const std::string warnings = parse_tool::SaveWarnings(report);
+        if (!warnings.empty()) {
             allWhole = false;
-            std::fprintf(stderr, "warning: %zu of %zu files could not be written whole\n", report.failed,
-                         report.files);
-            for (const std::string& path : report.notWhole) {
-                std::string line = "not written whole: ";
-                parse_tool::AppendEscaped(line, Utf8ToWide(path));
-                std::fprintf(stderr, "%s\n", line.c_str());
-            }
+            std::fputs(warnings.c_str(), stderr);
         }
     }
     double searchSeconds = 0;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -323,9 +324,17 @@ SaveReport ParseHost::SaveAll(const std::string& folder, bool keepPaths)
             const CString into = name.IsEmpty() ? top : names.MakeSubfolder(top, name);
             const FolderSaveCounts counts = DumpFolder(parser, data, into, nullptr, keepPaths ? &written : nullptr);
             report.files += static_cast<std::size_t>(counts.saved);
-            report.failed += static_cast<std::size_t>(counts.failed);
-            for (const CString& path : counts.notWhole)
-                report.notWhole.push_back(WideToUtf8(path.str()));
+            report.failed += static_cast<std::size_t>(counts.failed) - counts.cutFolders.size();
+            // The cut folders come among the files, in order.
+            std::size_t cutAt = 0;
+            for (const CString& path : counts.notWhole) {
+                if (cutAt < counts.cutFolders.size() && path == counts.cutFolders[cutAt]) {
+                    report.cutFolders.push_back(WideToUtf8(path.str()));
+                    ++cutAt;
+                } else {
+                    report.notWhole.push_back(WideToUtf8(path.str()));
+                }
+            }
             continue;
         }
         ++report.files;
@@ -341,6 +350,32 @@ SaveReport ParseHost::SaveAll(const std::string& folder, bool keepPaths)
     for (const auto& [data, path] : written)
         report.pathOf[data] = WideToUtf8(path.str());
     return report;
+}
+
+std::string SaveWarnings(const SaveReport& report)
+{
+    std::string text;
+    auto list = [&](const char* prefix, const std::vector<std::string>& paths) {
+        for (const std::string& path : paths) {
+            text += prefix;
+            AppendEscaped(text, Utf8ToWide(path));
+            text += '\n';
+        }
+    };
+    char line[128];
+    if (report.failed != 0) {
+        std::snprintf(line, sizeof(line), "warning: %zu of %zu files could not be written whole\n", report.failed,
+                      report.files);
+        text += line;
+        list("not written whole: ", report.notWhole);
+    }
+    if (!report.cutFolders.empty()) {
+        std::snprintf(line, sizeof(line), "warning: %zu folders could not be listed whole\n",
+                      report.cutFolders.size());
+        text += line;
+        list("not listed whole: ", report.cutFolders);
+    }
+    return text;
 }
 
 std::string FormatListing(const std::vector<ListedItem>& items)

@@ -50,9 +50,18 @@ struct SaveReport {
     std::size_t files = 0;
     std::size_t failed = 0;
     std::vector<std::string> notWhole;
+    // Folders the parse could not list whole (their files are saved as far
+    // as they were listed), by their paths.
+    std::vector<std::string> cutFolders;
     // Where each file entry written went, by its item data (when asked).
     std::map<LPARAM, std::string> pathOf;
 };
+
+// What the tool says on standard error after a save that was not whole:
+// how many files could not be written whole and each one's path, then the
+// folders that could not be listed whole and each one's path (escaped as
+// names are); empty after a whole save.
+std::string SaveWarnings(const SaveReport& report);
 
 class ParseHost {
 public:

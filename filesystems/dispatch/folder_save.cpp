@@ -83,6 +83,7 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
         if (!parser.SaveFolderWhole(data)) {
             ++counts.failed;
             counts.notWhole.push_back(at);
+            counts.cutFolders.push_back(at);
         }
     };
     reportCut(folder, path);

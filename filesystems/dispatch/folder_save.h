@@ -37,6 +37,8 @@ struct FolderSaveCounts {
     // list whole (SaveFolderWhole), by their paths.
     INT64 failed = 0;
     std::vector<CString> notWhole;
+    // The folders among them, in the same order.
+    std::vector<CString> cutFolders;
 };
 
 // The number of file entries below the folder, at any depth, as the save

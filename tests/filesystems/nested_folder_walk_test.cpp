@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/sparse_disk_reader.h"
 
+#include "bench/parse_host.h"
 #include "filesystems/common/directory_clusters.h"
 #include "filesystems/dispatch/exfat_volume_parser.h"
 #include "filesystems/dispatch/fat_volume_parser.h"
@@ -221,6 +222,41 @@ TEST_P(NestedFolderWalkTest, HoldsWhatTheImageStoresWithinOneBudget)
             ::_exit(1);
         }
     }));
+}
+
+// The parse tool's save of such a volume: the folders the budget cut are
+// told apart from the files, so it never says that files of a save of no
+// file could not be written.
+TEST(NestedFolderWalkTool, ASaveTellsTheCutFoldersApartFromTheFiles)
+{
+    const WalkCase c{"ExFatFixedImage", true, true};
+    const nested_folders::Image image = nested_folders::ExFat(ShapeOf(c.exFat));
+    SparseDiskReader reader(image.Pieces(), image.diskBytes, c.zerosStored);
+    reader.Open(CString(L""));
+    parse_tool::ParseHost host(nullptr);
+    ExFatVolumeParser parser;
+    VolumeInfo volume;
+    volume.sizeText = CString(std::to_wstring(image.diskBytes >> 20).c_str());
+    host.Wire(parser, &reader, volume);
+    ASSERT_EQ(host.Parse(parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+    std::vector<std::string> chain;
+    for (const parse_tool::ListedItem& item : host.ExpandAndList())
+        chain.push_back(WideToUtf8(item.facts.name.str()));
+    std::vector<std::string> cut = ExpectedNotWhole(chain, c);
+    ASSERT_FALSE(cut.empty());
+
+    fixtures::TempDir out("nested-folder-tool");
+    const parse_tool::SaveReport report = host.SaveAll(out.path());
+    EXPECT_EQ(report.files, 0u);
+    EXPECT_EQ(report.failed, 0u);
+    EXPECT_TRUE(report.notWhole.empty());
+    std::string expected = "warning: " + std::to_string(cut.size()) + " folders could not be listed whole\n";
+    for (std::string& path : cut) {
+        path = out.path() + "/" + path;
+        expected += "not listed whole: " + path + "\n";
+    }
+    EXPECT_EQ(report.cutFolders, cut);
+    EXPECT_EQ(parse_tool::SaveWarnings(report), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, NestedFolderWalkTest,
