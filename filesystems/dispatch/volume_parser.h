@@ -27,9 +27,10 @@
 //    status texts, placeholders, refusal), its fill options, which entries
 //    are listed, shown alone and saved by a double click, the double-click
 //    message, when the saved counter grows, the save's question and end
-//    text, how the name search trims and joins names. Texts that differ between the programs are EditionText pairs in
-//    the row, never edition branches in the parser or its adaptor. The row
-//    is there already; check it against the parser's Parts.
+//    text, how the name search trims and joins names. Texts that differ
+//    between the programs are EditionText pairs in the row, never edition
+//    branches in the parser or its adaptor. The row is there already; check
+//    that each of its values is what the parser does.
 // 2. Its adaptor (filesystems/dispatch/<fs>_volume_parser.*) derives from
 //    VolumeParser, passes its ParserKind to the constructor and implements
 //    the pure operations: Frame, Parse (its steps with their status texts,

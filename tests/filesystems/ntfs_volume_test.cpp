@@ -78,8 +78,8 @@ TEST_P(NtfsImageTest, ListingMatchesFls)
         SCOPED_TRACE(*file.paths.begin());
         const auto found = ours.find(inode);
         if (inode == 0) {
-            // Documented: entry 0 ($MFT) is never shown, index 0 meaning
-            // "no entry" in the links.
+            // Entry 0 ($MFT) is never shown: index 0 means "no entry" in
+            // the links.
             EXPECT_EQ(found, ours.end());
             continue;
         }
@@ -90,8 +90,8 @@ TEST_P(NtfsImageTest, ListingMatchesFls)
         const std::string path = sleuthkit::AsFlsShows(item.path);
         if (file.paths.count(path) != 0)
             continue;
-        // Documented: an entry whose parent directory is deleted (not in
-        // use) hangs under ORPHAN_ENTRY; fls lists it under that parent.
+        // An entry whose parent directory is deleted (not in use) hangs
+        // under ORPHAN_ENTRY, where fls lists it under that parent.
         const std::string flsPath = *file.paths.begin();
         const std::string parentPath = flsPath.substr(0, flsPath.rfind('/'));
         bool parentDeleted = false;
