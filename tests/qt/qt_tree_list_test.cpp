@@ -750,6 +750,15 @@ TEST_F(QtTreeAndList, TheListsThumbsFollowItsViewAndItsRowsStayOutOfTheCorner)
         EXPECT_EQ(scrollBarPart(down, QStyle::SC_ScrollBarSlider).bottom() + 1,
                   scrollBarPart(down, QStyle::SC_ScrollBarAddLine).top())
             << "the vertical thumb stands at its bar's end";
+        // And it is seen there: darker than the groove it left.
+        for (QScrollBar* bar : {across, down}) {
+            const QImage drawn = bar->grab().toImage();
+            const QRect thumb = scrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+            const QRect groove = scrollBarPart(bar, QStyle::SC_ScrollBarSubPage);
+            ASSERT_FALSE(groove.isEmpty());
+            EXPECT_LT(qGray(drawn.pixel(thumb.center())) + 20, qGray(drawn.pixel(groove.center())))
+                << "the thumb is darker than the groove";
+        }
         const QRect corner(down->x(), across->y(), down->width(), across->height());
         const QRgb window = view->palette().color(QPalette::Window).rgb();
         EXPECT_EQ(countPixels(shot, corner, [&](QRgb p) { return p == window; }), corner.width() * corner.height())
