@@ -369,4 +369,45 @@ TEST(ExFatMovedHeapTest, TheFoldersAgreeOnTheOldHeapFirst)
     EXPECT_EQ(files, 45);
 }
 
+// Formatted over when every old folder lay one level below the root: no
+// folders agree on a heap, the boot sector names the new one. The files
+// whose first bytes carry their type's signature put the old heap first
+// and confirm it; the new heap, still offered, is not confirmed for the
+// old sets.
+TEST(ExFatTypedOverTest, FileSignaturesPutTheOldHeapFirst)
+{
+    ASSERT_FALSE(fixtures::Ensure("exfat_typed_over.sh").empty());
+    const fat_test::MappedFile originalVolume(fixtures::Path("exfat-typed-over-original.raw"));
+    ASSERT_GE(originalVolume.size(), 512u);
+    UINT32 oldHeapSector = 0;
+    std::memcpy(&oldHeapSector, originalVolume.data() + 0x58, 4);
+    const UINT64 oldHeap = UINT64{oldHeapSector} * 512;
+
+    fat_test::MappedFile file(fixtures::Path("exfat-typed-over.raw"));
+    MemoryDiskReader reader(file.data(), file.size());
+    reader.Open(CString(L""));
+    Fat64Class parser;
+    parser.volume.sizeText = L"64";
+    parser.reader = &reader;
+    parser.InitVolume(&reader);
+    parser.volumeBytes = INT64{64} << 20;
+    ASSERT_TRUE(parser.ReadBootSector());
+    const UINT64 newHeap = parser.heapOffset;
+    ASSERT_NE(newHeap, oldHeap);
+    const BYTE shift = parser.clusterShift;
+    const std::vector<UINT64> tables = parser.FindFatCandidates(3);
+    ASSERT_FALSE(tables.empty());
+    parser.FindHeapCandidates(3);
+    EXPECT_TRUE(parser.FindFolderHeapStarts(3, {shift}).empty());
+    const std::vector<UINT64> heaps = parser.ConfirmedHeapStartsFirst(parser.OfferedHeapCandidates(true), 3, {shift});
+    ASSERT_FALSE(heaps.empty());
+    EXPECT_EQ(heaps[0], oldHeap);
+    EXPECT_NE(std::find(heaps.begin(), heaps.end(), newHeap), heaps.end());
+
+    parser.ParseAdvanced(tables[0], oldHeap, shift);
+    EXPECT_FALSE(parser.heapUnconfirmed);
+    parser.ParseAdvanced(tables[0], newHeap, shift);
+    EXPECT_TRUE(parser.heapUnconfirmed);
+}
+
 } // namespace
