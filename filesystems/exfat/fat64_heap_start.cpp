@@ -64,5 +64,5 @@ bool Fat64Class::HeapStartConfirmed(UINT64 heap)
     if (boot.Check() == ExFatFault::None && boot.rootCluster >= 2 && bytesPerCluster == boot.BytesPerCluster() &&
         heap == UINT64{boot.heapOffsetSectors} * boot.BytesPerSector())
         rootStart = heap + UINT64{boot.rootCluster - 2} * bytesPerCluster;
-    return m_heapEvidence.Weigh(m_volume, heap, bytesPerCluster, foundSets, rootStart).Confirmed();
+    return m_heapEvidence.Weigh(m_volume, heap, bytesPerCluster, foundSets, rootStart, labelPosition).Confirmed();
 }

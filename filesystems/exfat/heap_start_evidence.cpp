@@ -24,6 +24,12 @@ constexpr std::size_t kMostPairs = std::size_t{1} << 22;
 constexpr std::size_t kMostWeighed = 16;
 // The longest extension looked up.
 constexpr std::size_t kLongestExtension = 8;
+// An up-case entry in use, and its first cluster's offset.
+constexpr BYTE kUpcaseEntry = 0x82;
+constexpr std::size_t kUpcaseFirstCluster = 20;
+// Every up-case table maps the characters below 'a' to themselves and 'a'
+// to 'A': the table's first units.
+constexpr std::size_t kUpcaseKnownUnits = 0x62;
 // The boot region and its copy come before any heap.
 constexpr UINT64 kLowestHeap = 24 * 512;
 
@@ -89,18 +95,79 @@ void HeapStartEvidence::Note(const ByteView& area, std::size_t slot)
         m_files.push_back({first, static_cast<std::size_t>(known - m_extensions.begin())});
 }
 
+namespace {
+
+bool UpcaseTableStartsAt(VolumeRangeReader& volume, UINT64 position)
+{
+    BYTE bytes[2 * kUpcaseKnownUnits];
+    if (position >= volume.End() || volume.End() - position < sizeof bytes || !volume.Read(position, bytes, sizeof bytes))
+        return false;
+    const ByteView view(bytes, sizeof bytes);
+    for (std::size_t unit = 0; unit + 1 < kUpcaseKnownUnits; ++unit) {
+        if (view.le16(2 * unit) != unit)
+            return false;
+    }
+    return view.le16(2 * (kUpcaseKnownUnits - 1)) == 'A';
+}
+
+// Where cluster `cluster` lies with the heap at `heap`, or `end` when past
+// the volume.
+UINT64 ClusterAt(UINT64 cluster, UINT64 heap, UINT64 clusterBytes, UINT64 end)
+{
+    if (cluster < 2 || heap >= end)
+        return end;
+    const UINT64 before = cluster - 2;
+    return before > (end - heap) / clusterBytes ? end : heap + before * clusterBytes;
+}
+
+// The volume label's directory (the cluster-sized stretch from the
+// label's sector), when it holds a set found: its up-case entry names
+// where the up-case table lies and its bitmap entry where the allocation
+// bitmap does. With the heap at `heap` the table must begin with its known
+// units there, and the bitmap must mark the directory's own cluster used:
+// every format puts the same table at the same cluster, but the directory
+// lies in a used cluster of its own format only.
+bool LabelDirectoryConfirms(VolumeRangeReader& volume, UINT64 heap, UINT64 clusterBytes, UINT64 labelPosition,
+                            const std::vector<UINT64>& sets)
+{
+    using namespace exfat_slot;
+    const UINT64 sector = labelPosition / kSectorBytes * kSectorBytes;
+    const auto set = std::lower_bound(sets.begin(), sets.end(), sector);
+    if (sector < heap || set == sets.end() || *set - sector >= clusterBytes)
+        return false;
+    BYTE bytes[kSectorBytes];
+    if (!volume.Read(sector, bytes, kSectorBytes))
+        return false;
+    const ByteView view(bytes, kSectorBytes);
+    UINT32 upcase = 0;
+    UINT32 bitmap = 0;
+    for (std::size_t at = 0; at < kSectorBytes; at += kBytes) {
+        if (view.u8(at + kType) == kUpcaseEntry && upcase == 0)
+            upcase = view.le32(at + kUpcaseFirstCluster);
+        if (view.u8(at + kType) == kBitmap && (view.u8(at + kBitmapFlags) & 1) == 0 && bitmap == 0)
+            bitmap = view.le32(at + kBitmapFirstCluster);
+    }
+    const UINT64 end = volume.End();
+    if (!UpcaseTableStartsAt(volume, ClusterAt(upcase, heap, clusterBytes, end)))
+        return false;
+    const UINT64 own = (sector - heap) / clusterBytes;
+    const UINT64 bits = ClusterAt(bitmap, heap, clusterBytes, end);
+    BYTE byte = 0;
+    return bits < end && end - bits > own / 8 && volume.Read(bits + own / 8, &byte, 1) && ((byte >> (own % 8)) & 1) != 0;
+}
+
+} // namespace
+
 HeapStartWeight HeapStartEvidence::Weigh(VolumeRangeReader& volume, UINT64 heap, UINT64 clusterBytes,
-                                         const std::vector<UINT64>& sets, UINT64 rootStart) const
+                                         const std::vector<UINT64>& sets, UINT64 rootStart,
+                                         UINT64 labelPosition) const
 {
     HeapStartWeight weight;
     if (clusterBytes == 0)
         return weight;
     const UINT64 end = volume.End();
     // Where cluster c lies with this heap, or `end` past the volume.
-    const auto at = [&](UINT32 cluster) {
-        const UINT64 before = UINT64{cluster - 2};
-        return before > (end - std::min(end, heap)) / clusterBytes ? end : heap + before * clusterBytes;
-    };
+    const auto at = [&](UINT32 cluster) { return ClusterAt(cluster, heap, clusterBytes, end); };
     if (!sets.empty()) {
         for (const UINT32 folder : m_folders) {
             const UINT64 position = at(folder);
@@ -112,6 +179,9 @@ HeapStartWeight HeapStartEvidence::Weigh(VolumeRangeReader& volume, UINT64 heap,
         if (rootStart != 0) {
             const auto first = std::lower_bound(sets.begin(), sets.end(), rootStart);
             weight.rootHoldsSets = first != sets.end() && *first - rootStart < clusterBytes;
+        }
+        if (labelPosition != 0) {
+            weight.upcaseTableInPlace = LabelDirectoryConfirms(volume, heap, clusterBytes, labelPosition, sets);
         }
     }
     BYTE sector[kSectorBytes];

@@ -5,8 +5,10 @@
 // name. A start is taken as confirmed only when the volume's own bytes
 // agree with it: folders whose first cluster begins with a set found,
 // files whose first bytes carry the signature their name's extension has
-// in the carving's default types, or the boot sector's root directory
-// holding sets found (its own heap only).
+// in the carving's default types, the boot sector's root directory
+// holding sets found (its own heap only), or the directory of the volume
+// label, when it holds sets found, lying in a cluster its bitmap marks
+// used and naming an up-case table that is there.
 #pragma once
 
 #include "carving/signature_matcher.h"
@@ -23,16 +25,17 @@ struct HeapStartWeight {
     std::size_t signaturesMatching = 0;
     std::size_t signaturesDiffering = 0;
     bool rootHoldsSets = false;
+    bool upcaseTableInPlace = false;
 
     // Two witnesses of a kind at least, and more for the start than
     // against it: one folder or one file agrees with a wrong start now and
     // then, and a file may carry an extension its bytes do not have.
     bool Confirmed() const
     {
-        return rootHoldsSets || (foldersAgreeing >= 2 && foldersAgreeing > foldersDisagreeing) ||
+        return rootHoldsSets || upcaseTableInPlace || (foldersAgreeing >= 2 && foldersAgreeing > foldersDisagreeing) ||
                (signaturesMatching >= 2 && signaturesMatching > signaturesDiffering);
     }
-    std::size_t Score() const { return foldersAgreeing + signaturesMatching + (rootHoldsSets ? 1 : 0); }
+    std::size_t Score() const { return foldersAgreeing + signaturesMatching + (rootHoldsSets ? 1 : 0) + (upcaseTableInPlace ? 1 : 0); }
 };
 
 class HeapStartEvidence {
@@ -51,10 +54,13 @@ public:
     // `clusterBytes`. `sets` (ascending) are the positions of the sets
     // found: a folder agrees when one begins its first cluster (no sets:
     // the folders are not asked). `rootStart` (0: none) is where the boot
-    // sector's root directory lies with this heap. Reads one sector per
-    // file kept.
+    // sector's root directory lies with this heap. `labelPosition` (0:
+    // none) is where the scan met a volume label: its directory, when it
+    // holds sets found, confirms the heap where its up-case table begins
+    // with the table's known units and its bitmap marks its cluster used.
+    // Reads one sector per file kept, and three more for the label.
     HeapStartWeight Weigh(VolumeRangeReader& volume, UINT64 heap, UINT64 clusterBytes,
-                          const std::vector<UINT64>& sets, UINT64 rootStart) const;
+                          const std::vector<UINT64>& sets, UINT64 rootStart, UINT64 labelPosition = 0) const;
 
     // Starts named by the type signatures found at sector starts over the
     // whole volume (one pass): a file of type t with first cluster c and a
