@@ -24,10 +24,14 @@ bool ShortNameByte(BYTE b);
 enum class ScannedSlotKind { None, LongNamePart, DeletedDirectory, LiveDirectory, File };
 
 // The kind of a slot met by the whole-volume scan, or None when it fails
-// that kind's tests. `clusterCount` is the number of clusters the chosen
-// geometry gives the volume: a first cluster must lie below it. FAT32's
-// tests are the stricter ones (a file needs a first cluster and a size,
-// and every date and time field must be set).
+// that kind's tests. Its attribute makes it a folder or a file as in a
+// directory walk (a file of any read-only, hidden, system and archive
+// bits, a folder of the directory bit with any of them but 0x13), never
+// with a reserved bit (0x40, 0x80); byte 12 holds no more than the case
+// bits. `clusterCount` is the number of clusters the chosen geometry gives
+// the volume: a first cluster must lie below it. FAT32's tests are the
+// stricter ones (a file needs a first cluster and a size, and every date
+// and time field must be set).
 ScannedSlotKind ClassifyScannedSlot(const ByteView& slot, FatWidth width, UINT64 clusterCount);
 
 // FAT32: a volume label, or a recycle-bin folder, that marks where the
