@@ -55,6 +55,80 @@ TEST(NtfsBootSector, ClusterSizeFromItsFields)
     }
 }
 
+// Sectors of other sizes than 512 bytes and the MFT record size, which
+// the boot sector gives as clusters per record or, from 0x80 on, as a
+// negative power of two; sizes the parser cannot read give 0 (the caller
+// keeps 1024-byte records and 512-byte sectors).
+TEST(NtfsBootSector, SectorAndRecordSizeFromItsFields)
+{
+    struct Case {
+        unsigned bytesPerSector;
+        unsigned sectorsPerCluster;
+        unsigned clustersPerRecord;
+        std::uint64_t sectorBytes;
+        std::uint64_t recordBytes;
+    };
+    const Case cases[] = {
+        {512, 8, 0xF6, 512, 1024},   // as mkntfs writes it
+        {1024, 4, 0xF6, 1024, 1024}, // mkntfs -s 1024
+        {2048, 2, 0xF5, 2048, 2048}, // mkntfs -s 2048
+        {4096, 1, 0x01, 4096, 4096}, // mkntfs -s 4096: one cluster
+        {256, 16, 0xF6, 256, 1024},  {512, 2, 0x01, 512, 1024}, {512, 8, 0xF4, 512, 4096},
+        // Sizes that are no record size the parser reads, or no sector.
+        {512, 8, 0x00, 512, 0},  {512, 8, 0x02, 512, 0},  {512, 8, 0xF7, 512, 0}, {512, 8, 0xF3, 512, 0},
+        {512, 8, 0x80, 512, 0},  {512, 8, 0x7F, 512, 0},  {0, 8, 0xF6, 512, 1024}, {8192, 1, 0xF6, 512, 1024},
+        {3000, 1, 0xF6, 512, 1024}, {128, 8, 0xF6, 512, 1024}, {512, 0, 0x01, 512, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes sector(512, 0);
+        std::memcpy(sector.data() + 3, "NTFS", 4);
+        put16(sector, 0x0B, c.bytesPerSector);
+        sector[0x0D] = static_cast<std::uint8_t>(c.sectorsPerCluster);
+        sector[0x40] = static_cast<std::uint8_t>(c.clustersPerRecord);
+        const NtfsBootSector boot = NtfsBootSector::Parse(ByteView(sector.data(), sector.size()));
+        SCOPED_TRACE(std::to_string(c.bytesPerSector) + " x " + std::to_string(c.sectorsPerCluster) + ", record field " +
+                     std::to_string(c.clustersPerRecord));
+        EXPECT_EQ(boot.SectorBytes(), c.sectorBytes);
+        EXPECT_EQ(boot.RecordBytes(), c.recordBytes);
+    }
+}
+
+// A record of 4096 bytes has an update-sequence entry for the end of each
+// of its eight 512-byte blocks; its own header gives its size only when
+// the allocated size and the entry count agree.
+TEST(MftRecordFixups, LargerRecordsRestoreTheEndOfEvery512Bytes)
+{
+    Bytes raw(4096, 0xAB);
+    std::memcpy(raw.data(), "FILE", 4);
+    put16(raw, 4, 48);
+    put16(raw, 6, 9);
+    put32(raw, 28, 4096);
+    for (unsigned k = 1; k <= 8; ++k) {
+        put16(raw, 512 * k - 2, 0x0707);
+        put16(raw, 48 + 2 * k, 0x1100 + k);
+    }
+    EXPECT_EQ(RecordBytesFromHeader(raw.data()), 4096u);
+    MftRecord record;
+    record.Load(raw.data(), 4096);
+    ASSERT_EQ(record.View().size(), 4096u);
+    for (unsigned k = 1; k <= 8; ++k) {
+        EXPECT_EQ(record.View().le16(512 * k - 2), 0x1100 + k) << k;
+    }
+
+    struct Case {
+        std::uint32_t allocated;
+        unsigned usaCount;
+        std::size_t recordBytes;
+    };
+    const Case cases[] = {{1024, 3, 1024}, {2048, 5, 2048}, {4096, 9, 4096}, {4096, 3, 0},
+                          {8192, 17, 0},   {512, 2, 0},     {3072, 7, 0},    {0, 0, 0}};
+    for (const Case& c : cases) {
+        put32(raw, 28, c.allocated);
+        put16(raw, 6, c.usaCount);
+        EXPECT_EQ(RecordBytesFromHeader(raw.data()), c.recordBytes) << c.allocated << " / " << c.usaCount;
+    }
+}
+
 TEST(MftRecordFixups, RestoresOnlySectorEndsInsideTheRecord)
 {
     struct Case {
@@ -331,6 +405,21 @@ TEST(MftPosition, RecordsFollowTheRunsWhateverTheClusterSize)
         EXPECT_EQ(MftRecordPosition(runs, c.clusterBytes, c.record, position), c.found) << c.record;
         if (c.found) {
             EXPECT_EQ(position, c.position) << c.clusterBytes << " record " << c.record;
+        }
+    }
+    // Records of the volume's own size: two per 4096-byte cluster, or one
+    // per pair of 2048-byte clusters.
+    const Case larger[] = {
+        {4096, 5, true, 102 * 4096 + 2048}, {4096, 6, true, 500 * 4096}, {4096, 10, false, 0},
+        {2048, 1, true, 102 * 2048},        {2048, 2, true, 500 * 2048}, {2048, 3, false, 0},
+    };
+    const std::uint64_t recordBytes[] = {2048, 2048, 2048, 4096, 4096, 4096};
+    for (std::size_t i = 0; i < std::size(larger); ++i) {
+        const Case& c = larger[i];
+        std::uint64_t position = 0;
+        EXPECT_EQ(MftRecordPosition(runs, c.clusterBytes, c.record, position, recordBytes[i]), c.found) << i;
+        if (c.found) {
+            EXPECT_EQ(position, c.position) << i;
         }
     }
 }
