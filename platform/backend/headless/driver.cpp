@@ -520,13 +520,13 @@ int Driver::TreeItemCount(int id)
 
 POINT Driver::treePoint(HWND tree, HTREEITEM item, TreePart part)
 {
-    // The last row shown may be cut by the bottom edge: only a whole row
-    // can be clicked anywhere.
+    // The last row shown may be cut by the view's bottom edge (the
+    // horizontal bar, or the control's): only a whole row can be clicked
+    // anywhere.
     auto rowOf = [&]() -> std::optional<ui::TreeRow> {
-        RECT client;
-        GetClientRect(tree, &client);
+        const int bottom = ui::GetTreeLook(tree).viewHeight;
         for (const ui::TreeRow& row : ui::VisibleTreeRows(tree))
-            if (row.item == item && row.row.bottom <= client.bottom)
+            if (row.item == item && row.row.bottom <= bottom)
                 return row;
         return std::nullopt;
     };
@@ -594,11 +594,10 @@ void Driver::RightClickTreeSpace(int id)
 {
     HWND tree = usableControl(id, "right-click the tree");
     const POINT point = onUi<POINT>([&] {
-        RECT client;
-        GetClientRect(tree, &client);
+        const ui::TreeLook look = ui::GetTreeLook(tree);
         const std::vector<ui::TreeRow> rows = ui::VisibleTreeRows(tree);
         const LONG below = rows.empty() ? 0 : rows.back().row.bottom;
-        return POINT{client.right / 2, std::min<LONG>(below + 2, client.bottom - 1)};
+        return POINT{look.viewWidth / 2, std::min<LONG>(below + 2, look.viewHeight - 1)};
     });
     postClick(tree, WM_RBUTTONDOWN, WM_RBUTTONUP, point);
 }
