@@ -88,8 +88,7 @@ TEST_P(AdvancedParseToolTest, RebuildsTheTreeAndSavesAnOldFile)
 // A live FAT32 volume that was never formatted over, filled by mtools (which
 // leaves every creation tenths at 0): the advanced parse rebuilds every file
 // the standard parse lists, each with the bytes sleuthkit reads from the
-// same volume. Empty files have nothing to rebuild; hidden.txt's attribute
-// (0x22) is not among the kinds the scan takes.
+// same volume. Empty files have nothing to rebuild.
 TEST(AdvancedParseToolLiveTest, RebuildsEveryFileOfALiveFat32Volume)
 {
     ASSERT_FALSE(fixtures::Ensure("fat_images.sh").empty());
@@ -115,7 +114,7 @@ TEST(AdvancedParseToolLiveTest, RebuildsEveryFileOfALiveFat32Volume)
             continue;
         const std::vector<std::uint8_t> bytes = sleuthkit::Icat(volume, line.inode, "");
         const std::string name = key(line.path);
-        if (bytes.empty() || name == "hidden.txt")
+        if (bytes.empty())
             continue;
         ++compared;
         const auto found = saved.find(name);
