@@ -54,7 +54,9 @@ void exfat(BYTE shift, MemoryDiskReader& reader, std::size_t size)
     const bool bootSectorRead = parser.fault == ExFatFault::None;
     const std::vector<UINT64> tables = parser.FindFatCandidates(3);
     parser.FindHeapCandidates(3);
-    const std::vector<UINT64> heaps = parser.OfferedHeapCandidates(bootSectorRead);
+    parser.FindFolderHeapStarts(3, {shift});
+    const std::vector<UINT64> heaps =
+        parser.ConfirmedHeapStartsFirst(parser.OfferedHeapCandidates(bootSectorRead), 3, {shift});
     parser.ParseAdvanced(tables.empty() ? 0 : tables[0], heaps.empty() ? 0 : heaps[0], shift);
     const std::string target = SaveFolderAnsweringBoxes() + "/file";
     for (std::size_t i = 0; i < parser.entries.size() && i < kSavedRecords; ++i)

@@ -61,7 +61,8 @@ CandidateSearchResult ExFatVolumeParser::SearchCandidates(INT64 maxFind, const s
         result.abandoned = true;
         return result;
     }
-    parser.heapCandidates = parser.ConfirmedHeapStartsFirst(parser.OfferedHeapCandidates(bootSectorRead), maxFind, shifts);
+    parser.heapCandidates =
+        parser.ConfirmedHeapStartsFirst(parser.OfferedHeapCandidates(bootSectorRead), maxFind, shifts);
     if (stopAll.load() != 0) {
         result.abandoned = true;
         return result;

@@ -80,7 +80,8 @@ void HeapStartEvidence::Note(const ByteView& area, std::size_t slot)
     const std::size_t length = area.u8(stream + kNameLength);
     std::wstring extension;
     for (std::size_t i = length; i-- > 0;) {
-        const std::size_t at = (slot + 2 + i / kCharactersPerName) * kBytes + kNameCharacters + 2 * (i % kCharactersPerName);
+        const std::size_t at =
+            (slot + 2 + i / kCharactersPerName) * kBytes + kNameCharacters + 2 * (i % kCharactersPerName);
         if (!area.has(at, 2))
             return;
         const wchar_t c = static_cast<wchar_t>(area.le16(at));
@@ -100,7 +101,8 @@ namespace {
 bool UpcaseTableStartsAt(VolumeRangeReader& volume, UINT64 position)
 {
     BYTE bytes[2 * kUpcaseKnownUnits];
-    if (position >= volume.End() || volume.End() - position < sizeof bytes || !volume.Read(position, bytes, sizeof bytes))
+    const UINT64 end = volume.End();
+    if (position >= end || end - position < sizeof bytes || !volume.Read(position, bytes, sizeof bytes))
         return false;
     const ByteView view(bytes, sizeof bytes);
     for (std::size_t unit = 0; unit + 1 < kUpcaseKnownUnits; ++unit) {
@@ -153,7 +155,8 @@ bool LabelDirectoryConfirms(VolumeRangeReader& volume, UINT64 heap, UINT64 clust
     const UINT64 own = (sector - heap) / clusterBytes;
     const UINT64 bits = ClusterAt(bitmap, heap, clusterBytes, end);
     BYTE byte = 0;
-    return bits < end && end - bits > own / 8 && volume.Read(bits + own / 8, &byte, 1) && ((byte >> (own % 8)) & 1) != 0;
+    return bits < end && end - bits > own / 8 && volume.Read(bits + own / 8, &byte, 1) &&
+           ((byte >> (own % 8)) & 1) != 0;
 }
 
 } // namespace

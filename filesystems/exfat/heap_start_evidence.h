@@ -35,7 +35,10 @@ struct HeapStartWeight {
         return rootHoldsSets || upcaseTableInPlace || (foldersAgreeing >= 2 && foldersAgreeing > foldersDisagreeing) ||
                (signaturesMatching >= 2 && signaturesMatching > signaturesDiffering);
     }
-    std::size_t Score() const { return foldersAgreeing + signaturesMatching + (rootHoldsSets ? 1 : 0) + (upcaseTableInPlace ? 1 : 0); }
+    std::size_t Score() const
+    {
+        return foldersAgreeing + signaturesMatching + (rootHoldsSets ? 1 : 0) + (upcaseTableInPlace ? 1 : 0);
+    }
 };
 
 class HeapStartEvidence {
