@@ -227,6 +227,7 @@ void Fat64Class::ScanDirectoryEntries()
     // run that stopped before its rebuild left its sets behind.
     foundSets.clear();
     labelPosition = 0;
+    m_heapEvidence.Clear();
     AttachVolume();
     if (bytesPerCluster == 0)
         return;
@@ -235,10 +236,11 @@ void Fat64Class::ScanDirectoryEntries()
     int found = 0;
     ScanEntrySets(
         static_cast<std::size_t>(bytesPerCluster), [&](UINT64 position) { labelPosition = position; },
-        [&](UINT64 position, const ByteView&, std::size_t) {
+        [&](UINT64 position, const ByteView& area, std::size_t slot) {
             if (foundSets.size() >= kMostScannedSets)
                 return false;
             foundSets.push_back(position);
+            m_heapEvidence.Note(area, slot);
             ++found;
             if (throttle.Due()) {
                 CString text;
@@ -256,6 +258,7 @@ std::vector<UINT64> Fat64Class::FindFolderHeapStarts(INT64 maxCount, const std::
 {
     using namespace exfat_slot;
     folderHeapStarts.clear();
+    m_heapEvidence.Clear();
     AttachVolume();
     const UINT64 end = m_volume.End();
     if (maxCount <= 0 || shifts.empty())
@@ -270,6 +273,7 @@ std::vector<UINT64> Fat64Class::FindFolderHeapStarts(INT64 maxCount, const std::
             if (positions.size() >= kMostScannedSets)
                 return false;
             positions.push_back(position);
+            m_heapEvidence.Note(area, slot);
             const UINT32 first = area.le32((slot + 1) * kBytes + kFirstCluster);
             if (IsExFatDirectory(area.le16(slot * kBytes + kAttributes)) && first >= 2 &&
                 folders.size() < kMostHeapFolders && folderClusters.insert(first).second)
@@ -460,6 +464,7 @@ void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFa
 void Fat64Class::ParseAdvanced(UINT64 fatStart, UINT64 heapStart, BYTE clusterShiftChosen)
 {
     stopRequested = 0;
+    heapUnconfirmed = false;
     InitVolume(reader);
     volumeBytes = VolumeSizeFromText(volume.sizeText);
     SetClusterGeometry(clusterShiftChosen);
@@ -468,6 +473,7 @@ void Fat64Class::ParseAdvanced(UINT64 fatStart, UINT64 heapStart, BYTE clusterSh
     SetStatusText(L"Maintaining TreeStructure for Tree Control");
     if (heapStart == 0 || fatStart == 0)
         return;
+    heapUnconfirmed = !HeapStartConfirmed(heapStart);
     BuildFromScannedEntries(heapStart, fatStart);
     LinkEntries();
     FillTree();
