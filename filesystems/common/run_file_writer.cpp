@@ -61,6 +61,42 @@ bool PlanRunReads(const RunFileLayout& layout, std::span<const MappedRun> runs, 
     return true;
 }
 
+VolumeReadRoom::VolumeReadRoom(VolumeRangeReader& volume) : m_volume(volume)
+{
+    const UINT64 end = volume.End();
+    m_stored = std::min(volume.StoredBytes(), end);
+    m_unstored = end - m_stored;
+}
+
+void VolumeReadRoom::Take(bool stored, UINT64 bytes)
+{
+    UINT64& left = stored ? m_stored : m_unstored;
+    left -= std::min(left, bytes);
+}
+
+bool VolumeReadRoom::TakeRange(UINT64 offset, UINT64 length)
+{
+    UINT64 end = 0;
+    if (__builtin_add_overflow(offset, length, &end))
+        end = ~UINT64{0};
+    UINT64 stored = 0;
+    UINT64 unstored = 0;
+    for (UINT64 at = offset; at < end;) {
+        bool kind = false;
+        UINT64 next = m_volume.StretchEnd(at, end, kind);
+        // Past the volume's end nothing is taken (nothing can be read).
+        if (next <= at)
+            break;
+        (kind ? stored : unstored) += next - at;
+        at = next;
+    }
+    if (stored > m_stored || unstored > m_unstored)
+        return false;
+    m_stored -= stored;
+    m_unstored -= unstored;
+    return true;
+}
+
 bool RunFileWriter::ReadUnits(UINT64 offset, UINT64 count, UINT64 unitBytes, BYTE* out)
 {
     return readStretch(offset, count * unitBytes, unitBytes, out);
@@ -94,10 +130,12 @@ bool RunFileWriter::Write(const RunFileLayout& data, std::span<const MappedRun> 
     if (m_buffer.size() < wanted)
         m_buffer.resize(static_cast<std::size_t>(wanted));
     const UINT64 volumeEnd = m_volume.End();
-    // A file holds no more data read from the volume than the volume has
-    // and the image stores: runs that map the same clusters over and over
-    // are cut there.
-    UINT64 readRoom = std::min(volumeEnd, m_volume.StoredBytes());
+    VolumeReadRoom room(m_volume);
+    // Where the stretch of the volume that holds the next bytes ends, and
+    // whether the image stores it.
+    UINT64 stretchStart = 0;
+    UINT64 stretchEnd = 0;
+    bool stretchStored = true;
     bool capped = false;
     bool ok = true;
     UINT64 vcn = 0;
@@ -140,20 +178,44 @@ bool RunFileWriter::Write(const RunFileLayout& data, std::span<const MappedRun> 
             continue;
         }
         for (UINT64 done = 0; done < runBytes && !out.Full() && !out.WriteFailed();) {
-            if (start + done < start || start + done >= volumeEnd) {
+            const UINT64 at = start + done;
+            if (at < start || at >= volumeEnd) {
                 // The run goes on past the volume: zeros, and the save
                 // reports it.
                 out.AppendZeros(runBytes - done);
                 ok = false;
                 break;
             }
-            if (readRoom == 0) {
+            if (at < stretchStart || at >= stretchEnd) {
+                // Looked up as far as the run goes: one look per block of
+                // the file's data, however far a stretch reaches.
+                UINT64 reach = 0;
+                if (__builtin_add_overflow(start, runBytes, &reach) || reach > volumeEnd)
+                    reach = volumeEnd;
+                stretchStart = at;
+                stretchEnd = m_volume.StretchEnd(at, reach, stretchStored);
+                if (stretchEnd <= at) {
+                    stretchEnd = reach;
+                    stretchStored = true;
+                }
+            }
+            const UINT64 roomLeft = room.Left(stretchStored);
+            if (roomLeft == 0) {
                 ok = false;
                 capped = true;
                 break;
             }
-            const UINT64 bytes = std::min({runBytes - done, static_cast<UINT64>(m_buffer.size()), readRoom});
-            readRoom -= bytes;
+            if (!stretchStored) {
+                // Zeros the image does not store: a hole, as a sparse run.
+                const UINT64 bytes = std::min({runBytes - done, stretchEnd - at, roomLeft});
+                room.Take(false, bytes);
+                out.AppendZeros(bytes);
+                done += bytes;
+                continue;
+            }
+            const UINT64 bytes =
+                std::min({runBytes - done, stretchEnd - at, static_cast<UINT64>(m_buffer.size()), roomLeft});
+            room.Take(true, bytes);
             // Bytes the image keeps as they are, with no zeros to put in,
             // go from the image file to the output inside the system.
             UINT64 copied = 0;
@@ -161,11 +223,11 @@ bool RunFileWriter::Write(const RunFileLayout& data, std::span<const MappedRun> 
             HANDLE image = nullptr;
             UINT64 imagePosition = 0;
             if (!__builtin_add_overflow(fileOffset, done + bytes, &pieceEnd) && pieceEnd <= data.initializedSize &&
-                m_volume.StoredInImageFile(start + done, bytes, image, imagePosition))
+                m_volume.StoredInImageFile(at, bytes, image, imagePosition))
                 copied = out.AppendCopy(image, imagePosition, bytes);
             if (copied < bytes) {
                 const UINT64 rest = bytes - copied;
-                if (!readStretch(start + done + copied, rest, unit, m_buffer.data()))
+                if (!readStretch(at + copied, rest, unit, m_buffer.data()))
                     ok = false;
                 ZeroPastInitialized(data.initializedSize, fileOffset + done + copied, m_buffer.data(),
                                     static_cast<std::size_t>(rest));

@@ -8,8 +8,11 @@
 // - only the units up to the data size are read, and the file is cut there
 //   (a file whose runs end early ends early and is not written whole: a
 //   parser that wants zeros to the size adds a sparse run);
-// - no more bytes are read from the volume than it has: runs that map the
-//   same clusters over and over end there (holes keep the file's size);
+// - no more bytes are taken from the volume than it has (see
+//   VolumeReadRoom): runs that map the same clusters over and over end
+//   there, and the file is not written whole;
+// - units on the volume that the image does not store read as zeros and
+//   are holes in the file, like sparse runs;
 // - bytes at or past the initialized size read as zeros;
 // - a unit that cannot be read, or lies past the volume's end, is zeros in
 //   its place, the others keep their data, and the save reports failure;
@@ -46,6 +49,32 @@ void ZeroPastInitialized(UINT64 initializedSize, UINT64 fileOffset, BYTE* data, 
 // these runs (see ReadAheadPlan): all of them, or none and false when they
 // would pass its budget.
 bool PlanRunReads(const RunFileLayout& layout, std::span<const MappedRun> runs, ReadAheadPlan& plan);
+
+// What one file may take of its volume. No two units of a file share a
+// cluster, so a file takes each byte of the volume at most once: runs that
+// map the same clusters over and over stop where the volume's bytes run
+// out. The bytes the image stores and the zeros it leaves out are counted
+// apart, so that a volume claiming far more than its image holds cannot
+// have the stored bytes written out again and again, while a file whose
+// zeros the image leaves out is still taken whole.
+class VolumeReadRoom {
+public:
+    explicit VolumeReadRoom(VolumeRangeReader& volume);
+
+    // What is left of the bytes the image stores (`stored`) or of those it
+    // leaves out.
+    UINT64 Left(bool stored) const { return stored ? m_stored : m_unstored; }
+    // Takes `bytes` of that kind (at most what is left).
+    void Take(bool stored, UINT64 bytes);
+    // Takes the volume's [offset, offset + length), stretch by stretch;
+    // false, taking nothing, when it does not fit in what is left.
+    bool TakeRange(UINT64 offset, UINT64 length);
+
+private:
+    VolumeRangeReader& m_volume;
+    UINT64 m_stored = 0;
+    UINT64 m_unstored = 0;
+};
 
 class RunFileWriter {
 public:

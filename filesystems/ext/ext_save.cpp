@@ -91,16 +91,22 @@ ExtFileData ext2Class::FileDataOf(const ExtInode& inode)
     }
     const bool extents = inode.HasExtents();
     const UINT64 fileBlocks = fileBlocksOf(data.size, extents);
-    // A map addresses only so many blocks; the file ends there.
-    data.size = std::min(data.size, fileBlocks * blockBytes);
     ExtFileMap map = extents ? MapExtentTree(inode.BlockArea(), m_blocks, fileBlocks)
                              : MapBlockList(inode.BlockArea(), m_blocks, fileBlocks);
     data.runs = std::move(map.runs);
-    // Holes at the end read as zeros up to the size.
+    data.damaged = map.damaged;
     const UINT64 mapped = data.runs.empty() ? 0 : data.runs.back().vcn + data.runs.back().count;
+    if (data.size > fileBlocks * blockBytes) {
+        // A map addresses only so many blocks: a size past them is no size
+        // a file can have. The file is what its blocks give, and it is not
+        // the file its inode claims.
+        data.size = std::min(data.size, mapped * blockBytes);
+        data.damaged = true;
+        return data;
+    }
+    // Holes at the end read as zeros up to the size.
     if (mapped < fileBlocks)
         AppendMappedRun(data.runs, MappedRun{mapped, 0, fileBlocks - mapped, true});
-    data.damaged = map.damaged;
     return data;
 }
 

@@ -81,9 +81,9 @@ bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
         allocated.push_back(inside);
     }
 
-    // No more clusters are read than the volume has and the image stores:
-    // runs that map the same clusters over and over end there.
-    UINT64 readRoom = std::min(volumeEnd, m_volume.StoredBytes()) / cluster;
+    // No more clusters are read than the volume has: runs that map the
+    // same clusters over and over end there.
+    VolumeReadRoom room(m_volume);
     std::vector<BYTE> stored(static_cast<std::size_t>(unitBytes));
     std::vector<BYTE> decoded(static_cast<std::size_t>(unitBytes));
     // The LCN of each cluster of a unit; -1: not on disk.
@@ -117,17 +117,10 @@ bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
             if (lcn >= 0)
                 used = static_cast<std::size_t>(j) + 1;
         }
-        UINT64 unitReads = 0;
-        for (std::size_t j = 0; j < used; ++j)
-            unitReads += lcns[j] >= 0 ? 1 : 0;
-        if (unitReads > readRoom) {
-            ok = false;
-            break;
-        }
-        readRoom -= unitReads;
         // Read the unit's clusters, a contiguous stretch at a time.
         std::memset(stored.data(), 0, stored.size());
-        for (std::size_t j = 0; j < used;) {
+        bool roomy = true;
+        for (std::size_t j = 0; j < used && roomy;) {
             if (lcns[j] < 0) {
                 ++j;
                 continue;
@@ -135,9 +128,15 @@ bool ntfs::WriteCompressedUnits(const DataStream& stream, OutputFile& out)
             std::size_t end = j + 1;
             while (end < used && lcns[end] == lcns[end - 1] + 1)
                 ++end;
-            if (!ReadClusters(static_cast<UINT64>(lcns[j]), end - j, stored.data() + j * cluster))
+            const UINT64 lcn = static_cast<UINT64>(lcns[j]);
+            roomy = room.TakeRange(lcn * cluster, (end - j) * cluster);
+            if (roomy && !ReadClusters(lcn, end - j, stored.data() + j * cluster))
                 ok = false;
             j = end;
+        }
+        if (!roomy) {
+            ok = false;
+            break;
         }
         BYTE* data = stored.data();
         if (used < unitClusters) {

@@ -47,6 +47,10 @@ struct Case {
     // Disk bytes [failStart, failEnd) cannot be read.
     std::uint64_t failStart = 0;
     std::uint64_t failEnd = 0;
+    // Stretches of the disk the image does not store (they read as
+    // zeros), and the size the disk claims past what it holds.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> unstored = {};
+    std::uint64_t claimedBytes = 0;
 };
 
 TEST(RunFileWriter, WritesEveryKindOfRunAsItsFileSystemMeansIt)
@@ -104,13 +108,49 @@ TEST(RunFileWriter, WritesEveryKindOfRunAsItsFileSystemMeansIt)
          {{0, 0, 16, false}, {16, 0, 16, false}, {32, 0, 8, false}},
          {{16 * 4096, 0}},
          false},
+        {"zeros the image does not store are the file's, and the file is whole",
+         {4096, 0, 16 * 4096, ~0ull},
+         {{0, 0, 16, false}},
+         {{4 * 4096, 0}, {8 * 4096, kZeros}, {4 * 4096, 12 * 4096}},
+         true,
+         0,
+         0,
+         {{4 * 4096, 12 * 4096}}},
+        {"runs over a claimed disk's unstored rest read zeros, the file whole",
+         {4096, 0, 48 * 4096, ~0ull},
+         {{0, 8, 8, false}, {8, 20, 40, false}},
+         {{8 * 4096, 8 * 4096}, {40 * 4096, kZeros}},
+         true,
+         0,
+         0,
+         {},
+         kDiskBytes * 4},
+        {"stored clusters mapped over and over stop at what the image stores, however much the disk claims",
+         {4096, 0, 48 * 4096, ~0ull},
+         {{0, 0, 16, false}, {16, 0, 16, false}, {32, 0, 16, false}},
+         {{16 * 4096, 0}},
+         false,
+         0,
+         0,
+         {},
+         kDiskBytes * 64},
+        {"unstored clusters mapped over and over stop at what the disk leaves out",
+         {4096, 0, 40 * 4096, ~0ull},
+         {{0, 16, 16, false}, {16, 16, 16, false}, {32, 16, 8, false}},
+         {{16 * 4096, kZeros}},
+         false,
+         0,
+         0,
+         {},
+         kDiskBytes + 16 * 4096},
     };
 
     const std::vector<std::uint8_t> disk = patternedDisk();
     fixtures::TempDir dir("run-writer");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MemoryDiskReader reader(disk);
+        MemoryDiskReader reader(disk, c.claimedBytes);
+        reader.unstored = c.unstored;
         reader.failStart = c.failStart;
         reader.failEnd = c.failEnd;
         VolumeRangeReader volume;
