@@ -243,14 +243,24 @@ BOOL myJpg::RunRawScan()
                     p += kSectorBytes;
                     continue;
                 }
-                listFoundFile(t, abs, static_cast<UINT64>(type.maxSize));
-                // The scan goes on at the first sector after the file, in
-                // this window or in the one where the file ends: a file
-                // starting right behind it is still looked at. The file is
-                // the size plus the header when the size does not count it.
+                // The file is the size plus the header when the size does
+                // not count it.
                 UINT64 fileBytes = static_cast<UINT64>(value);
                 if (type.sizeIncludesHeader == 0 && type.headerSize > 0)
                     fileBytes += static_cast<UINT64>(type.headerSize);
+                if (fileBytes > bytes - abs) {
+                    // A size that runs past the volume's end is no size: the
+                    // file is taken as one of a type without a size field,
+                    // within the volume, and the scan goes on at the next
+                    // sector, so a false header cannot hide what follows it.
+                    listFoundFile(t, abs, std::min(static_cast<UINT64>(type.maxSize), bytes - abs));
+                    p += kSectorBytes;
+                    continue;
+                }
+                listFoundFile(t, abs, static_cast<UINT64>(type.maxSize));
+                // The scan goes on at the first sector after the file, in
+                // this window or in the one where the file ends: a file
+                // starting right behind it is still looked at.
                 const UINT64 pastFile = p + (fileBytes + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
                 if (pastFile < length) {
                     p = pastFile;

@@ -71,6 +71,28 @@ std::wstring caseFolded(const std::wstring& name)
     return folded;
 }
 
+// What fixes the case-folded names " (1)", " (2)", ... of a clashing name:
+// its folded stem and extension and, where folding changes a character's
+// length in UTF-8, the lengths that decide where a long stem is cut. Two
+// names of one key are given numbers from one sequence.
+std::wstring clashKey(const std::wstring& stem, const std::wstring& extension)
+{
+    const std::wstring foldedStem = caseFolded(stem);
+    const std::wstring foldedExtension = caseFolded(extension);
+    // NUL never occurs in a safe name, so it separates the parts.
+    std::wstring key = foldedStem + L'\0' + foldedExtension;
+    bool lengthsKept = utf8Bytes(extension) == utf8Bytes(foldedExtension);
+    for (std::size_t i = 0; lengthsKept && i < stem.size(); ++i)
+        lengthsKept = utf8Bytes(stem[i]) == utf8Bytes(foldedStem[i]);
+    if (!lengthsKept) {
+        key += L'\0';
+        for (wchar_t ch : stem)
+            key += static_cast<wchar_t>(L'0' + utf8Bytes(ch));
+        key += L'\0' + std::to_wstring(utf8Bytes(extension));
+    }
+    return key;
+}
+
 } // namespace
 
 CString MakeSafeOutputName(const CString& name)
@@ -142,17 +164,20 @@ CString OutputNameRegistry::Claim(const CString& folder, const CString& name)
         m_lastFolder.assign(key);
         m_lastTaken = &m_claimed[m_lastFolder];
     }
-    TakenNames& taken = *m_lastTaken;
-    if (take(taken, caseFolded(safe.str())))
+    FolderNames& names = *m_lastTaken;
+    if (take(names.taken, caseFolded(safe.str())))
         return safe;
     std::wstring stem;
     std::wstring extension;
     splitExtension(safe.str(), stem, extension);
+    std::size_t& next = names.nextNumber.try_emplace(clashKey(stem, extension), 1).first->second;
     // Some number up to the count of names taken is always free.
-    for (std::size_t n = 1;; ++n) {
+    for (std::size_t n = next;; ++n) {
         std::wstring candidate = joinWithin(stem, L" (" + std::to_wstring(n) + L")", extension);
-        if (take(taken, caseFolded(candidate)))
+        if (take(names.taken, caseFolded(candidate))) {
+            next = n + 1;
             return CString(candidate);
+        }
     }
 }
 

@@ -58,6 +58,16 @@ public:
 private:
     using TakenNames = std::unordered_set<std::wstring_view>;
 
+    struct FolderNames {
+        TakenNames taken;
+        // Per name that clashed (its case-folded stem and extension), the
+        // first number that may still be free. Names are never given back
+        // within a save, so every number below it stays taken and the next
+        // clash of that name starts there instead of at 1: each name costs
+        // the same however many equal names came before it.
+        std::unordered_map<std::wstring, std::size_t> nextNumber;
+    };
+
     // Whether `folded` was free in `taken`; it is taken from now on.
     bool take(TakenNames& taken, const std::wstring& folded);
 
@@ -66,9 +76,9 @@ private:
     // large blocks, so a save of 100,000 files neither allocates nor frees
     // a string per name; files come folder by folder, so the last folder's
     // set is kept at hand.
-    std::unordered_map<std::wstring, TakenNames> m_claimed;
+    std::unordered_map<std::wstring, FolderNames> m_claimed;
     std::wstring m_lastFolder;
-    TakenNames* m_lastTaken = nullptr;
+    FolderNames* m_lastTaken = nullptr;
     std::vector<std::unique_ptr<wchar_t[]>> m_textBlocks;
     std::size_t m_blockRoom = 0;
     wchar_t* m_blockNext = nullptr;

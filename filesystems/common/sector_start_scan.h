@@ -29,7 +29,7 @@ template <typename BeforeChunk, typename OnSector, typename AfterChunk>
 void ScanSectorStarts(VolumeRangeReader& volume, std::size_t headBytes, BeforeChunk beforeChunk, OnSector onSector,
                       AfterChunk afterChunk)
 {
-    constexpr std::size_t kSectorBytes = 512;
+    constexpr std::size_t kStepBytes = 512;
     const UINT64 end = volume.End();
     std::vector<BYTE> chunk;
     for (UINT64 position = 0; position < end; position += kSectorScanChunk) {
@@ -46,7 +46,7 @@ void ScanSectorStarts(VolumeRangeReader& volume, std::size_t headBytes, BeforeCh
         chunk.resize(length);
         volume.Read(position, chunk.data(), length);
         const ByteView bytes(chunk.data(), length);
-        for (std::size_t at = 0; at + headBytes <= length; at += kSectorBytes) {
+        for (std::size_t at = 0; at + headBytes <= length; at += kStepBytes) {
             if (!onSector(position + at, bytes.sub(at, headBytes)))
                 break;
         }

@@ -61,7 +61,11 @@ CandidateSearchResult ExFatVolumeParser::SearchCandidates(INT64 maxFind, const s
         result.abandoned = true;
         return result;
     }
-    parser.heapCandidates = parser.OfferedHeapCandidates(bootSectorRead);
+    parser.heapCandidates = parser.ConfirmedHeapStartsFirst(parser.OfferedHeapCandidates(bootSectorRead), maxFind, shifts);
+    if (stopAll.load() != 0) {
+        result.abandoned = true;
+        return result;
+    }
     result.heapCandidates = static_cast<INT64>(parser.heapCandidates.size());
     return result;
 }

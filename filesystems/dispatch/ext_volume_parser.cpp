@@ -39,18 +39,19 @@ ParseResult ExtVolumeParser::Parse(ScanMode mode)
     if (!StartsParse(mode))
         return {};
     ext2Class& parser = *m_parser;
-    // A step that fails ends the parse; the completion follows all the same
-    // over an empty tree.
-    if (parser.InitVolume(parser.reader)) {
-        parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
-        if (parser.volumeBytes != 0 && parser.FindSuperblock() && parser.ReadGroupDescriptors()) {
-            parser.ParseGroups();
-            parser.ParseDirectories();
-            parser.BuildInodeMap();
-            parser.LinkEntries();
-            parser.FillTree();
-        }
-    }
+    // A volume whose superblock or group descriptors cannot be read is
+    // refused: an empty tree would pass for an empty volume. A stop during
+    // the search ends the parse as a stop does.
+    if (!parser.InitVolume(parser.reader))
+        return CompletedParse(ParseOutcome::Refused);
+    parser.volumeBytes = VolumeSizeFromText(parser.volume.sizeText);
+    if (!parser.FindSuperblock() || !parser.ReadGroupDescriptors())
+        return CompletedParse(parser.fault == ExtFault::None ? ParseOutcome::Completed : ParseOutcome::Refused);
+    parser.ParseGroups();
+    parser.ParseDirectories();
+    parser.BuildInodeMap();
+    parser.LinkEntries();
+    parser.FillTree();
     return CompletedParse();
 }
 

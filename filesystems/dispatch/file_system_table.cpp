@@ -126,6 +126,7 @@ FileSystemRow extRow()
     row.modePrefix = L"ext";
     row.offeredModes = kStandardOnly;
     row.parsedModes = kStandardOnly;
+    row.refusalBox = L"Selected Drive is not a valid ext2/3/4 volume";
     row.completionBox = {L"Scanning process completed..", kBrunsoltDone};
     row.doneStatus = kDoneStatus;
     row.doneStatusBeforeBox = true;

@@ -228,6 +228,7 @@ void Fat64Class::ScanDirectoryEntries()
     foundSets.clear();
     m_acceptedSets = 0;
     labelPosition = 0;
+    m_heapEvidence.Clear();
     AttachVolume();
     if (bytesPerCluster == 0)
         return;
@@ -236,11 +237,12 @@ void Fat64Class::ScanDirectoryEntries()
     int found = 0;
     ScanEntrySets(
         static_cast<std::size_t>(bytesPerCluster), [&](UINT64 position) { labelPosition = position; },
-        [&](UINT64 position, const ByteView&, std::size_t) {
+        [&](UINT64 position, const ByteView& area, std::size_t slot) {
             ++m_acceptedSets;
             if (foundSets.size() >= kMostScannedSets)
                 return false;
             foundSets.push_back(position);
+            m_heapEvidence.Note(area, slot);
             ++found;
             if (throttle.Due()) {
                 CString text;
@@ -258,6 +260,7 @@ std::vector<UINT64> Fat64Class::FindFolderHeapStarts(INT64 maxCount, const std::
 {
     using namespace exfat_slot;
     folderHeapStarts.clear();
+    m_heapEvidence.Clear();
     AttachVolume();
     const UINT64 end = m_volume.End();
     if (maxCount <= 0 || shifts.empty())
@@ -272,6 +275,7 @@ std::vector<UINT64> Fat64Class::FindFolderHeapStarts(INT64 maxCount, const std::
             if (positions.size() >= kMostScannedSets)
                 return false;
             positions.push_back(position);
+            m_heapEvidence.Note(area, slot);
             const UINT32 first = area.le32((slot + 1) * kBytes + kFirstCluster);
             if (IsExFatDirectory(area.le16(slot * kBytes + kAttributes)) && first >= 2 &&
                 folders.size() < kMostHeapFolders && folderClusters.insert(first).second)
@@ -522,6 +526,7 @@ void Fat64Class::ParseAdvanced(UINT64 fatStart, UINT64 heapStart, BYTE clusterSh
 {
     stopRequested = 0;
     memoryNote.Empty();
+    heapUnconfirmed = false;
     InitVolume(reader);
     volumeBytes = VolumeSizeFromText(volume.sizeText);
     SetClusterGeometry(clusterShiftChosen);
@@ -530,6 +535,7 @@ void Fat64Class::ParseAdvanced(UINT64 fatStart, UINT64 heapStart, BYTE clusterSh
     SetStatusText(L"Maintaining TreeStructure for Tree Control");
     if (heapStart == 0 || fatStart == 0)
         return;
+    heapUnconfirmed = !HeapStartConfirmed(heapStart);
     BuildFromScannedEntries(heapStart, fatStart);
     LinkEntries();
     FillTree();

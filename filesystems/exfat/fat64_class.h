@@ -13,6 +13,7 @@
 #include "allocation_bitmap.h"
 #include "boot_sector.h"
 #include "exfat_entry.h"
+#include "heap_start_evidence.h"
 
 #include "filesystems/common/allocation_table.h"
 #include "filesystems/common/directory_clusters.h"
@@ -110,6 +111,13 @@ public:
     // shifts) given. OfferedHeapCandidates puts them first.
     std::vector<UINT64> FindFolderHeapStarts(INT64 maxCount, const std::vector<BYTE>& shifts);
     std::vector<UINT64> OfferedHeapCandidates(bool bootSectorRead) const;
+    // The offered starts with those the volume's bytes confirm first (see
+    // heap_start_evidence.h), when no folders agreed on one: an offered
+    // start that files of a known type confirm, else the starts their
+    // signatures name on the volume, for the cluster sizes given. Uses
+    // what FindFolderHeapStarts's scan noted.
+    std::vector<UINT64> ConfirmedHeapStartsFirst(const std::vector<UINT64>& offered, INT64 maxCount,
+                                                 const std::vector<BYTE>& shifts);
     std::vector<UINT64> fatCandidates;
     std::vector<UINT64> heapCandidates;
     std::vector<UINT64> folderHeapStarts;
@@ -127,6 +135,13 @@ public:
     void BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFatStart);
     std::vector<UINT64> foundSets;
     UINT64 labelPosition = 0;
+    // After ScanDirectoryEntries: whether the volume's bytes confirm the
+    // heap at `heap` for the sets found, with the cluster size chosen.
+    bool HeapStartConfirmed(UINT64 heap);
+    // Set by an advanced parse whose heap start nothing on the volume
+    // confirms: the rebuild's files may hold other bytes than their own,
+    // so SaveFile reports each that has data as not written whole.
+    bool heapUnconfirmed = false;
     UINT32 advancedRuns = 0;
 
     // Clusters of the heap are numbered from 2.
@@ -180,6 +195,8 @@ private:
     HeldFolder ReadDirectory(const ClusterChain& clusters, UINT64 room);
 
     VolumeRangeReader m_volume;
+    // What the last scan for entry sets noted of the heap's start.
+    HeapStartEvidence m_heapEvidence;
     AllocationTable m_table;
     // Without one, a deleted entry's freed chain is read no further than
     // its first cluster.

@@ -57,5 +57,5 @@ bool Fat64Class::SaveFile(const CString& path, const ExFatEntry& entry)
     out.SetTimes(times.hasCreation ? &times.creation : nullptr, times.hasAccess ? &times.access : nullptr,
                  times.hasWrite ? &times.write : nullptr);
     out.Close();
-    return read && whole && out.WrittenWhole();
+    return read && whole && out.WrittenWhole() && !(heapUnconfirmed && entry.validDataLength != 0);
 }

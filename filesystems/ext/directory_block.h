@@ -26,6 +26,12 @@ constexpr BYTE kDirectory = 2;
 // its entries follow.
 constexpr std::size_t kInlineParentBytes = 4;
 
+// The smallest record an entry can have: its 8-byte head and a name of one
+// byte, padded to 4 bytes.
+constexpr std::size_t kSmallestRecord = 12;
+// Records are whole multiples of this.
+constexpr std::size_t kRecordAlignment = 4;
+
 } // namespace ext_directory
 
 struct ExtDirectoryEntry {
@@ -35,12 +41,17 @@ struct ExtDirectoryEntry {
     std::size_t nameLength = 0;
 };
 
-// Calls visit(entry) for each entry of `block` in order while it returns
-// true. The walk steps by each entry's record length, which must be at
-// least 8, hold the name and stay within the block: every step moves on by
-// at least 8 bytes, so the walk ends; an entry that breaks these bounds,
-// or has no name, ends it. Deleted entries lie inside the record length
-// of the entry before them and are passed over.
+// Calls visit(entry) for each live entry of `block` in order while it
+// returns true. The walk steps by each entry's record length and ends only
+// where that length cannot be one: below the smallest record, not a
+// multiple of 4, or past the block (every step moves on by at least 12
+// bytes, so the walk ends). An entry whose record length is sound but that
+// names nothing is stepped over: a deleted entry at the start of a block
+// (the kernel leaves it with inode 0 and name length 0, its record length
+// kept), the tail that holds a block's checksum, an index node's empty
+// entry, or an entry whose name length is damaged (0, or longer than its
+// record). Deleted entries further on lie inside the record length of the
+// entry before them and are passed over too.
 template <typename Visit>
 void ForEachDirectoryEntry(const ByteView& block, bool fileTypes, Visit visit)
 {
@@ -48,17 +59,19 @@ void ForEachDirectoryEntry(const ByteView& block, bool fileTypes, Visit visit)
     std::size_t at = 0;
     while (block.has(at, kName)) {
         const std::size_t recordLength = block.le16(at + kRecordLength);
+        if (recordLength < kSmallestRecord || recordLength % kRecordAlignment != 0 ||
+            recordLength > block.size() - at)
+            return;
         const std::size_t nameLength = fileTypes ? block.u8(at + kNameLength) : block.le16(at + kNameLength);
-        if (recordLength < kName || recordLength > block.size() - at || nameLength == 0 ||
-            nameLength > recordLength - kName)
-            return;
-        ExtDirectoryEntry entry;
-        entry.inode = block.le32(at + kInode);
-        entry.fileType = fileTypes ? block.u8(at + kFileType) : 0;
-        entry.name = block.data() + at + kName;
-        entry.nameLength = nameLength;
-        if (!visit(entry))
-            return;
+        if (nameLength != 0 && nameLength <= recordLength - kName) {
+            ExtDirectoryEntry entry;
+            entry.inode = block.le32(at + kInode);
+            entry.fileType = fileTypes ? block.u8(at + kFileType) : 0;
+            entry.name = block.data() + at + kName;
+            entry.nameLength = nameLength;
+            if (!visit(entry))
+                return;
+        }
         at += recordLength;
     }
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -89,9 +90,11 @@ bool ext2Class::acceptSuperblock(const BYTE* bytes, UINT64 offset)
 
 bool ext2Class::FindSuperblock()
 {
+    // Until a superblock is taken, or a stop ends the search, the volume
+    // holds none.
+    fault = ExtFault::Magic;
     if (reader == nullptr || volumeBytes <= kSmallestVolumeBytes)
         return false;
-    fault = ExtFault::Magic;
     attachVolume(static_cast<UINT64>(volumeBytes));
     // The search ends where the volume or the disk ends, whichever is first.
     const UINT64 end = m_volume.End();
@@ -106,6 +109,7 @@ bool ext2Class::FindSuperblock()
         }
         if (StopRequested()) {
             stopRequested = 0;
+            fault = ExtFault::None;
             return false;
         }
     }
@@ -116,17 +120,51 @@ bool ext2Class::ReadGroupDescriptors()
 {
     if (blockBytes == 0 || groupCount == 0)
         return false;
-    // The table starts in the block after the superblock's.
+    const ExtSuperblock sb = ExtSuperblock::Parse(ByteView(superblock.data(), superblock.size()));
+    // The table starts in the block after the superblock's. With meta
+    // groups it holds only the descriptors of the groups before the first
+    // meta group; each meta group keeps its own block of them.
     const UINT64 tableBlock = (superblockOffset - volumeOrigin) / blockBytes + 1;
+    const UINT32 perBlock = blockBytes / m_descriptorBytes;
+    const UINT64 inTable = sb.MetaGroups() ? std::min<UINT64>(static_cast<UINT64>(sb.firstMetaGroup) * perBlock,
+                                                              groupCount)
+                                           : groupCount;
     const UINT64 bytes = static_cast<UINT64>(groupCount) * m_descriptorBytes;
-    if (tableBlock >= m_blockCount || bytes > (m_blockCount - tableBlock) * blockBytes) {
+    const UINT64 tableBytes = inTable * m_descriptorBytes;
+    if (tableBlock >= m_blockCount || bytes > m_blockCount * blockBytes ||
+        tableBytes > (m_blockCount - tableBlock) * blockBytes) {
         fault = ExtFault::GroupCount;
         return false;
     }
     groupDescriptors.assign(static_cast<std::size_t>(bytes), 0);
-    if (!m_volume.Read(m_blocks.OffsetOf(tableBlock), groupDescriptors.data(), groupDescriptors.size())) {
+    if (!m_volume.Read(m_blocks.OffsetOf(tableBlock), groupDescriptors.data(), static_cast<std::size_t>(tableBytes))) {
         fault = ExtFault::DescriptorTableUnreadable;
         return false;
+    }
+    // A meta group's block lies after the superblock copy (if any) of its
+    // first group, with copies in its second and last groups: the first
+    // that can be read is taken.
+    for (UINT64 first = inTable; first < groupCount; first += perBlock) {
+        const UINT64 count = std::min<UINT64>(perBlock, groupCount - first);
+        bool read = false;
+        for (const UINT64 group : {first, first + 1, first + perBlock - 1}) {
+            if (group >= groupCount)
+                continue;
+            const UINT32 g = static_cast<UINT32>(group);
+            const UINT64 block = g == 0 ? tableBlock : sb.GroupFirstBlock(g) + (sb.HasSuperblockCopy(g) ? 1 : 0);
+            if (block >= m_blockCount)
+                continue;
+            if (m_volume.Read(m_blocks.OffsetOf(block), groupDescriptors.data() + first * m_descriptorBytes,
+                              static_cast<std::size_t>(count * m_descriptorBytes))) {
+                read = true;
+                break;
+            }
+        }
+        // A meta group none of whose blocks can be read loses only its
+        // groups: their descriptors stay zeros, which name no table.
+        if (!read)
+            std::fill_n(groupDescriptors.data() + first * m_descriptorBytes,
+                        static_cast<std::size_t>(count * m_descriptorBytes), BYTE{0});
     }
     return true;
 }

@@ -170,10 +170,10 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
     ForEachDirectoryEntry(bytes, fileTypeFeature != 0, [&](const ExtDirectoryEntry& entry) {
         const std::size_t at = position++;
         const UINT32 n = entry.inode;
-        // An entry naming an inode past the volume's ends the block.
-        if (n > inodeCount)
-            return false;
-        if (n == 0)
+        // A deleted entry names inode 0; one naming an inode past the
+        // volume's is damaged. Neither is listed, and the entries after
+        // them are read on.
+        if (n == 0 || n > inodeCount)
             return true;
         const UINT32 index = n - 1;
         // A name the arena has no room for is not kept, nor the place it

@@ -1,5 +1,7 @@
 #include "superblock.h"
 
+#include <initializer_list>
+
 using namespace ext_superblock;
 
 namespace {
@@ -11,6 +13,7 @@ ExtSuperblock ExtSuperblock::Parse(const ByteView& bytes)
     ExtSuperblock sb;
     sb.magicMatches = bytes.le16(kMagic) == kMagicValue;
     sb.inodeCount = bytes.le32(kInodeCount);
+    sb.compatibleFeatures = bytes.le32(kCompatibleFeatures);
     sb.incompatibleFeatures = bytes.le32(kIncompatibleFeatures);
     sb.readOnlyFeatures = bytes.le32(kReadOnlyFeatures);
     const bool bit64 = (sb.incompatibleFeatures & kBit64) != 0;
@@ -21,6 +24,17 @@ ExtSuperblock ExtSuperblock::Parse(const ByteView& bytes)
     const UINT32 log = bytes.le32(kLogBlockSize) & 0x1F;
     sb.blockBytes = log <= 21 ? 1024u << log : 0;
     sb.blocksPerGroup = bytes.le32(kBlocksPerGroup);
+    sb.clustersPerGroup = bytes.le32(kClustersPerGroup);
+    if ((sb.readOnlyFeatures & kBigAlloc) != 0) {
+        // Clusters are at least a block: the cluster field's log counts
+        // from 1 KiB as the block field's does.
+        const UINT32 clusterLog = bytes.le32(kLogClusterSize);
+        const UINT32 ratioLog = clusterLog >= log && clusterLog - log <= 16 ? clusterLog - log : 32;
+        sb.blocksPerCluster = ratioLog <= 16 ? 1u << ratioLog : 0;
+    }
+    sb.firstMetaGroup = bytes.le32(kFirstMetaGroup);
+    sb.backupGroups[0] = bytes.le32(kBackupGroups);
+    sb.backupGroups[1] = bytes.le32(kBackupGroups + 4);
     sb.inodesPerGroup = bytes.le32(kInodesPerGroup);
     // The first revision has no size field; a later one that says 0 means
     // the same size.
@@ -41,9 +55,13 @@ ExtFault ExtSuperblock::Check() const
         return ExtFault::Magic;
     if (blockBytes == 0 || blockBytes > kMaxBlockBytes)
         return ExtFault::BlockSize;
-    // A group's blocks and inodes are each tracked by a bitmap of one block.
+    // A group's clusters (its blocks, without bigalloc) and its inodes are
+    // each tracked by a bitmap of one block.
     const UINT32 bitsPerBlock = blockBytes * 8;
-    if (blocksPerGroup == 0 || blocksPerGroup > bitsPerBlock)
+    if (blocksPerCluster == 0 || blocksPerCluster > kMaxBlocksPerCluster)
+        return ExtFault::BlocksPerGroup;
+    if (blocksPerGroup == 0 || blocksPerGroup / blocksPerCluster > bitsPerBlock ||
+        (blocksPerCluster > 1 && blocksPerGroup != static_cast<UINT64>(clustersPerGroup) * blocksPerCluster))
         return ExtFault::BlocksPerGroup;
     if (inodesPerGroup == 0 || inodesPerGroup > bitsPerBlock)
         return ExtFault::InodesPerGroup;
@@ -65,4 +83,24 @@ UINT64 ExtSuperblock::OwnOffset() const
     if (blockGroupNumber == 0)
         return kPrimaryOffset;
     return (static_cast<UINT64>(blockGroupNumber) * blocksPerGroup + firstDataBlock) * blockBytes;
+}
+
+bool ExtSuperblock::HasSuperblockCopy(UINT32 group) const
+{
+    if (group == 0)
+        return true;
+    if ((compatibleFeatures & kSparseSuper2) != 0)
+        return group == backupGroups[0] || group == backupGroups[1];
+    if (group == 1 || (readOnlyFeatures & kSparseSuper) == 0)
+        return true;
+    if (group % 2 == 0)
+        return false;
+    for (const UINT32 base : {3u, 5u, 7u}) {
+        UINT64 power = base;
+        while (power < group)
+            power *= base;
+        if (power == group)
+            return true;
+    }
+    return false;
 }

@@ -21,22 +21,37 @@ constexpr std::size_t kInodeCount = 0x00;
 constexpr std::size_t kBlockCountLow = 0x04;
 constexpr std::size_t kFirstDataBlock = 0x14;
 constexpr std::size_t kLogBlockSize = 0x18;
+constexpr std::size_t kLogClusterSize = 0x1C;
 constexpr std::size_t kBlocksPerGroup = 0x20;
+constexpr std::size_t kClustersPerGroup = 0x24;
 constexpr std::size_t kInodesPerGroup = 0x28;
 constexpr std::size_t kMagic = 0x38;
 constexpr std::size_t kRevisionLevel = 0x4C;
 constexpr std::size_t kInodeSize = 0x58;
 constexpr std::size_t kBlockGroupNumber = 0x5A;
+constexpr std::size_t kCompatibleFeatures = 0x5C;
 constexpr std::size_t kIncompatibleFeatures = 0x60;
 constexpr std::size_t kReadOnlyFeatures = 0x64;
 constexpr std::size_t kDescriptorSize = 0xFE;
+constexpr std::size_t kFirstMetaGroup = 0x104;
 constexpr std::size_t kBlockCountHigh = 0x150;
+constexpr std::size_t kBackupGroups = 0x24C;
 
 constexpr UINT16 kMagicValue = 0xEF53;
 
+// Compatible features: superblock copies only in the two groups named.
+constexpr UINT32 kSparseSuper2 = 0x0200;
 // Incompatible features.
 constexpr UINT32 kFileTypeInEntries = 0x0002;
+// The descriptors of each meta group (the groups whose descriptors fill
+// one block) lie in that meta group, from the first meta group on.
+constexpr UINT32 kMetaGroups = 0x0010;
 constexpr UINT32 kBit64 = 0x0080;
+// Read-only compatible features: superblock copies only in groups 0, 1
+// and the powers of 3, 5 and 7; groups counted in clusters of several
+// blocks.
+constexpr UINT32 kSparseSuper = 0x0001;
+constexpr UINT32 kBigAlloc = 0x0200;
 // Read-only compatible features under which the descriptors' "not
 // initialised" flags and unused-inode counts are kept.
 constexpr UINT32 kGroupDescriptorChecksum = 0x0010;
@@ -44,6 +59,9 @@ constexpr UINT32 kMetadataChecksum = 0x0400;
 
 // The largest block the parser takes.
 constexpr UINT32 kMaxBlockBytes = 8192;
+// The largest number of blocks to a cluster taken (a cluster of 256 MiB of
+// 4 KiB blocks, more than mke2fs makes).
+constexpr UINT32 kMaxBlocksPerCluster = 1u << 16;
 // Inodes of the first revision, and of a later one that gives no size.
 constexpr UINT32 kClassicInodeBytes = 128;
 constexpr UINT32 kClassicDescriptorBytes = 32;
@@ -59,14 +77,21 @@ struct ExtSuperblock {
     // 1024 shifted left by the log field (its low 5 bits); 0 when it
     // overflows.
     UINT32 blockBytes = 0;
+    // Blocks to a cluster: 1 without bigalloc; 0 when the cluster size
+    // field is not a power of two of blocks.
+    UINT32 blocksPerCluster = 1;
     UINT32 blocksPerGroup = 0;
+    UINT32 clustersPerGroup = 0;
     UINT32 inodesPerGroup = 0;
     UINT32 inodeBytes = 0;
     UINT32 descriptorBytes = 0;
     UINT32 groupCount = 0;
     UINT16 blockGroupNumber = 0;
+    UINT32 compatibleFeatures = 0;
     UINT32 incompatibleFeatures = 0;
     UINT32 readOnlyFeatures = 0;
+    UINT32 firstMetaGroup = 0;
+    UINT32 backupGroups[2] = {0, 0};
 
     static ExtSuperblock Parse(const ByteView& bytes);
 
@@ -83,4 +108,13 @@ struct ExtSuperblock {
     // 0, the first byte of its group for a copy.
     UINT64 OwnOffset() const;
     UINT64 VolumeBytes() const { return blockCount * blockBytes; }
+
+    // Whether group g keeps a copy of the superblock (group 0 its own).
+    bool HasSuperblockCopy(UINT32 group) const;
+    // A group's first block.
+    UINT64 GroupFirstBlock(UINT32 group) const
+    {
+        return static_cast<UINT64>(group) * blocksPerGroup + firstDataBlock;
+    }
+    bool MetaGroups() const { return (incompatibleFeatures & ext_superblock::kMetaGroups) != 0; }
 };

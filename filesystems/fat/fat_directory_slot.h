@@ -12,6 +12,12 @@ constexpr std::size_t kBytes = 32;
 constexpr std::size_t kName = 0;       // 11 bytes: 8 name, 3 extension, blank-padded
 constexpr std::size_t kNameBytes = 11;
 constexpr std::size_t kAttributes = 11;
+// Which parts of a short name are shown in lower case: Windows, Linux and
+// mtools store a name such as "readme.txt" that fits 8.3 in lower case as
+// one short slot in upper case with these bits set.
+constexpr std::size_t kNameCase = 12;
+constexpr BYTE kLowerCaseBase = 0x08;
+constexpr BYTE kLowerCaseExtension = 0x10;
 constexpr std::size_t kCreateTenths = 13;
 constexpr std::size_t kCreateTime = 14;
 constexpr std::size_t kCreateDate = 16;
@@ -27,8 +33,13 @@ constexpr BYTE kEmpty = 0x00;
 constexpr BYTE kDeleted = 0xE5;
 constexpr BYTE kDot = 0x2E;
 
-constexpr BYTE kLongNamePart = 0x0F;
+// Attribute bits (besides read-only 0x01, hidden 0x02, system 0x04 and
+// archive 0x20), and the attribute of a long-name part.
 constexpr BYTE kVolumeLabel = 0x08;
+constexpr BYTE kDirectory = 0x10;
+// Bits that no system sets on an entry it writes.
+constexpr BYTE kReservedAttributes = 0xC0;
+constexpr BYTE kLongNamePart = 0x0F;
 
 // A long-name part holds 13 UTF-16 characters in three pieces.
 constexpr std::size_t kLongNameUnits = 13;
@@ -44,5 +55,20 @@ constexpr LongNamePiece kLongNamePieces[] = {{1, 5}, {14, 6}, {28, 2}};
 // never has it, and a slot with the volume-label bit is a label.
 inline bool IsFatDirectoryAttribute(BYTE attr)
 {
-    return (attr & 0x10) != 0 && (attr & fat_slot::kVolumeLabel) == 0;
+    return (attr & fat_slot::kDirectory) != 0 && (attr & fat_slot::kVolumeLabel) == 0;
+}
+
+// Every other entry is a file, whatever read-only, hidden, system or
+// archive bits it has (0x00 included), at the root as below it: only a
+// long-name part (0x0F, which has the label bit) and a volume label are
+// not.
+inline bool IsFatFileAttribute(BYTE attr)
+{
+    return (attr & (fat_slot::kDirectory | fat_slot::kVolumeLabel)) == 0;
+}
+
+// Byte 12 of a short slot holds no more than the two case bits.
+inline bool IsFatNameCase(BYTE value)
+{
+    return (value & ~(fat_slot::kLowerCaseBase | fat_slot::kLowerCaseExtension)) == 0;
 }

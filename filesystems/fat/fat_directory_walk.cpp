@@ -253,13 +253,15 @@ void FatParser::FillTree()
         FatEntry& entry = entries[i];
         if (entry.parent != 0 || entry.name == kDummyEntryName)
             continue;
-        if (TopLevelFolder(entry.attr) || entry.attr == 0x20)
+        // Folders and files, whatever other attribute bits they have, as
+        // below the root; labels and long-name parts are neither.
+        if (TopLevelFolder(entry.attr) || IsFatFileAttribute(entry.attr))
             level.push_back(&entry);
     }
     // The root level goes in with one visit to the tree's thread.
     RunOnTreeThread([&] {
         for (FatEntry* entry : level) {
-            const bool folder = entry->attr != 0x20;
+            const bool folder = TopLevelFolder(entry->attr);
             const HTREEITEM item =
                 InsertTreeItem(entry->name, folder, rootItem, reinterpret_cast<LPARAM>(entry), entry->deleted == 1);
             if (folder)

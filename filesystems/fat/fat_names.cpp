@@ -17,6 +17,9 @@ constexpr wchar_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The 8 characters of a short name before its 3 of extension.
+constexpr std::size_t kBaseCharacters = 8;
+
 wchar_t FromCp1252(std::uint8_t byte)
 {
     if (byte >= 0x80 && byte < 0xA0)
@@ -34,6 +37,15 @@ CString DecodeShortName(const ByteView& slot)
     name.push_back(static_cast<wchar_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(first))));
     for (std::size_t i = 1; i < fat_slot::kNameBytes; ++i)
         name.push_back(FromCp1252(slot.u8(fat_slot::kName + i)));
+    // The case bits lower the letters A to Z of the base (the first eight
+    // characters) and of the extension, as every system shows them; the
+    // deleted mark U+FFE5 is no letter and stays.
+    const BYTE lower = slot.u8(fat_slot::kNameCase);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const BYTE bit = i < kBaseCharacters ? fat_slot::kLowerCaseBase : fat_slot::kLowerCaseExtension;
+        if ((lower & bit) != 0 && name[i] >= L'A' && name[i] <= L'Z')
+            name[i] = static_cast<wchar_t>(name[i] - L'A' + L'a');
+    }
     return CString(name);
 }
 

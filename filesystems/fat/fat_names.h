@@ -10,7 +10,9 @@
 
 // The 11 characters of a slot's short name: the first byte taken as a
 // signed byte widened to a character (so a deleted entry's 0xE5 shows as
-// U+FFE5), the other ten bytes in the Windows ANSI code page (1252).
+// U+FFE5), the other ten bytes in the Windows ANSI code page (1252); the
+// base, the extension or both in lower case as the slot's case bits (byte
+// 12) say.
 CString DecodeShortName(const ByteView& slot);
 
 // The 8.3 tidy-up of an 11-character short name: a dot before the last

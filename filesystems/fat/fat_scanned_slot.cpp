@@ -75,6 +75,24 @@ bool TimesSet(const ByteView& slot)
            slot.le16(kWriteTime) != 0 && slot.le16(kWriteDate) != 0;
 }
 
+// The kinds of attribute the scan takes a slot of: the same folders and
+// files as a directory walk, less what no system writes. A slot with a
+// reserved bit (0x40, 0x80) is refused, folder or file; so is a folder
+// with read-only, hidden and system together (0x13). A file holds no more
+// than read-only, hidden, system and archive (0x00 included).
+enum class ScannedAttribute { None, LongNamePart, Directory, File };
+
+ScannedAttribute ScannedAttributeOf(BYTE attr)
+{
+    if (attr == fat_slot::kLongNamePart)
+        return ScannedAttribute::LongNamePart;
+    if ((attr & fat_slot::kReservedAttributes) != 0)
+        return ScannedAttribute::None;
+    if (IsFatDirectoryAttribute(attr))
+        return attr == 0x13 ? ScannedAttribute::None : ScannedAttribute::Directory;
+    return IsFatFileAttribute(attr) ? ScannedAttribute::File : ScannedAttribute::None;
+}
+
 UINT32 FirstCluster(const ByteView& slot)
 {
     return UINT32{slot.le16(fat_slot::kClusterHigh)} << 16 | slot.le16(fat_slot::kClusterLow);
@@ -117,9 +135,10 @@ ScannedSlotKind ClassifyScannedSlot(const ByteView& slot, FatWidth width, UINT64
     const UINT32 cluster = FirstCluster(slot);
     const bool clusterInVolume = cluster < clusterCount;
 
-    if (attr == kLongNamePart)
+    const ScannedAttribute kind = ScannedAttributeOf(attr);
+    if (kind == ScannedAttribute::LongNamePart)
         return LongNamePart(slot, width);
-    if (IsFatDirectoryAttribute(attr) && attr != 0x13) {
+    if (kind == ScannedAttribute::Directory) {
         if (!SecondNameByte(second, width) || !DatesAndTimes(slot))
             return ScannedSlotKind::None;
         if (fat32 && (cluster == 0 || !clusterInVolume || !TimesSet(slot)))
@@ -130,10 +149,9 @@ ScannedSlotKind ClassifyScannedSlot(const ByteView& slot, FatWidth width, UINT64
             return ScannedSlotKind::None;
         return ScannedSlotKind::LiveDirectory;
     }
-    if (attr == 0x20 || (attr == 0x26 && !fat32)) {
-        const BYTE kind = slot.u8(12);
-        if (!FirstNameByte(first, width) || !SecondNameByte(second, width) || (kind != 0 && kind != 0x18) || !clusterInVolume ||
-            !DatesAndTimes(slot))
+    if (kind == ScannedAttribute::File) {
+        if (!FirstNameByte(first, width) || !SecondNameByte(second, width) || !IsFatNameCase(slot.u8(kNameCase)) ||
+            !clusterInVolume || !DatesAndTimes(slot))
             return ScannedSlotKind::None;
         if (fat32 && (cluster == 0 || slot.le32(kSize) == 0 || !TimesSet(slot)))
             return ScannedSlotKind::None;
@@ -149,7 +167,8 @@ bool IsDataStartSlot(const ByteView& slot)
         return false;
     const BYTE attr = slot.u8(kAttributes);
     const bool label = attr == kVolumeLabel;
-    const bool recycleBin = ((IsFatDirectoryAttribute(attr) && attr != 0x13) || attr == 0x20) &&
+    const ScannedAttribute kind = ScannedAttributeOf(attr);
+    const bool recycleBin = (kind == ScannedAttribute::Directory || kind == ScannedAttribute::File) &&
                             std::memcmp(slot.data() + 1, "RECYCLE", 7) == 0;
     if (!label && !recycleBin)
         return false;
@@ -160,8 +179,7 @@ bool IsDataStartSlot(const ByteView& slot)
     const bool secondByte = InRange(second, 0x41, 0x5A) || InRange(second, 0x61, 0x7A) || Digit(second) ||
                             second == 0x20 || second == 0x7E || second == 0x2E || second == 0x29 ||
                             second == kDeletedByte;
-    const BYTE kind = slot.u8(12);
-    return firstByte && secondByte && (kind == 0 || kind == 0x18) && slot.u8(kSize) == 0;
+    return firstByte && secondByte && IsFatNameCase(slot.u8(kNameCase)) && slot.u8(kSize) == 0;
 }
 
 namespace {

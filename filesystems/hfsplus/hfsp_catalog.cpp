@@ -14,8 +14,10 @@ namespace {
 // units.
 constexpr char16_t kCountedOrphanFolderName[] = u"\x000C" u"ORPHAN_ENTRY";
 
-// The record's name as the entries hold it: the text up to its first
-// unit 0, a surrogate without its partner made U+FFFD.
+// The record's name as the entries hold it: all its units, a surrogate
+// without its partner made U+FFFD. A unit 0 stays in the name as a control
+// character: macOS names its hidden folders with NULs in front ("\0\0\0\0HFS+
+// Private Data"), and such a name is not empty.
 HfspName storeName(HfspStore& store, const ByteView& node, const CatalogLeafRecord& record)
 {
     const std::size_t units = record.nameLength;
@@ -27,8 +29,6 @@ HfspName storeName(HfspStore& store, const ByteView& node, const CatalogLeafReco
     bool pairs = false;
     for (std::size_t i = 0; i < units; ++i) {
         const char16_t unit = unitAt(i);
-        if (unit == 0)
-            break;
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
             const char16_t low = unitAt(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-// An entry's name: UTF-16 in host order as the catalog holds it, up to
-// its first unit 0 and with every surrogate that has no partner made
+// An entry's name: UTF-16 in host order as the catalog holds it, every
+// unit kept (NULs too) and every surrogate that has no partner made
 // U+FFFD, so it reads back as the text it was decoded to. The units follow
 // one unit that counts them and tells whether any pair is among them.
 class HfspName {

@@ -1,5 +1,13 @@
 #include "boot_sector.h"
 
+#include "ntfs_layout.h"
+
+namespace {
+
+bool powerOfTwo(UINT64 value) { return value != 0 && (value & (value - 1)) == 0; }
+
+} // namespace
+
 NtfsBootSector NtfsBootSector::Parse(const ByteView& sector)
 {
     NtfsBootSector boot;
@@ -8,7 +16,15 @@ NtfsBootSector NtfsBootSector::Parse(const ByteView& sector)
     boot.sectorsPerCluster = sector.u8(0x0D);
     boot.totalSectors = sector.le64(0x28);
     boot.mftCluster = sector.le64(0x30);
+    boot.clustersPerRecord = sector.u8(0x40);
     return boot;
+}
+
+UINT64 NtfsBootSector::SectorBytes() const
+{
+    if (bytesPerSector < 256 || bytesPerSector > 4096 || !powerOfTwo(bytesPerSector))
+        return 512;
+    return bytesPerSector;
 }
 
 UINT64 NtfsBootSector::ClusterBytes() const
@@ -21,7 +37,23 @@ UINT64 NtfsBootSector::ClusterBytes() const
         sectors = UINT64{1} << shift;
     }
     const UINT64 bytes = sectors * bytesPerSector;
-    if (bytes < 512 || bytes > (2u << 20) || (bytes & (bytes - 1)) != 0)
+    if (bytes < 512 || bytes > (2u << 20) || !powerOfTwo(bytes))
+        return 0;
+    return bytes;
+}
+
+UINT64 NtfsBootSector::RecordBytes() const
+{
+    UINT64 bytes = 0;
+    if (clustersPerRecord >= 0x80) {
+        const unsigned shift = 256u - clustersPerRecord;
+        if (shift > 12)
+            return 0;
+        bytes = UINT64{1} << shift;
+    } else {
+        bytes = clustersPerRecord * ClusterBytes();
+    }
+    if (bytes < ntfs_layout::kRecordBytes || bytes > ntfs_layout::kMaxRecordBytes || !powerOfTwo(bytes))
         return 0;
     return bytes;
 }

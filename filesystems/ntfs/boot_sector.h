@@ -11,11 +11,22 @@ struct NtfsBootSector {
     BYTE sectorsPerCluster = 0;
     UINT64 totalSectors = 0;
     UINT64 mftCluster = 0;
+    // Clusters per MFT record; a value of 0x80 and above is a negative
+    // power of two: the record is 2^(256 - value) bytes.
+    BYTE clustersPerRecord = 0;
 
     static NtfsBootSector Parse(const ByteView& sector);
 
+    // Bytes per sector when the field holds a size NTFS can have (a power
+    // of two from 256 to 4096), else 512: a damaged field leaves the
+    // volume read in the 512-byte sectors of the disk.
+    UINT64 SectorBytes() const;
     // Bytes per cluster, or 0 when the fields give no usable size (a power
     // of two from 512 bytes to 2 MiB). A sectors-per-cluster byte above
     // 0x80 is a negative power of two, as large clusters are stored.
     UINT64 ClusterBytes() const;
+    // Bytes per MFT record, or 0 when the field gives none the parser
+    // reads (a power of two from 1024 to 4096: a record is never smaller
+    // than 1024 bytes, and larger sectors give records of their size).
+    UINT64 RecordBytes() const;
 };

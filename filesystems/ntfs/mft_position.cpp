@@ -1,18 +1,17 @@
 #include "mft_position.h"
 
-#include "ntfs_layout.h"
-
-UINT64 MftClustersPerStep(UINT64 clusterBytes)
+UINT64 MftClustersPerStep(UINT64 clusterBytes, UINT64 recordBytes)
 {
-    return clusterBytes >= ntfs_layout::kRecordBytes ? 1 : ntfs_layout::kRecordBytes / clusterBytes;
+    return clusterBytes >= recordBytes ? 1 : recordBytes / clusterBytes;
 }
 
-bool MftRecordPosition(const std::vector<DataRun>& runs, UINT64 clusterBytes, UINT64 recordNumber, UINT64& position)
+bool MftRecordPosition(const std::vector<DataRun>& runs, UINT64 clusterBytes, UINT64 recordNumber, UINT64& position,
+                       UINT64 recordBytes)
 {
-    if (clusterBytes == 0)
+    if (clusterBytes == 0 || recordBytes == 0)
         return false;
-    const UINT64 perStep = clusterBytes >= ntfs_layout::kRecordBytes ? clusterBytes / ntfs_layout::kRecordBytes : 1;
-    const UINT64 step = MftClustersPerStep(clusterBytes);
+    const UINT64 perStep = clusterBytes >= recordBytes ? clusterBytes / recordBytes : 1;
+    const UINT64 step = MftClustersPerStep(clusterBytes, recordBytes);
     UINT64 left = recordNumber;
     for (const DataRun& run : runs) {
         const UINT64 steps = (run.count + step - 1) / step;
@@ -24,7 +23,7 @@ bool MftRecordPosition(const std::vector<DataRun>& runs, UINT64 clusterBytes, UI
             UINT64 at = 0;
             if (cluster < run.lcn || __builtin_mul_overflow(cluster, clusterBytes, &at))
                 return false;
-            position = at + left % perStep * ntfs_layout::kRecordBytes;
+            position = at + left % perStep * recordBytes;
             return true;
         }
         left -= records;

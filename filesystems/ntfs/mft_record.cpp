@@ -2,21 +2,29 @@
 
 #include <cstring>
 
-void ApplyFixups(const BYTE* raw, BYTE* fixed)
+void ApplyFixups(const BYTE* raw, BYTE* fixed, std::size_t recordBytes)
 {
-    constexpr std::size_t kRecord = ntfs_layout::kRecordBytes;
     constexpr std::size_t kSector = ntfs_layout::kSectorBytes;
-    std::memcpy(fixed, raw, kRecord);
-    const ByteView view(raw, kRecord);
+    std::memcpy(fixed, raw, recordBytes);
+    const ByteView view(raw, recordBytes);
     const std::size_t usa = view.le16(4);
     const std::size_t count = view.le16(6);
-    for (std::size_t k = 1; k < count && kSector * k <= kRecord; ++k) {
+    for (std::size_t k = 1; k < count && kSector * k <= recordBytes; ++k) {
         const std::size_t source = usa + 2 * k;
-        if (source + 2 > kRecord)
+        if (source + 2 > recordBytes)
             break;
         fixed[kSector * k - 2] = raw[source];
         fixed[kSector * k - 1] = raw[source + 1];
     }
+}
+
+std::size_t RecordBytesFromHeader(const BYTE* raw)
+{
+    const ByteView view(raw, ntfs_layout::kSectorBytes);
+    const std::size_t bytes = view.le32(28);
+    if (bytes < ntfs_layout::kRecordBytes || bytes > ntfs_layout::kMaxRecordBytes || (bytes & (bytes - 1)) != 0)
+        return 0;
+    return view.le16(6) == bytes / ntfs_layout::kSectorBytes + 1 ? bytes : 0;
 }
 
 AttributeView::AttributeView(const MftRecord& record, std::size_t offset) : m_offset(offset)

@@ -1,6 +1,7 @@
-// One 1024-byte MFT record: the update-sequence fix-up and the walk over
-// its attributes. Every attribute is read from the fixed-up record, so a
-// field at bytes 510-511 or 1022-1023 holds its true value.
+// One MFT record (1024 bytes, or the volume's record size up to 4096): the
+// update-sequence fix-up and the walk over its attributes. Every attribute
+// is read from the fixed-up record, so a field at the end of any 512-byte
+// block holds its true value.
 #pragma once
 
 #include "ntfs_layout.h"
@@ -11,16 +12,24 @@
 #include <array>
 #include <cstddef>
 
-// Restores the sector ends of a record from its update sequence array:
-// for k = 1 .. count - 1, the word at usa + 2k goes to the last word of
-// sector k, as far as both lie inside the record. The check value is not
-// compared (a torn record is still read).
-void ApplyFixups(const BYTE* raw, BYTE* fixed);
+// Restores the 512-byte block ends of a record of `recordBytes` from its
+// update sequence array: for k = 1 .. count - 1, the word at usa + 2k goes
+// to the last word of block k, as far as both lie inside the record. The
+// check value is not compared (a torn record is still read).
+void ApplyFixups(const BYTE* raw, BYTE* fixed, std::size_t recordBytes = ntfs_layout::kRecordBytes);
+
+// The record size a record's own header gives: its allocated bytes (offset
+// 28), when that is a record size the parser reads and its update sequence
+// covers exactly that many 512-byte blocks; else 0. `raw` holds at least
+// 512 bytes.
+std::size_t RecordBytesFromHeader(const BYTE* raw);
 
 struct MftRecord {
-    std::array<BYTE, ntfs_layout::kRecordBytes> bytes{};
+    std::array<BYTE, ntfs_layout::kMaxRecordBytes> bytes{};
+    // The record's bytes are bytes[0 .. size).
+    std::size_t size = ntfs_layout::kRecordBytes;
 
-    ByteView View() const { return ByteView(bytes.data(), bytes.size()); }
+    ByteView View() const { return ByteView(bytes.data(), size); }
 
     bool HasFileSignature() const { return View().equals(0, "FILE", 4); }
     UINT16 UpdateSequenceOffset() const { return View().le16(4); }
@@ -36,8 +45,12 @@ struct MftRecord {
     bool HasRecordNumber() const { return UpdateSequenceOffset() >= 48; }
     UINT32 RecordNumber() const { return View().le32(44); }
 
-    // Reads `raw` (1024 bytes) and fixes it up.
-    void Load(const BYTE* raw) { ApplyFixups(raw, bytes.data()); }
+    // Reads `raw` (`recordBytes`, at most kMaxRecordBytes) and fixes it up.
+    void Load(const BYTE* raw, std::size_t recordBytes = ntfs_layout::kRecordBytes)
+    {
+        size = recordBytes <= bytes.size() ? recordBytes : bytes.size();
+        ApplyFixups(raw, bytes.data(), size);
+    }
 };
 
 // One attribute of a record. Its bytes end at the attribute's length or at
@@ -91,7 +104,7 @@ void ForEachAttribute(const MftRecord& record, Visit visit)
     std::size_t offset = record.FirstAttributeOffset();
     // Each step moves forward by at least one byte, so this ends within
     // the record.
-    while (offset + 8 <= ntfs_layout::kRecordBytes) {
+    while (offset + 8 <= record.size) {
         const AttributeView attribute(record, offset);
         if (attribute.Type() == ntfs_layout::kEndOfAttributes)
             return;

@@ -63,31 +63,51 @@ bool ntfs::ReadBootSector()
     m_volume.Read(0, bootSector.data(), bootSector.size());
     bootSectorRead = true;
     const NtfsBootSector boot = NtfsBootSector::Parse(ByteView(bootSector.data(), bootSector.size()));
-    if (boot.isNtfs && boot.totalSectors <= static_cast<UINT64>(INT64_MAX) / 512)
-        volumeBytes = static_cast<INT64>(boot.totalSectors * 512);
+    // Sectors, and so the volume's size and its records, need not be
+    // 512 bytes.
+    const UINT64 sector = boot.SectorBytes();
+    if (boot.isNtfs && boot.totalSectors <= static_cast<UINT64>(INT64_MAX) / sector)
+        volumeBytes = static_cast<INT64>(boot.totalSectors * sector);
     else
         volumeBytes = VolumeSizeFromText(volume.sizeText);
+    recordBytes = ntfs_layout::kRecordBytes;
+    m_recordBytesSettled = false;
+    if (boot.isNtfs && boot.RecordBytes() != 0) {
+        recordBytes = boot.RecordBytes();
+        m_recordBytesSettled = true;
+    }
     AttachVolume();
     m_recordWindow.Clear();
     m_entryWindow.Clear();
     return volumeBytes != 0;
 }
 
+void ntfs::LearnRecordBytes(const BYTE* raw)
+{
+    if (m_recordBytesSettled)
+        return;
+    if (const std::size_t bytes = RecordBytesFromHeader(raw)) {
+        recordBytes = bytes;
+        m_recordBytesSettled = true;
+    }
+}
+
 bool ntfs::LoadRecord(UINT64 recordPosition, MftRecord& record, ReadAheadWindow* window)
 {
+    const std::size_t bytes = static_cast<std::size_t>(std::min<UINT64>(recordBytes, recordBuffer.size()));
     if (window != nullptr) {
-        const BYTE* raw = window->Get(m_volume, recordPosition, recordBuffer.size());
+        const BYTE* raw = window->Get(m_volume, recordPosition, bytes);
         if (raw == nullptr) {
-            recordBuffer.fill(0);
-            record.Load(recordBuffer.data());
+            std::memset(recordBuffer.data(), 0, bytes);
+            record.Load(recordBuffer.data(), bytes);
             return false;
         }
-        std::memcpy(recordBuffer.data(), raw, recordBuffer.size());
-    } else if (!m_volume.Read(recordPosition, recordBuffer.data(), recordBuffer.size())) {
-        record.Load(recordBuffer.data());
+        std::memcpy(recordBuffer.data(), raw, bytes);
+    } else if (!m_volume.Read(recordPosition, recordBuffer.data(), bytes)) {
+        record.Load(recordBuffer.data(), bytes);
         return false;
     }
-    record.Load(recordBuffer.data());
+    record.Load(recordBuffer.data(), bytes);
     return true;
 }
 
@@ -101,7 +121,7 @@ std::vector<UINT64> ntfs::ExtensionCandidates(UINT64 recordNumber, UINT64 baseNu
     }
     if (!m_mftFirstExtent.empty()) {
         UINT64 at = 0;
-        if (MftRecordPosition(m_mftFirstExtent, ClusterSize(), recordNumber, at))
+        if (MftRecordPosition(m_mftFirstExtent, ClusterSize(), recordNumber, at, recordBytes))
             positions.push_back(at);
         return positions;
     }
@@ -399,15 +419,13 @@ void ntfs::ReadMftRecords()
     m_entryWindow.Clear();
     m_entriesFollowMft = true;
     const UINT64 cluster = clusterBytes;
+    const UINT64 record = recordBytes;
     // The runs come from the volume and may claim far more than there is:
     // the MFT cannot hold more records than the volume has room for, nor
     // more than the image stores bytes for.
-    const UINT64 maxRecords =
-        std::min<UINT64>(m_volume.StoredBytes() / ntfs_layout::kRecordBytes + 1, NtfsEntry::kMostEntries - 1);
-    recordsPerCluster = cluster >= ntfs_layout::kRecordBytes
-                            ? static_cast<UINT32>(cluster / ntfs_layout::kRecordBytes)
-                            : 1;
-    const UINT64 step = MftClustersPerStep(cluster);
+    const UINT64 maxRecords = std::min<UINT64>(m_volume.StoredBytes() / record + 1, NtfsEntry::kMostEntries - 1);
+    recordsPerCluster = cluster >= record ? static_cast<UINT32>(cluster / record) : 1;
+    const UINT64 step = MftClustersPerStep(cluster, record);
     // Room for the records the runs promise, within reason.
     UINT64 planned = 0;
     for (const DataRun& run : mftRuns)
@@ -432,7 +450,7 @@ void ntfs::ReadMftRecords()
                 for (UINT32 r = 0; r < recordsPerCluster; ++r) {
                     if (entries.size() >= maxRecords)
                         return;
-                    AppendEntry(at + ntfs_layout::kRecordBytes * r);
+                    AppendEntry(at + record * r);
                 }
             }
         }

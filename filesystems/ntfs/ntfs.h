@@ -44,10 +44,14 @@ public:
     // Volume and records.
     std::array<BYTE, 512> bootSector{};
     bool bootSectorRead = false;
-    // The record read last, as read (before the fix-up).
-    std::array<BYTE, ntfs_layout::kRecordBytes> recordBuffer{};
+    // The record read last, as read (before the fix-up): its first
+    // recordBytes bytes.
+    std::array<BYTE, ntfs_layout::kMaxRecordBytes> recordBuffer{};
     // Bytes per cluster; 0 until known (4096 where used).
     UINT64 clusterBytes = 0;
+    // Bytes per MFT record: the boot sector's, else the size the first
+    // record found gives itself, else 1024.
+    UINT64 recordBytes = ntfs_layout::kRecordBytes;
     UINT64 position = 0;
     UINT32 recordsPerCluster = 0;
     // Clusters covered by the attribute decoded last.
@@ -113,6 +117,9 @@ private:
     UINT64 ClusterSize() const { return clusterBytes != 0 ? clusterBytes : 4096; }
     UINT64 BootClusterBytes() const;
     void AttachVolume();
+    // Takes the record size from a record's own header when the boot
+    // sector gave none; the first record that gives one settles it.
+    void LearnRecordBytes(const BYTE* raw);
     bool CheckedIndex(INT64 index) const { return index >= 0 && static_cast<UINT64>(index) < entries.size(); }
 
     // Records.
@@ -176,4 +183,6 @@ private:
     // While $MFT's own extents are gathered: its first extent, which
     // locates the records that hold the others.
     std::vector<DataRun> m_mftFirstExtent;
+    // recordBytes is the boot sector's or was taken from a record.
+    bool m_recordBytesSettled = false;
 };

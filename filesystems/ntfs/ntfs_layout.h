@@ -7,8 +7,12 @@
 
 namespace ntfs_layout {
 
-// Every MFT record is read as 1024 bytes (two 512-byte sectors).
+// An MFT record is 1024 bytes unless the volume says otherwise: volumes of
+// larger sectors keep records of a sector each, up to 4096 bytes.
 constexpr std::size_t kRecordBytes = 1024;
+constexpr std::size_t kMaxRecordBytes = 4096;
+// The update sequence protects the end of every 512 bytes of a record,
+// whatever the volume's sector size; the scans test slots of this size.
 constexpr std::size_t kSectorBytes = 512;
 
 constexpr UINT32 kStandardInformation = 0x10;

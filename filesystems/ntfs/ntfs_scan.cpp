@@ -62,7 +62,7 @@ void ntfs::RememberScannedRecord(UINT64 recordPosition, const BYTE* raw)
     // Only extension records are looked up by number, each by its own
     // number and its base record's: a lookup costs the records that claim
     // both, not every record that claims the number.
-    const ByteView view(raw, ntfs_layout::kRecordBytes);
+    const ByteView view(raw, ntfs_layout::kSectorBytes);
     if (view.le16(4) >= 48 && view.le64(32) != 0)
         m_scannedExtensions[ScannedExtensionKey{view.le32(44), view.le64(32) & ntfs_layout::kRecordNumberMask}]
             .push_back(recordPosition);
@@ -82,7 +82,7 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
     } catch (const std::bad_alloc&) {
         return;
     }
-    std::vector<BYTE> straddling(ntfs_layout::kRecordBytes);
+    std::vector<BYTE> straddling(ntfs_layout::kMaxRecordBytes);
     UINT64 start = 0;
     while (start < end) {
         if (StopRequested())
@@ -111,13 +111,15 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
                 continue;
             }
             const BYTE* raw = chunk.data() + slot;
-            if (slot + ntfs_layout::kRecordBytes > chunk.size()) {
-                m_volume.Read(start + slot, straddling.data(), straddling.size());
+            LearnRecordBytes(raw);
+            const auto record = static_cast<std::size_t>(recordBytes);
+            if (slot + record > chunk.size()) {
+                m_volume.Read(start + slot, straddling.data(), record);
                 raw = straddling.data();
             }
             if (!onRecord(start + slot, raw))
                 return;
-            slot += ntfs_layout::kRecordBytes;
+            slot += record;
         }
         start += chunk.size();
     }
@@ -138,6 +140,12 @@ bool ntfs::FindMftRun()
             (volumeBytes > 0 && at >= static_cast<UINT64>(volumeBytes)))
             return true;
         position = at;
+        if (!m_recordBytesSettled) {
+            // The boot sector gives no record size: $MFT's own record may.
+            std::array<BYTE, ntfs_layout::kSectorBytes> head{};
+            if (m_volume.Read(position, head.data(), head.size()))
+                LearnRecordBytes(head.data());
+        }
         SetStatusText(L"boot sector is fine.Getting run of mft entry...");
         mftRuns = MftRunsFromRecord(position);
         SetStatusText(L"Got run...");

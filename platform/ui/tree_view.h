@@ -197,6 +197,18 @@ struct TreeLook {
     int topRow = 0;     // the first row shown
     int rowCount = 0;   // rows of all expanded levels
     int scrollX = 0;
+    // The scroll bars are the tree's own, inside its rectangle (and inside
+    // its border): the rows take what they leave, `viewWidth` across and
+    // `viewHeight` down, of which `pageRows` whole rows. A bar is
+    // `barExtent` pixels thick; `contentWidth` is the widest row's right
+    // end, unscrolled.
+    int contentWidth = 0;
+    int viewWidth = 0;
+    int viewHeight = 0;
+    int pageRows = 0;
+    bool verticalBar = false;
+    bool horizontalBar = false;
+    int barExtent = 0;
 };
 
 // On the user-interface thread. The rows that fall into the client area,

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,44 @@ TEST_F(CarvingVolumes, TheToolTakesAUsersSettingsFile)
         RunTool("'" + fixtures::Path("carving-disk.vhdx") + "' --volume 1 --settings '" + (dir / "png.txt") + "'");
     EXPECT_NE(output.find("found 2\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("\tjpg\t"), std::string::npos) << output;
+}
+
+// A RIFF header at the volume's start whose size field claims 1000 MiB of a
+// 64 MiB volume: the claim is no size, so the scan goes on behind the
+// header and finds the JPEGs there, and no file is listed past the
+// volume's end.
+TEST(CarvingFalseClaim, ASizePastTheVolumesEndHidesNothingBehindIt)
+{
+    ASSERT_FALSE(fixtures::Ensure("carving_false_claim.sh").empty());
+    constexpr UINT64 kMiB = 1 << 20;
+    constexpr UINT64 kVolumeBytes = 64 * kMiB;
+    const std::string output = RunTool("'" + fixtures::Path("carving-false-claim.vhdx") + "' --volume 0");
+    std::vector<UINT64> jpegs;
+    std::size_t listed = 0;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string category;
+        std::string ext;
+        UINT64 start = 0;
+        UINT64 size = 0;
+        if (!std::getline(fields, category, '\t') || !std::getline(fields, ext, '\t') || !(fields >> start >> size))
+            continue;
+        ++listed;
+        SCOPED_TRACE(line);
+        if (ext == "jpg") {
+            jpegs.push_back(start);
+        } else {
+            EXPECT_EQ(ext, "wav");
+            EXPECT_LE(start + size, kVolumeBytes);
+        }
+    }
+    std::sort(jpegs.begin(), jpegs.end());
+    std::vector<UINT64> expected;
+    for (UINT64 k = 0; k < 8; ++k)
+        expected.push_back(k * kMiB + 8192);
+    EXPECT_EQ(jpegs, expected) << output;
+    EXPECT_NE(output.find("found " + std::to_string(listed) + "\n"), std::string::npos) << output;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 #include <sstream>
 #include <string>
@@ -87,8 +88,7 @@ TEST_P(AdvancedParseToolTest, RebuildsTheTreeAndSavesAnOldFile)
 // A live FAT32 volume that was never formatted over, filled by mtools (which
 // leaves every creation tenths at 0): the advanced parse rebuilds every file
 // the standard parse lists, each with the bytes sleuthkit reads from the
-// same volume. Empty files have nothing to rebuild; hidden.txt's attribute
-// (0x22) is not among the kinds the scan takes.
+// same volume. Empty files have nothing to rebuild.
 TEST(AdvancedParseToolLiveTest, RebuildsEveryFileOfALiveFat32Volume)
 {
     ASSERT_FALSE(fixtures::Ensure("fat_images.sh").empty());
@@ -114,7 +114,7 @@ TEST(AdvancedParseToolLiveTest, RebuildsEveryFileOfALiveFat32Volume)
             continue;
         const std::vector<std::uint8_t> bytes = sleuthkit::Icat(volume, line.inode, "");
         const std::string name = key(line.path);
-        if (bytes.empty() || name == "hidden.txt")
+        if (bytes.empty())
             continue;
         ++compared;
         const auto found = saved.find(name);
@@ -129,6 +129,73 @@ TEST(AdvancedParseToolLiveTest, RebuildsEveryFileOfALiveFat32Volume)
     }
     EXPECT_GE(compared, 55);
 }
+
+// exFAT formatted over when every old folder lay one level below the root:
+// the format cleared the root, so no set left names a folder's first
+// cluster, and the boot sector names the new heap. With files whose first
+// bytes carry their type's signature the old heap is found and every old
+// file comes back as it was; with text files only nothing confirms a heap,
+// and every file saved is reported as not written whole.
+struct FormattedOverCase {
+    const char* name;
+    const char* disk;
+    const char* original;
+    bool heapFound;
+};
+
+const FormattedOverCase kFormattedOverCases[] = {
+    {"TypedFiles", "exfat-typed-over-disk.vhdx", "exfat-typed-over-original.raw", true},
+    {"TextFilesOnly", "exfat-text-over-disk.vhdx", "exfat-text-over-original.raw", false},
+};
+
+class ExFatFormattedOverTest : public ::testing::TestWithParam<FormattedOverCase> {};
+
+TEST_P(ExFatFormattedOverTest, SavesEveryOldFileAsItWasOrReportsIt)
+{
+    const FormattedOverCase& c = GetParam();
+    ASSERT_FALSE(fixtures::Ensure("exfat_typed_over.sh").empty());
+    fixtures::TempDir out("formatted-over");
+    const ToolRun run = runParse("'" + fixtures::Path(c.disk) + "' --volume 0 --mode advanced --formatted --save '" +
+                                 out.path() + "'");
+    ASSERT_EQ(run.status, c.heapFound ? 0 : 3) << run.err;
+    std::set<std::string> reported;
+    std::istringstream report(run.err);
+    for (std::string line; std::getline(report, line);) {
+        if (line.rfind("not written whole: ", 0) == 0)
+            reported.insert(std::filesystem::path(line).filename().string());
+    }
+    std::map<std::string, std::filesystem::path> saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path())) {
+        if (entry.is_regular_file())
+            saved[entry.path().filename().string()] = entry.path();
+    }
+    const std::string original = fixtures::Path(c.original);
+    int files = 0;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(original)) {
+        // The old root's own files went with it.
+        if (line.metaType != 'r' || line.deleted || line.path.find('/') == std::string::npos)
+            continue;
+        ++files;
+        const std::string leaf = std::filesystem::path(line.path).filename().string();
+        const auto found = saved.find(leaf);
+        if (found == saved.end()) {
+            ADD_FAILURE() << "not rebuilt: " << line.path;
+            continue;
+        }
+        if (c.heapFound)
+            EXPECT_EQ(fixtures::ReadFileBytes(found->second.string()), sleuthkit::Icat(original, line.inode, ""))
+                << line.path;
+        else
+            EXPECT_EQ(reported.count(leaf), 1u) << line.path << "\n" << run.err;
+    }
+    EXPECT_TRUE(c.heapFound ? reported.empty() : reported.size() == static_cast<std::size_t>(files)) << run.err;
+    EXPECT_EQ(files, c.heapFound ? 24 : 8);
+}
+
+std::string formattedOverName(const ::testing::TestParamInfo<FormattedOverCase>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(FolderSetsGone, ExFatFormattedOverTest, ::testing::ValuesIn(kFormattedOverCases),
+                         formattedOverName);
 
 std::string caseName(const ::testing::TestParamInfo<AdvancedToolCase>& param) { return param.param.name; }
 

@@ -201,6 +201,68 @@ TEST(SafeOutputName, NamesThatDifferOnlyInCaseAreNumbered)
     names.EndSave();
 }
 
+// Clashing names keep the numbers the save has always given, in whatever
+// order equal, case-equal and already numbered names come: the first
+// number from 1 whose name (case folded) no entry of the folder has taken.
+TEST(SafeOutputName, ClashingNamesKeepTheirNumbers)
+{
+    const std::wstring dottedI(127, L'\u0130'); // 254 bytes; folds to 'i', 1 byte
+    const std::wstring plainI(127, L'i');
+    const std::wstring longX(255, L'x');
+    const struct {
+        const char* what;
+        std::vector<std::wstring> names;
+        std::vector<std::wstring> given;
+    } cases[] = {
+        {"equal names",
+         {L"samename.t", L"samename.t", L"samename.t", L"samename.t"},
+         {L"samename.t", L"samename (1).t", L"samename (2).t", L"samename (3).t"}},
+        {"names equal but for case",
+         {L"Report.txt", L"report.txt", L"REPORT.txt", L"rEpOrT.TxT"},
+         {L"Report.txt", L"report (1).txt", L"REPORT (2).txt", L"rEpOrT (3).TxT"}},
+        {"a name that looks numbered comes first",
+         {L"x (1).t", L"x.t", L"x.t", L"x.t", L"X (1).T"},
+         {L"x (1).t", L"x.t", L"x (2).t", L"x (3).t", L"X (1) (1).T"}},
+        {"a numbered name comes between the clashes",
+         {L"a.t", L"a.t", L"a (3).t", L"A.t", L"a.T", L"a (1).t", L"a (1).t"},
+         {L"a.t", L"a (1).t", L"a (3).t", L"A (2).t", L"a (4).T", L"a (1) (1).t", L"a (1) (2).t"}},
+        {"folders and files, names without extension",
+         {L"dir", L"DIR", L".profile", L".PROFILE", L"dir (1)", L"Dir"},
+         {L"dir", L"DIR (1)", L".profile", L".PROFILE (1)", L"dir (1) (1)", L"Dir (2)"}},
+        {"an empty name and names made safe alike",
+         {L"", L"", L"a/b", L"a_b"},
+         {L"_", L"_ (1)", L"a_b", L"a_b (1)"}},
+        {"long names are cut to make room for the number",
+         {longX, longX, longX},
+         {longX, longX.substr(0, 251) + L" (1)", longX.substr(0, 251) + L" (2)"}},
+        // Equal once folded, but cut at other places: each keeps its own
+        // numbers.
+        {"folding changes the length of a long name",
+         {dottedI, plainI, dottedI, plainI, dottedI},
+         {dottedI, plainI + L" (1)", dottedI.substr(0, 125) + L" (1)", plainI + L" (2)",
+          dottedI.substr(0, 125) + L" (2)"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.names.size(), c.given.size()) << c.what;
+        OutputNameRegistry names;
+        names.BeginSave(L"/out");
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(names.Claim(L"/out/", CString(c.names[i])), CString(c.given[i])) << c.what << ", name " << i;
+        names.EndSave();
+    }
+
+    // Many clashes, in two folders at once: the numbers run on without gaps.
+    OutputNameRegistry names;
+    names.BeginSave(L"/out");
+    for (int i = 0; i < 300; ++i) {
+        const std::wstring number = i == 0 ? L"" : L" (" + std::to_wstring(i) + L")";
+        EXPECT_EQ(names.Claim(L"/out/", L"samename.t"), CString(L"samename" + number + L".t"));
+        EXPECT_EQ(names.Claim(L"/out/sub/", i % 2 ? L"SameName.t" : L"samename.t"),
+                  CString((i % 2 ? L"SameName" : L"samename") + number + L".t"));
+    }
+    names.EndSave();
+}
+
 // A volume that fills up: the file ends where its last good write ended,
 // is not written whole, and is never extended to its full size.
 TEST(OutputFile, AFileWhoseWritesFailedIsNeverMadeToLookWhole)

@@ -369,4 +369,99 @@ TEST(ExFatMovedHeapTest, TheFoldersAgreeOnTheOldHeapFirst)
     EXPECT_EQ(files, 45);
 }
 
+// Formatted over when every old folder lay one level below the root: no
+// folders agree on a heap, the boot sector names the new one. The files
+// whose first bytes carry their type's signature put the old heap first
+// and confirm it; the new heap, still offered, is not confirmed for the
+// old sets.
+TEST(ExFatTypedOverTest, FileSignaturesPutTheOldHeapFirst)
+{
+    ASSERT_FALSE(fixtures::Ensure("exfat_typed_over.sh").empty());
+    const fat_test::MappedFile originalVolume(fixtures::Path("exfat-typed-over-original.raw"));
+    ASSERT_GE(originalVolume.size(), 512u);
+    UINT32 oldHeapSector = 0;
+    std::memcpy(&oldHeapSector, originalVolume.data() + 0x58, 4);
+    const UINT64 oldHeap = UINT64{oldHeapSector} * 512;
+
+    fat_test::MappedFile file(fixtures::Path("exfat-typed-over.raw"));
+    MemoryDiskReader reader(file.data(), file.size());
+    reader.Open(CString(L""));
+    Fat64Class parser;
+    parser.volume.sizeText = L"64";
+    parser.reader = &reader;
+    parser.InitVolume(&reader);
+    parser.volumeBytes = INT64{64} << 20;
+    ASSERT_TRUE(parser.ReadBootSector());
+    const UINT64 newHeap = parser.heapOffset;
+    ASSERT_NE(newHeap, oldHeap);
+    const BYTE shift = parser.clusterShift;
+    const std::vector<UINT64> tables = parser.FindFatCandidates(3);
+    ASSERT_FALSE(tables.empty());
+    parser.FindHeapCandidates(3);
+    EXPECT_TRUE(parser.FindFolderHeapStarts(3, {shift}).empty());
+    const std::vector<UINT64> heaps = parser.ConfirmedHeapStartsFirst(parser.OfferedHeapCandidates(true), 3, {shift});
+    ASSERT_FALSE(heaps.empty());
+    EXPECT_EQ(heaps[0], oldHeap);
+    EXPECT_NE(std::find(heaps.begin(), heaps.end(), newHeap), heaps.end());
+
+    parser.ParseAdvanced(tables[0], oldHeap, shift);
+    EXPECT_FALSE(parser.heapUnconfirmed);
+    parser.ParseAdvanced(tables[0], newHeap, shift);
+    EXPECT_TRUE(parser.heapUnconfirmed);
+}
+
+// Formatted over with the old root past the new one: the old root's text
+// files have no folder and no signature to speak for a heap, but the
+// up-case entry beside the old volume label names where the up-case table
+// lies. The old heap is confirmed and gives the files as they were; the
+// new one is not.
+TEST(ExFatTypedOverTest, TheUpcaseTableBesideTheOldLabelConfirmsTheOldHeap)
+{
+    ASSERT_FALSE(fixtures::Ensure("exfat_typed_over.sh").empty());
+    const std::string original = fixtures::Path("exfat-root-text-original.raw");
+    const fat_test::MappedFile originalVolume(original);
+    ASSERT_GE(originalVolume.size(), 512u);
+    UINT32 oldHeapSector = 0;
+    std::memcpy(&oldHeapSector, originalVolume.data() + 0x58, 4);
+    const UINT64 oldHeap = UINT64{oldHeapSector} * 512;
+
+    fat_test::MappedFile file(fixtures::Path("exfat-root-text.raw"));
+    MemoryDiskReader reader(file.data(), file.size());
+    reader.Open(CString(L""));
+    Fat64Class parser;
+    parser.volume.sizeText = L"64";
+    parser.reader = &reader;
+    parser.InitVolume(&reader);
+    parser.volumeBytes = INT64{64} << 20;
+    ASSERT_TRUE(parser.ReadBootSector());
+    const UINT64 newHeap = parser.heapOffset;
+    ASSERT_NE(newHeap, oldHeap);
+    const BYTE shift = parser.clusterShift;
+    const std::vector<UINT64> tables = parser.FindFatCandidates(3);
+    ASSERT_FALSE(tables.empty());
+
+    parser.ParseAdvanced(tables[0], newHeap, shift);
+    EXPECT_TRUE(parser.heapUnconfirmed);
+    parser.ParseAdvanced(tables[0], oldHeap, shift);
+    EXPECT_FALSE(parser.heapUnconfirmed);
+
+    std::map<std::string, UINT32> byName;
+    for (const ExFatEntry& entry : parser.entries) {
+        if (entry.self >= 2 && entry.attributes == 0x20)
+            byName[WideToUtf8(entry.name.str())] = entry.self;
+    }
+    fixtures::TempDir out("exfat-upcase-heap");
+    int files = 0;
+    for (const sleuthkit::FlsLine& line : sleuthkit::Fls(original)) {
+        if (line.metaType != 'r' || line.deleted || line.path[0] == '$' || line.path.find("note") == std::string::npos)
+            continue;
+        ++files;
+        ASSERT_EQ(byName.count(line.path), 1u) << line.path;
+        const std::string target = out / ("file" + std::to_string(files));
+        EXPECT_TRUE(parser.SaveFile(CString(Utf8ToWide(target)), parser.entries[byName[line.path]])) << line.path;
+        EXPECT_EQ(fixtures::ReadFileBytes(target), sleuthkit::Icat(original, line.inode, "")) << line.path;
+    }
+    EXPECT_EQ(files, 6);
+}
+
 } // namespace

@@ -43,14 +43,16 @@ struct RefusalCase {
 
 class ExtRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
-// Nothing is listed, nothing huge is allocated, and the parse completes.
+// Nothing is listed, nothing huge is allocated, and the parse says the
+// volume is not valid rather than show an empty tree as a completed one.
 TEST_P(ExtRefusalTest, VolumeIsRefusedByItsRule)
 {
     MemoryVolume volume(volumeBytes("ext-tiny.raw"));
     ASSERT_FALSE(volume.bytes.empty());
     GetParam().change(volume.bytes);
     ParsedVolume& parsed = volume.Parse(0, L"1");
-    EXPECT_EQ(parsed.Result().outcome, ParseOutcome::Completed);
+    EXPECT_EQ(parsed.Result().outcome, ParseOutcome::Refused);
+    EXPECT_EQ(parsed.Result().boxText, CString(L"Selected Drive is not a valid ext2/3/4 volume"));
     EXPECT_TRUE(parsed.Items().empty());
     EXPECT_EQ(parsed.Parser().fault, GetParam().fault);
     EXPECT_TRUE(parsed.Parser().groupDescriptors.empty());
@@ -214,6 +216,21 @@ TEST(ExtHostile, RecordLengthZeroEndsTheBlock)
     Put<std::uint16_t>(volume.bytes, bAt + 4, 0);
     // Linked in descending key order.
     EXPECT_EQ(names(volume.Parse(0, L"1")), "a.txt;lost+found;.;");
+}
+
+// An entry naming an inode past the volume's is damaged: it is not listed,
+// and the entries after it are.
+TEST(ExtHostile, EntryNamingAnInodePastTheVolumeIsPassedOver)
+{
+    MemoryVolume volume(volumeBytes("ext-tiny.raw"));
+    ASSERT_FALSE(volume.bytes.empty());
+    const std::size_t block = rootDirectoryBlock(volume.bytes);
+    const std::size_t aAt = block + 24 + 20;
+    ASSERT_EQ(std::string(volume.bytes.begin() + static_cast<std::ptrdiff_t>(aAt + 8),
+                          volume.bytes.begin() + static_cast<std::ptrdiff_t>(aAt + 13)),
+              "a.txt");
+    Put<std::uint32_t>(volume.bytes, aAt, 0x00FFFFFFu);
+    EXPECT_EQ(names(volume.Parse(0, L"1")), "d;d/c.txt;b.bin;lost+found;.;");
 }
 
 // Only the first entry of a folder's first block is ".": an entry of that

@@ -69,6 +69,32 @@ INSTANTIATE_TEST_SUITE_P(
                        ExtFault::DescriptorSize},
         SuperblockCase{"MoreInodesThanTheGroupsHold", [](auto& b) { Put<std::uint32_t>(b, kInodeCount, 33); },
                        ExtFault::InodeCount},
+        SuperblockCase{"MoreBlocksPerGroupThanABitmapHolds",
+                       [](auto& b) { Put<std::uint32_t>(b, kBlocksPerGroup, 8 * 1024 + 8); }, ExtFault::BlocksPerGroup},
+        // With bigalloc the bitmap counts clusters (here of 16 blocks).
+        SuperblockCase{"BigallocGroupOfAFullBitmapOfClusters",
+                       [](auto& b) {
+                           b[kReadOnlyFeatures + 1] |= 0x02;
+                           Put<std::uint32_t>(b, kLogClusterSize, 4);
+                           Put<std::uint32_t>(b, kClustersPerGroup, 8 * 1024);
+                           Put<std::uint32_t>(b, kBlocksPerGroup, 16 * 8 * 1024);
+                       },
+                       ExtFault::None},
+        SuperblockCase{"BigallocBlocksPerGroupNotItsClusters",
+                       [](auto& b) {
+                           b[kReadOnlyFeatures + 1] |= 0x02;
+                           Put<std::uint32_t>(b, kLogClusterSize, 4);
+                           Put<std::uint32_t>(b, kClustersPerGroup, 8 * 1024);
+                           Put<std::uint32_t>(b, kBlocksPerGroup, 16 * 8 * 1024 + 16);
+                       },
+                       ExtFault::BlocksPerGroup},
+        SuperblockCase{"BigallocClusterSmallerThanABlock",
+                       [](auto& b) {
+                           b[kReadOnlyFeatures + 1] |= 0x02;
+                           Put<std::uint32_t>(b, kLogBlockSize, 1);
+                           Put<std::uint32_t>(b, kLogClusterSize, 0);
+                       },
+                       ExtFault::BlocksPerGroup},
         SuperblockCase{"FirstDataBlockPastTheEnd", [](auto& b) { Put<std::uint32_t>(b, kFirstDataBlock, 1024); },
                        ExtFault::GroupCount}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -91,6 +117,29 @@ TEST(ExtSuperblock, GeometryOfTheTinyVolume)
     Put<std::uint32_t>(bytes, kBlocksPerGroup, 256);
     sb = ExtSuperblock::Parse(ByteView(bytes.data(), bytes.size()));
     EXPECT_EQ(sb.OwnOffset(), (3u * 256 + 1) * 1024);
+}
+
+// Which groups keep a superblock copy: with sparse_super groups 0, 1 and
+// the powers of 3, 5 and 7; with sparse_super2 the two groups named; with
+// neither every group.
+TEST(ExtSuperblock, GroupsWithSuperblockCopies)
+{
+    ExtSuperblock sb;
+    sb.readOnlyFeatures = kSparseSuper;
+    std::string copies;
+    for (UINT32 g = 0; g < 130; ++g) {
+        if (sb.HasSuperblockCopy(g))
+            copies += std::to_string(g) + " ";
+    }
+    EXPECT_EQ(copies, "0 1 3 5 7 9 25 27 49 81 125 ");
+    sb.compatibleFeatures = kSparseSuper2;
+    sb.backupGroups[0] = 1;
+    sb.backupGroups[1] = 6;
+    EXPECT_TRUE(sb.HasSuperblockCopy(0));
+    EXPECT_TRUE(sb.HasSuperblockCopy(6));
+    EXPECT_FALSE(sb.HasSuperblockCopy(3));
+    sb = ExtSuperblock();
+    EXPECT_TRUE(sb.HasSuperblockCopy(4));
 }
 
 // --- Directory blocks -----------------------------------------------------
@@ -131,7 +180,9 @@ struct DirectoryCase {
 
 class DirectoryBlockTest : public ::testing::TestWithParam<DirectoryCase> {};
 
-TEST_P(DirectoryBlockTest, WalkStopsAtTheFirstBrokenEntry)
+// The walk steps over entries that name nothing and ends only at a record
+// length that cannot be one.
+TEST_P(DirectoryBlockTest, WalkEndsOnlyAtAnImpossibleRecordLength)
 {
     std::vector<std::uint8_t> block(1024);
     putEntry(block, 0, 2, 12, ".", true, 2);
@@ -149,10 +200,25 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectoryCase{"RecordLengthZero", [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 0); }, ".;..;"},
                       DirectoryCase{"RecordLengthBelowAnEntry", [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 6); },
                                     ".;..;"},
+                      DirectoryCase{"RecordLengthOfAHeadAlone", [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 8); },
+                                    ".;..;"},
+                      DirectoryCase{"RecordLengthNotAMultipleOfFour",
+                                    [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 30); }, ".;..;"},
                       DirectoryCase{"RecordLengthPastTheBlock",
                                     [](auto& b) { Put<std::uint16_t>(b, 52 + 4, 1024 - 52 + 4); }, ".;..;a;"},
-                      DirectoryCase{"NameLongerThanItsRecord", [](auto& b) { b[24 + 6] = 21; }, ".;..;"},
-                      DirectoryCase{"NoName", [](auto& b) { b[52 + 6] = 0; }, ".;..;a;"}),
+                      // A damaged name length costs its own entry only.
+                      DirectoryCase{"NameLongerThanItsRecord", [](auto& b) { b[24 + 6] = 21; }, ".;..;b;"},
+                      DirectoryCase{"NameLengthZero", [](auto& b) { b[24 + 6] = 0; }, ".;..;b;"},
+                      DirectoryCase{"NoName", [](auto& b) { b[52 + 6] = 0; }, ".;..;a;"},
+                      // The kernel's deleted first entry of a block: inode 0,
+                      // name length 0, its record length kept.
+                      DirectoryCase{"FirstEntryDeleted",
+                                    [](auto& b) {
+                                        Put<std::uint32_t>(b, 0, 0);
+                                        b[6] = 0;
+                                        b[8] = 0;
+                                    },
+                                    "..;a;b;"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ExtDirectoryBlock, WithoutFileTypesTheNameLengthIsSixteenBits)

@@ -167,6 +167,85 @@ INSTANTIATE_TEST_SUITE_P(Volumes, ExtVolumeTest,
                              return name;
                          });
 
+// Volumes as the field's own tools leave them: folders whose blocks start
+// with an entry the kernel deleted, bigalloc, meta_bg. debugfs reads them
+// all (fls reads neither bigalloc nor meta_bg), so its rdump of the whole
+// tree is the oracle of the listing.
+class ExtFieldVolumeTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(fixtures::Ensure("ext_field_volumes.sh").empty());
+        m_volume = std::make_unique<MemoryVolume>(fixtures::ReadFileBytes(Image(GetParam())));
+        m_volume->Parse();
+    }
+    std::string image() const { return Image(GetParam()); }
+    ParsedVolume& parsed() { return *m_volume->parsed; }
+
+    std::unique_ptr<MemoryVolume> m_volume;
+};
+
+// Every folder and regular file that debugfs writes out is listed at its
+// path with its kind, and nothing else is; the parse completes.
+TEST_P(ExtFieldVolumeTest, ListingMatchesDebugfsTree)
+{
+    EXPECT_EQ(parsed().Result().outcome, ParseOutcome::Completed);
+    fixtures::TempDir dump("ext-rdump");
+    debugfs::DumpTree(image(), dump.path());
+    std::map<std::string, bool> expected;
+    for (const auto& entry : fs::recursive_directory_iterator(dump.path())) {
+        if (entry.is_directory() || entry.is_regular_file())
+            expected[fs::relative(entry.path(), dump.path()).generic_string()] = entry.is_directory();
+    }
+    ASSERT_GT(expected.size(), 5u);
+    std::map<std::string, bool> ours;
+    for (const auto& item : parsed().Items()) {
+        // The root's own entry.
+        if (item.path != L".")
+            ours[WideToUtf8(item.path)] = item.facts.folder;
+    }
+    EXPECT_EQ(ours, expected);
+}
+
+TEST_P(ExtFieldVolumeTest, SavedFilesMatchDebugfsDump) { expectSavedFilesMatchDebugfs(parsed(), image()); }
+
+INSTANTIATE_TEST_SUITE_P(Volumes, ExtFieldVolumeTest,
+                         ::testing::Values("ext-deleted-entries.raw", "ext-bigalloc.raw", "ext-meta-bg.raw"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });
+
+// The volume has what the listing test needs: blocks of the linear and of
+// the htree folder that start with an entry deleted by the kernel (inode 0,
+// name length 0, a record length that spans it).
+TEST(ExtFieldVolumes, KernelLeftDeletedEntriesAtTheStartOfBlocks)
+{
+    ASSERT_FALSE(fixtures::Ensure("ext_field_volumes.sh").empty());
+    const std::string image = Image("ext-deleted-entries.raw");
+    const auto bytes = fixtures::ReadFileBytes(image);
+    constexpr std::size_t kBlock = 1024;
+    for (const char* folder : {"/linear", "/hashed"}) {
+        SCOPED_TRACE(folder);
+        const auto blocks = debugfs::Blocks(image, folder);
+        ASSERT_FALSE(blocks.empty());
+        std::size_t deletedFirst = 0;
+        for (const std::uint64_t block : blocks) {
+            const std::size_t at = static_cast<std::size_t>(block) * kBlock;
+            ASSERT_LE(at + kBlock, bytes.size());
+            if (Get(bytes, at, 4) == 0 && bytes[at + 6] == 0 && Get(bytes, at + 4, 2) >= 12 &&
+                Get(bytes, at + 4, 2) < kBlock)
+                ++deletedFirst;
+        }
+        if (deletedFirst == 0)
+            GTEST_SKIP() << "this kernel keeps the name length of a deleted entry: the volume shows no fault";
+    }
+}
+
 class ExtDiskTest : public ::testing::TestWithParam<const char*> {};
 
 // The volume in its MBR partition, read through the edition's reader, is

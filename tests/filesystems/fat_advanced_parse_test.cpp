@@ -221,8 +221,34 @@ TEST(FatScannedSlotTest, KindsAndRefusals)
     const Case cases[] = {
         {"file", Slot("REPORT  DOC", 0x20), K::File, K::File},
         {"deleted file", Slot("\xE5" "EPORT  DOC", 0x20), K::File, K::File},
-        {"read-only file", Slot("REPORT  DOC", 0x21), K::None, K::None},
-        {"0x26 file", Slot("REPORT  DOC", 0x26), K::File, K::None},
+        // A file of any read-only, hidden, system and archive bits, or of
+        // none of them.
+        {"read-only file", Slot("REPORT  DOC", 0x21), K::File, K::File},
+        {"hidden file", Slot("REPORT  DOC", 0x22), K::File, K::File},
+        {"system file", Slot("REPORT  DOC", 0x24), K::File, K::File},
+        {"0x26 file", Slot("REPORT  DOC", 0x26), K::File, K::File},
+        {"0x07 file", Slot("REPORT  DOC", 0x07), K::File, K::File},
+        {"file without attribute bits", Slot("REPORT  DOC", 0x00), K::File, K::File},
+        {"deleted read-only file", Slot("\xE5" "EPORT  DOC", 0x21), K::File, K::File},
+        // A reserved bit (0x40, 0x80) is on no entry a system writes: no
+        // file, no folder, live or deleted.
+        {"file 0x60", Slot("REPORT  DOC", 0x60), K::None, K::None},
+        {"file 0xA0", Slot("REPORT  DOC", 0xA0), K::None, K::None},
+        {"file 0x40", Slot("REPORT  DOC", 0x40), K::None, K::None},
+        {"directory 0x50", Slot("DOCS", 0x50).put16(28, 0), K::None, K::None},
+        {"directory 0x90", Slot("DOCS", 0x90).put16(28, 0), K::None, K::None},
+        {"directory 0xF0", Slot("DOCS", 0xF0).put16(28, 0), K::None, K::None},
+        {"deleted directory 0x52", Slot("\xE5OCS", 0x52).put16(28, 0), K::None, K::None},
+        {"deleted directory 0x90", Slot("\xE5OCS", 0x90).put16(28, 0), K::None, K::None},
+        // The directory bit with any of the four others is a folder, as in
+        // a directory walk (0x13 excepted).
+        {"directory 0x17", Slot("DOCS", 0x17).put16(28, 0), K::LiveDirectory, K::LiveDirectory},
+        {"directory 0x31", Slot("DOCS", 0x31).put16(28, 0), K::LiveDirectory, K::LiveDirectory},
+        {"directory 0x37", Slot("DOCS", 0x37).put16(28, 0), K::LiveDirectory, K::LiveDirectory},
+        {"deleted directory 0x36", Slot("\xE5OCS", 0x36).put16(28, 0), K::DeletedDirectory,
+         K::DeletedDirectory},
+        // The label bit makes no file.
+        {"file with the label bit", Slot("REPORT  DOC", 0x28), K::None, K::None},
         {"live directory", Slot("DOCS", 0x10).put16(28, 0), K::LiveDirectory, K::LiveDirectory},
         {"live directory with a size", Slot("DOCS", 0x10), K::None, K::None},
         {"directory 0x13", Slot("DOCS", 0x13).put16(28, 0), K::None, K::None},
@@ -238,8 +264,13 @@ TEST(FatScannedSlotTest, KindsAndRefusals)
         {"month 13", Slot("REPORT  DOC", 0x20).put16(24, static_cast<UINT16>(41 << 9 | 13 << 5 | 4)), K::None,
          K::None},
         {"hour 24", Slot("REPORT  DOC", 0x20).put16(22, static_cast<UINT16>(24 << 11)), K::None, K::None},
+        // Byte 12 holds the case bits of base (0x08) and extension (0x10),
+        // one, both or none, and nothing else.
         {"lower-case name flags", Slot("REPORT  DOC", 0x20).set(12, 0x18), K::File, K::File},
-        {"other name flags", Slot("REPORT  DOC", 0x20).set(12, 0x08), K::None, K::None},
+        {"lower-case base flag", Slot("REPORT  DOC", 0x20).set(12, 0x08), K::File, K::File},
+        {"lower-case extension flag", Slot("REPORT  DOC", 0x21).set(12, 0x10), K::File, K::File},
+        {"other name flags", Slot("REPORT  DOC", 0x20).set(12, 0x04), K::None, K::None},
+        {"case flags with another", Slot("REPORT  DOC", 0x20).set(12, 0x19), K::None, K::None},
         {"dot slot", Slot(".", 0x10).put16(28, 0), K::None, K::None},
         {"long-name part", Slot("\x41r\0e\0p\0o\0r\0", 0x0F).set(12, 0).set(26, 0).set(27, 0), K::LongNamePart,
          K::LongNamePart},
@@ -296,6 +327,8 @@ TEST(FatScannedSlotTest, DataStartSlots)
     EXPECT_TRUE(IsDataStartSlot(Slot("FAT32VOL", 0x08).put16(28, 0).view()));
     EXPECT_TRUE(IsDataStartSlot(Slot("$RECYCLEBIN", 0x16).put16(28, 0).view()));
     EXPECT_FALSE(IsDataStartSlot(Slot("$RECYCLEBIN", 0x13).put16(28, 0).view()));
+    // The kinds of the scan: no reserved attribute bit.
+    EXPECT_FALSE(IsDataStartSlot(Slot("$RECYCLEBIN", 0x56).put16(28, 0).view()));
     EXPECT_FALSE(IsDataStartSlot(Slot("DOCS", 0x10).put16(28, 0).view()));
     // A label whose byte 28 is set.
     EXPECT_FALSE(IsDataStartSlot(Slot("FAT32VOL", 0x08).view()));
@@ -645,10 +678,10 @@ TEST(FatAdvancedRebuildTest, ALongNameGoesOnlyToTheShortSlotItsChecksumNames)
     const auto put = [&](UINT32 cluster, std::size_t index, const std::array<BYTE, 32>& part) {
         std::memcpy(&volume.bytes[AdvancedFat16::cluster(cluster) + index * 32], part.data(), 32);
     };
-    // a-text.docx, whose short slot is read-only (the scan refuses it),
-    // before another folder's DEBIAN.MP3.
+    // a-text.docx, whose short slot has a reserved attribute bit (the
+    // scan refuses it), before another folder's DEBIAN.MP3.
     put(100, 0, LongNamePart(0x41, u"a-text.docx", "A-TEXT~1DOC"));
-    volume.slot(AdvancedFat16::cluster(100), 1, "A-TEXT~1DOC", 0x21, 30, 5);
+    volume.slot(AdvancedFat16::cluster(100), 1, "A-TEXT~1DOC", 0x60, 30, 5);
     volume.slot(AdvancedFat16::cluster(200), 0, "DEBIAN  MP3", 0x20, 31, 5);
     // A name and its own slot.
     put(300, 0, LongNamePart(0x41, u"good one.txt", "GOODON~1TXT"));

@@ -89,14 +89,16 @@ TEST_P(FatParseThread, StepsReportAndFillTheRootLevel)
         EXPECT_TRUE(progress.empty());
     }
 
-    // The root level: folders and archive files of the root directory in
-    // their order; folders with entries carry a placeholder.
+    // The root level: every folder and file of the root directory in
+    // their order, whatever other attribute bits they have (the hidden
+    // file too), the volume label alone left out; folders with entries
+    // carry a placeholder.
     const HTREEITEM root = Tree().GetRootItem();
     EXPECT_NE(Tree().GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED, 0u);
     const int folderIcon = CShellFileInfo::GetFolderIconIndex();
     std::vector<const FatEntry*> shown;
     for (const FatEntry* child = Fat().entries[0].firstChild; child != nullptr; child = child->nextSibling) {
-        if (child->attr == 0x20 || Fat().TopLevelFolder(child->attr))
+        if ((child->attr & 0x08) == 0)
             shown.push_back(child);
     }
     const std::vector<HTREEITEM> top = ChildrenOf(root);
@@ -110,7 +112,7 @@ TEST_P(FatParseThread, StepsReportAndFillTheRootLevel)
         int image = -1;
         int selected = -1;
         Tree().GetItemImage(top[i], image, selected);
-        const bool folder = entry->attr != 0x20;
+        const bool folder = (entry->attr & 0x10) != 0;
         EXPECT_EQ(image == folderIcon, folder);
         EXPECT_EQ(Tree().GetItemDataRecord(top[i])->look().textColor == RGB(255, 0, 0), entry->deleted == 1);
         const std::vector<HTREEITEM> below = ChildrenOf(top[i]);

@@ -99,15 +99,15 @@ std::map<std::string, std::string> savedFiles(const std::string& root)
     return files;
 }
 
-// fls's files and folders as the tree shows them: the volume label and the
-// hidden file are not shown at the top level, and the recycle bin's "$R"
+// fls's files and folders as the tree shows them: the volume label is not
+// shown at the top level (the hidden file is), and the recycle bin's "$R"
 // entry carries the name its "$I" companion recorded.
 std::map<std::string, sleuthkit::FlsLine> shownByFls(const std::string& raw)
 {
     std::map<std::string, sleuthkit::FlsLine> shown;
     for (sleuthkit::FlsLine line : sleuthkit::Fls(raw)) {
         if (line.metaType == 'v' || line.metaType == 'V' || line.path.rfind("$OrphanFiles", 0) == 0 ||
-            line.path.find("(Volume Label Entry)") != std::string::npos || line.path == "hidden.txt")
+            line.path.find("(Volume Label Entry)") != std::string::npos)
             continue;
         std::string path = Lower(line.path);
         if (path == "$recycle.bin/$rk2q7zp.txt")
@@ -206,15 +206,15 @@ TEST_P(CutDiskSaveTest, FilesPastTheDisksEndAreNotWrittenWhole)
         if (line.rfind(prefix, 0) == 0)
             notWhole.insert(line.substr(prefix.size()));
     }
-    EXPECT_EQ(notWhole, (std::set<std::string>{"AFTER.TXT", "BIG.BIN"})) << run.err;
+    EXPECT_EQ(notWhole, (std::set<std::string>{"after.txt", "big.bin"})) << run.err;
 
-    const auto early = fixtures::ReadFileBytes(out / "EARLY.TXT");
+    const auto early = fixtures::ReadFileBytes(out / "early.txt");
     EXPECT_EQ(std::string(early.begin(), early.end()), "early bytes, on the disk\n");
     // big.bin's bytes on the disk come back, the first MiB of them at least.
     std::string numbers;
     for (int i = 1; i <= 400000; ++i)
         numbers += std::to_string(i) + "\n";
-    const auto big = fixtures::ReadFileBytes(out / "BIG.BIN");
+    const auto big = fixtures::ReadFileBytes(out / "big.bin");
     ASSERT_EQ(big.size(), numbers.size());
     EXPECT_TRUE(std::equal(big.begin(), big.begin() + (1 << 20), numbers.begin()));
 }

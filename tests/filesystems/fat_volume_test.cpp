@@ -129,28 +129,33 @@ TEST_P(FatVolumeTest, NamesKeepTheirShapes)
     };
     const bool fat32 = GetParam().width == FatWidth::Fat32;
     // Directories keep their 11 characters; a short file name without
-    // extension keeps its dot and blanks on FAT16 only.
+    // extension keeps its dot and blanks on FAT16 only. A name written in
+    // lower case shows so (its slot's case bits), a deleted one after its
+    // mark U+FFE5.
     EXPECT_EQ(nameOf("data"), L"DATA       ");
     EXPECT_EQ(nameOf("makefile"), fat32 ? L"MAKEFILE" : L"MAKEFILE.   ");
-    EXPECT_EQ(nameOf("readme.txt"), L"README.TXT");
-    EXPECT_EQ(nameOf("_one.txt"), L"\xFFE5ONE.TXT");
-    EXPECT_EQ(nameOf("_lddir"), L"\xFFE5LDDIR     ");
+    EXPECT_EQ(nameOf("readme.txt"), L"readme.txt");
+    EXPECT_EQ(nameOf("readme2.txt"), L"README2.TXT");
+    EXPECT_EQ(nameOf("_one.txt"), L"\xFFE5one.txt");
+    EXPECT_EQ(nameOf("_lddir"), L"\xFFE5lddir     ");
     EXPECT_EQ(nameOf(std::string(247, 'n')), std::wstring(251, L'N') + L".txt");
     EXPECT_EQ(nameOf(Lower("Ünïcödé ñame.txt")), L"\u00DCn\u00EFc\u00F6d\u00E9 \u00F1ame.txt");
     EXPECT_EQ(nameOf("many names/long name number 39 of a folder that spans clusters.txt"),
               L"long name number 39 of a folder that spans clusters.txt");
 }
 
-TEST_P(FatVolumeTest, TheTopLevelShowsFoldersAndArchiveFilesOnly)
+TEST_P(FatVolumeTest, TheTopLevelShowsFoldersAndFilesButNoLabel)
 {
     std::set<std::wstring> top;
     for (const FatEntry* child = parser().entries[0].firstChild; child != nullptr; child = child->nextSibling) {
-        if (child->attr == 0x20 || parser().TopLevelFolder(child->attr))
+        if (IsFatFileAttribute(child->attr) || parser().TopLevelFolder(child->attr))
             top.insert(child->name.str());
     }
-    EXPECT_TRUE(top.count(L"README.TXT"));
+    EXPECT_TRUE(top.count(L"readme.txt"));
     EXPECT_TRUE(top.count(L"Docs"));
-    EXPECT_FALSE(top.count(L"HIDDEN.TXT"));
+    // Hidden (0x22): a file as below the root.
+    EXPECT_TRUE(top.count(L"hidden.txt"));
+    EXPECT_FALSE(top.count(L"FAT16VOL   ") || top.count(L"FAT32VOL   "));
     EXPECT_EQ(top.count(L"$RECYCLEBIN"), GetParam().width == FatWidth::Fat32 ? 1u : 0u);
     // The label's slot is the root's first: DUMMY ENTRY takes its fields.
     EXPECT_EQ(parser().entries[0].name, CString(L"DUMMY ENTRY"));
@@ -162,6 +167,11 @@ TEST_P(FatVolumeTest, TheTopLevelShowsFoldersAndArchiveFilesOnly)
         EXPECT_TRUE(parser().TopLevelFolder(attr)) << int{attr};
     for (const BYTE attr : {0x00, 0x08, 0x0F, 0x18, 0x20, 0x28})
         EXPECT_FALSE(parser().TopLevelFolder(attr)) << int{attr};
+    // Every entry that is no folder, label or long-name part is a file.
+    for (const BYTE attr : {0x00, 0x01, 0x02, 0x04, 0x07, 0x20, 0x21, 0x22, 0x24, 0x27})
+        EXPECT_TRUE(IsFatFileAttribute(attr)) << int{attr};
+    for (const BYTE attr : {0x08, 0x0F, 0x10, 0x17, 0x28, 0x30})
+        EXPECT_FALSE(IsFatFileAttribute(attr)) << int{attr};
 }
 
 // The volume's DOS times are its local clock time: the list shows them as

@@ -7,6 +7,7 @@
 
 #include "filesystems/common/time_text.h"
 #include "filesystems/dispatch/folder_save.h"
+#include "bench/parse_host.h"
 #include "filesystems/dispatch/hfsplus_volume_parser.h"
 #include "filesystems/hfsplus/hfs_date.h"
 #include "platform/win32/time_api.h"
@@ -350,8 +351,9 @@ TEST(HfsPlusDeepLinkTest, FilesGoUnderTheLastFolderBeforeThem)
 }
 
 // A name reads as the characters its UTF-16 units make: a surrogate pair
-// is one character, a surrogate without its partner U+FFFD, and the name
-// ends at a unit 0. The same whether CNIDs follow one another or lie far
+// is one character, a surrogate without its partner U+FFFD, and a unit 0
+// is a character of the name like any other control character (macOS
+// puts four in front of "HFS+ Private Data"). The same whether CNIDs follow one another or lie far
 // apart (entries are then found without the table indexed by CNID).
 TEST(HfsPlusNameTest, NamesReadAsTheCharactersOfTheirUnits)
 {
@@ -365,8 +367,9 @@ TEST(HfsPlusNameTest, NamesReadAsTheCharactersOfTheirUnits)
         {std::u16string(u"\xDC00x"), L"\xFFFDx"},
         {std::u16string(u"e\xD83D\xDE00"), L"e\U0001F600"},
         {std::u16string(u"end\xD83D"), L"end\xFFFD"},
-        {std::u16string(u"cut\0after", 9), L"cut"},
-        {std::u16string(u"\0", 1), L""},
+        {std::u16string(u"cut\0after", 9), std::wstring(L"cut\0after", 9)},
+        {std::u16string(u"\0", 1), std::wstring(L"\0", 1)},
+        {std::u16string(u"\0\0\0\0HFS+ Private Data", 21), std::wstring(L"\0\0\0\0HFS+ Private Data", 21)},
     };
     for (const std::uint32_t gap : {0u, 1000000u}) {
         hfsplus_image::Geometry g;
@@ -385,7 +388,8 @@ TEST(HfsPlusNameTest, NamesReadAsTheCharactersOfTheirUnits)
         for (std::size_t i = 0; i < names.size(); ++i) {
             const HfspEntry* entry = v.parser.Find(cnids[i]);
             ASSERT_NE(entry, nullptr) << i;
-            EXPECT_TRUE(entry->name == names[i].text.c_str()) << i;
+            // A C string ends at the first NUL: the name is longer.
+            EXPECT_EQ(entry->name == names[i].text.c_str(), names[i].text.find(L'\0') == std::wstring::npos) << i;
             EXPECT_EQ(CString(entry->name).str(), names[i].text) << i;
             EXPECT_EQ(entry->name.IsEmpty(), names[i].text.empty()) << i;
             EXPECT_EQ(adaptor.Facts(static_cast<LPARAM>(cnids[i])).name.str(), names[i].text) << i;
@@ -413,6 +417,38 @@ TEST(HfsPlusFolderSaveTest, FolderNamesAreTrimmed)
     EXPECT_EQ(counts.saved, 1);
     EXPECT_EQ(counts.failed, 0);
     EXPECT_EQ(fixtures::ReadFileBytes(out / "pad/in.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
+}
+
+// The folder in which macOS keeps hard-linked files is named with four
+// NULs in front: it is listed, and saved, under the rest of its name, the
+// NULs made safe as in every name.
+TEST(HfsPlusFolderSaveTest, AFolderNamedWithNulsInFrontKeepsItsName)
+{
+    hfsplus_image::Geometry g;
+    VolumeBuilder b(g, u"Private");
+    const std::u16string privateName(u"\0\0\0\0HFS+ Private Data", 21);
+    const std::uint32_t hidden = b.AddFolder(VolumeBuilder::kRootCnid, privateName);
+    b.AddFile(hidden, u"iNode17", {'h', 'i'});
+    b.AddFile(VolumeBuilder::kRootCnid, u"after.txt", {'o', 'k'});
+    ParsedVolume v(b.Build().bytes);
+    ASSERT_TRUE(v.parsed);
+    HfsPlusVolumeParser adaptor(v.parser);
+    const EntryFacts facts = adaptor.Facts(static_cast<LPARAM>(hidden));
+    EXPECT_TRUE(facts.folder);
+    EXPECT_EQ(facts.name.str(), std::wstring(L"\0\0\0\0HFS+ Private Data", 21));
+    std::string line;
+    parse_tool::AppendEscaped(line, facts.name.str());
+    EXPECT_EQ(line, "\\x00\\x00\\x00\\x00HFS+ Private Data");
+
+    fixtures::TempDir out("hfsplus-private");
+    const CString top(Utf8ToWide(out.path()));
+    adaptor.Frame().outputNames.BeginSave(top);
+    const FolderSaveCounts counts = DumpFolder(adaptor, VolumeBuilder::kRootCnid, top, nullptr);
+    adaptor.Frame().outputNames.EndSave();
+    EXPECT_EQ(counts.saved, 2);
+    EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(fixtures::ReadFileBytes(out / "____HFS+ Private Data/iNode17"), (std::vector<std::uint8_t>{'h', 'i'}));
+    EXPECT_EQ(fixtures::ReadFileBytes(out / "after.txt"), (std::vector<std::uint8_t>{'o', 'k'}));
 }
 
 } // namespace

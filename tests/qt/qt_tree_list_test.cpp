@@ -32,6 +32,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <algorithm>
@@ -523,6 +525,244 @@ TEST_F(QtTreeAndList, TheWheelAndTheScrollBarScrollTheModel)
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(page.tree.GetItemText(rows.back().item), CString(L"file59.txt"));
         SaveScreenshot(view, "results_tree_scrolled");
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+QScrollBar* barOf(QWidget* view, Qt::Orientation orientation)
+{
+    for (QScrollBar* bar : view->findChildren<QScrollBar*>())
+        if (bar->orientation() == orientation)
+            return bar;
+    ADD_FAILURE() << "no bar of that orientation";
+    return nullptr;
+}
+
+// Where the bar's style draws its thumb and its arrow at the end.
+QRect scrollBarPart(QScrollBar* bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = false;
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+// Pixels of `shot` inside `where` that have one of `colours`.
+int countColours(const QImage& shot, const QRect& where, const std::vector<QRgb>& colours)
+{
+    return countPixels(shot, where, [&](QRgb p) { return std::find(colours.begin(), colours.end(), p) != colours.end(); });
+}
+
+// One root item more than the tree has room for once the horizontal bar
+// that the long last name brings takes its room: both bars show, the last
+// row is reached by the keyboard's End, by the bar and by the mouse, each
+// time drawn whole above the horizontal bar, and nothing is painted into
+// the corner between the bars.
+TEST_F(QtTreeAndList, WithALongNameTheLastRowOfAFullTreeIsReachedWhole)
+{
+    const std::wstring longName = std::wstring(146, L'L') + L".txt";
+    ResultsLikePage page;
+    page.fill = [&](ResultsLikePage& p) {
+        RECT client;
+        GetClientRect(p.tree.m_hWnd, &client);
+        const int itemHeight = static_cast<int>(SendMessageW(p.tree.m_hWnd, TVM_GETITEMHEIGHT, 0, 0));
+        // Rows that fit above a horizontal bar, inside the border.
+        const int fit = (static_cast<int>(client.bottom) - 1 - 17) / itemHeight;
+        const int folder = CShellFileInfo::GetFolderIconIndex();
+        HTREEITEM root = p.tree.InsertItem(L"ROOT", folder, folder, TVI_ROOT);
+        for (int i = 1; i < fit; ++i)
+            p.tree.InsertItem((L"FILE" + std::to_wstring(i) + L".TXT").c_str(), 1, 1, root);
+        p.tree.InsertItem(longName.c_str(), 1, 1, root);
+        p.tree.Expand(root, TVE_EXPAND);
+    };
+    HWND tree = nullptr;
+    QWidget* view = nullptr;
+    HTREEITEM last = nullptr;
+    // The last row lies whole inside the view, above the horizontal bar and
+    // left of the vertical one.
+    auto expectWhole = [&](const char* how) {
+        SCOPED_TRACE(how);
+        view->grab();
+        const ui::TreeLook look = ui::GetTreeLook(tree);
+        const ui::TreeRow row = rowOf(tree, last);
+        EXPECT_GE(row.row.top, 0);
+        EXPECT_LE(row.row.bottom, look.viewHeight);
+        QScrollBar* across = barOf(view, Qt::Horizontal);
+        QScrollBar* down = barOf(view, Qt::Vertical);
+        ASSERT_TRUE(across != nullptr && down != nullptr);
+        EXPECT_FALSE(across->geometry().intersects(area(row.row))) << "the horizontal bar covers the row";
+        EXPECT_LE(row.row.right, down->x());
+        EXPECT_EQ(down->value(), look.topRow);
+        EXPECT_EQ(down->value(), down->maximum()) << "the bar's thumb stands at the end with the view";
+    };
+    Scenario scenario;
+    scenario.Step([&] {
+        tree = GetDlgItem(page.m_hWnd, kTree);
+        view = Backend().WidgetOf(tree);
+        QApplication::setActiveWindow(view->window());
+        last = itemAt(tree, {L"ROOT", longName});
+        ASSERT_NE(last, nullptr);
+        view->grab();
+        const ui::TreeLook look = ui::GetTreeLook(tree);
+        // The long name brings the horizontal bar, and the room it takes
+        // brings the vertical one: one row does not fit.
+        EXPECT_TRUE(look.horizontalBar);
+        EXPECT_TRUE(look.verticalBar);
+        EXPECT_EQ(look.rowCount, look.pageRows + 1);
+        QScrollBar* across = barOf(view, Qt::Horizontal);
+        QScrollBar* down = barOf(view, Qt::Vertical);
+        ASSERT_TRUE(across != nullptr && down != nullptr);
+        EXPECT_TRUE(across->isVisible());
+        EXPECT_TRUE(down->isVisible());
+        EXPECT_EQ(down->maximum(), 1);
+        EXPECT_GE(across->y(), look.pageRows * look.itemHeight) << "the bar covers a row of the page";
+        EXPECT_EQ(static_cast<int>(SendMessageW(tree, TVM_GETVISIBLECOUNT, 0, 0)), look.pageRows);
+
+        // The long item selected while the top is shown: its highlight is
+        // the partly shown row's, cut at the view, and the corner between
+        // the bars shows no paint of the rows.
+        page.tree.SelectItem(last);
+        SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(page.tree.GetRootItem()));
+        ASSERT_EQ(ui::GetTreeLook(tree).topRow, 0);
+        const QImage shot = view->grab().toImage();
+        SaveScreenshot(view, "results_tree_both_bars");
+        const QRect corner(down->x(), across->y(), down->width(), across->height());
+        const std::vector<QRgb> rowPaint{view->palette().color(QPalette::Active, QPalette::Highlight).rgb(),
+                                         view->palette().color(QPalette::Inactive, QPalette::Highlight).rgb(),
+                                         view->palette().color(QPalette::Base).rgb()};
+        EXPECT_EQ(countColours(shot, corner, rowPaint), 0) << "the rows are painted into the corner";
+        const QRgb window = view->palette().color(QPalette::Window).rgb();
+        EXPECT_EQ(countPixels(shot, corner, [&](QRgb p) { return p == window; }), corner.width() * corner.height());
+
+        // The keyboard: Home, then End.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Home);
+        QTest::keyClick(view, Qt::Key_End);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.tree.GetSelectedItem(), last);
+        expectWhole("End");
+        // The bar: back to the top, then dragged to the end.
+        SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(page.tree.GetRootItem()));
+        view->grab();
+        barOf(view, Qt::Vertical)->triggerAction(QAbstractSlider::SliderToMaximum);
+    });
+    scenario.Step([&] {
+        expectWhole("the bar");
+        // The mouse: a click on the row's label selects it and tells the page.
+        page.labelClicks.clear();
+        page.tree.SelectItem(page.tree.GetRootItem());
+        SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(page.tree.GetRootItem()));
+        view->grab();
+        // The wheel, a notch at a time, until the view stops.
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(QPointF(20, 20), view->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+    });
+    scenario.Step([&] {
+        expectWhole("the wheel");
+        const ui::TreeRow row = rowOf(tree, last);
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(static_cast<int>(row.label.left) + 20, centre(row.label).y()));
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.labelClicks, std::vector<HTREEITEM>{last});
+        EXPECT_EQ(page.tree.GetSelectedItem(), last);
+        // Sideways to the end: the name's end meets the view's right edge.
+        barOf(view, Qt::Horizontal)->triggerAction(QAbstractSlider::SliderToMaximum);
+    });
+    scenario.Step([&] {
+        const ui::TreeLook look = ui::GetTreeLook(tree);
+        EXPECT_EQ(look.scrollX, look.contentWidth - look.viewWidth);
+        EXPECT_EQ(static_cast<int>(rowOf(tree, last).label.right), look.viewWidth);
+        view->grab();
+        QScrollBar* across = barOf(view, Qt::Horizontal);
+        EXPECT_EQ(across->value(), look.scrollX);
+        EXPECT_EQ(scrollBarPart(across, QStyle::SC_ScrollBarSlider).right() + 1,
+                  scrollBarPart(across, QStyle::SC_ScrollBarAddLine).left())
+            << "the thumb stands at the bar's end";
+        SaveScreenshot(view, "results_tree_scrolled_to_the_corner");
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
+// The file list with more rows and columns than it shows: after the
+// user's clicks on the bars' arrows bring it to its far right and bottom,
+// each thumb stands at its bar's end with the view, and the corner between
+// the bars shows none of the rows' texts or grid.
+TEST_F(QtTreeAndList, TheListsThumbsFollowItsViewAndItsRowsStayOutOfTheCorner)
+{
+    ResultsLikePage page;
+    page.fill = [](ResultsLikePage& p) {
+        p.list.InsertColumn(3, L"Access Time", LVCFMT_LEFT, 90);
+        p.list.InsertColumn(4, L"Modification Time", LVCFMT_LEFT, 90);
+        p.list.InsertColumn(5, L"Attribute", LVCFMT_LEFT, 70);
+        for (int row = 0; row < 30; ++row) {
+            p.list.InsertItem(row, (L"file" + std::to_wstring(row) + L".txt").c_str());
+            for (int column = 1; column < 6; ++column)
+                p.list.SetItemText(row, column, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        }
+    };
+    HWND list = nullptr;
+    QWidget* view = nullptr;
+    Scenario scenario;
+    scenario.Step([&] {
+        list = GetDlgItem(page.m_hWnd, kList);
+        view = Backend().WidgetOf(list);
+        view->grab();
+        // More clicks on each bar's arrow than its range has steps.
+        for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+            QScrollBar* bar = barOf(view, orientation);
+            ASSERT_NE(bar, nullptr);
+            ASSERT_TRUE(bar->isVisible());
+            const QPoint arrow = scrollBarPart(bar, QStyle::SC_ScrollBarAddLine).center();
+            for (int click = 0; click <= bar->maximum() / std::max(1, bar->singleStep()) + 2; ++click)
+                QTest::mouseClick(bar, Qt::LeftButton, {}, arrow);
+        }
+    });
+    scenario.Step([&] {
+        const ui::ListLook look = ui::GetListLook(list);
+        ASSERT_TRUE(look.verticalBar && look.horizontalBar);
+        EXPECT_EQ(look.scrollX, look.contentWidth - look.viewWidth);
+        EXPECT_EQ(look.topIndex, look.rowCount - look.pageRows);
+        const QImage shot = view->grab().toImage();
+        SaveScreenshot(view, "results_file_list_far_corner");
+        QScrollBar* across = barOf(view, Qt::Horizontal);
+        QScrollBar* down = barOf(view, Qt::Vertical);
+        ASSERT_TRUE(across != nullptr && down != nullptr);
+        EXPECT_EQ(across->value(), look.scrollX);
+        EXPECT_EQ(down->value(), look.topIndex);
+        EXPECT_EQ(scrollBarPart(across, QStyle::SC_ScrollBarSlider).right() + 1,
+                  scrollBarPart(across, QStyle::SC_ScrollBarAddLine).left())
+            << "the horizontal thumb stands at its bar's end";
+        EXPECT_EQ(scrollBarPart(down, QStyle::SC_ScrollBarSlider).bottom() + 1,
+                  scrollBarPart(down, QStyle::SC_ScrollBarAddLine).top())
+            << "the vertical thumb stands at its bar's end";
+        // And it is seen there: darker than the groove it left.
+        for (QScrollBar* bar : {across, down}) {
+            const QImage drawn = bar->grab().toImage();
+            const QRect thumb = scrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+            const QRect groove = scrollBarPart(bar, QStyle::SC_ScrollBarSubPage);
+            ASSERT_FALSE(groove.isEmpty());
+            EXPECT_LT(qGray(drawn.pixel(thumb.center())) + 20, qGray(drawn.pixel(groove.center())))
+                << "the thumb is darker than the groove";
+        }
+        const QRect corner(down->x(), across->y(), down->width(), across->height());
+        const QRgb window = view->palette().color(QPalette::Window).rgb();
+        EXPECT_EQ(countPixels(shot, corner, [&](QRgb p) { return p == window; }), corner.width() * corner.height())
+            << "the rows are painted into the corner";
         PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);

@@ -115,6 +115,23 @@ std::map<std::uint64_t, std::string> Dump(const std::string& image, const std::v
     return dumped;
 }
 
+void DumpTree(const std::string& image, const std::string& folder) { runCommands(image, {"rdump / " + folder}); }
+
+std::vector<std::uint64_t> Blocks(const std::string& image, const std::string& path)
+{
+    std::vector<std::uint64_t> blocks;
+    const auto outputs = runCommands(image, {"blocks " + path});
+    if (outputs.empty())
+        return blocks;
+    for (const std::string& line : outputs[0]) {
+        std::istringstream numbers(line);
+        std::uint64_t block = 0;
+        while (numbers >> block)
+            blocks.push_back(block);
+    }
+    return blocks;
+}
+
 std::vector<std::uint64_t> InodeTables(const std::string& image)
 {
     std::vector<std::uint64_t> tables;

@@ -33,6 +33,13 @@ std::map<std::uint64_t, InodeFacts> Stat(const std::string& image, const std::ve
 std::map<std::uint64_t, std::string> Dump(const std::string& image, const std::vector<std::uint64_t>& inodes,
                                           const std::string& folder);
 
+// Writes every folder and file below the root into `folder`, as "rdump"
+// does.
+void DumpTree(const std::string& image, const std::string& folder);
+
+// The data blocks of the folder or file at `path`, from "blocks".
+std::vector<std::uint64_t> Blocks(const std::string& image, const std::string& path);
+
 // Group g's inode table's first block, from "stats".
 std::vector<std::uint64_t> InodeTables(const std::string& image);
 

@@ -67,7 +67,7 @@ struct FormattedCase {
 const FormattedCase kCases[] = {
     {"fat_images.sh", "fat16-formatted-disk.vhdx",
      L"Number of FAT-ENTRY found = 2 . Please select the choice from combo box and click Parse button to proceed.",
-     L"FAT_ENTRY:0", {L"2", L"4", L"8", L"16", L"2", L"32", L"64", L"128"}, L"NESTED     "},
+     L"FAT_ENTRY:0", {L"2", L"4", L"8", L"16", L"2", L"32", L"64", L"128"}, L"nested     "},
     {"exfat_images.sh", "exfat-formatted-disk.vhdx",
      L"Number of FAT64-ENTRY found = 1 and Number of HeapOffset-ENTRY found =  2  . Please select the choice from ( "
      L"Entry and Heap ) Combobox and click Parse button to proceed.",
@@ -147,7 +147,7 @@ protected:
         const HTREEITEM docs = driver.TreeItemAt(rp::kTree, {L"ROOT", L"ORPHAN ENTRY", L"Docs"});
         driver.ClickTreeItem(rp::kTree, docs, headless::TreePart::Button);
         driver.WaitForWorkers();
-        EXPECT_EQ(ChildTexts(driver, docs), (std::vector<std::wstring>{L"NESTED     ", L"REPORT.BIN"}));
+        EXPECT_EQ(ChildTexts(driver, docs), (std::vector<std::wstring>{L"nested     ", L"report.bin"}));
         return docs;
     }
 
@@ -181,7 +181,7 @@ TEST_F(Fat32AdvancedOptionsTest, RebuildsTheOldFoldersAndSavesTheirFiles)
     driver.ClickTreeItem(rp::kTree, docs);
     results_road::SaveSelected(driver, results_road::BrunsoltFolderSave(), docsOut, 3);
     results_road::ExpectSameFilesIgnoringCase(docsOut, fixtures::Path("fat-files/Docs"));
-    EXPECT_TRUE(fs::is_directory(docsOut / "NESTED" / "DEEPER" / "DEEPEST"));
+    EXPECT_TRUE(fs::is_directory(docsOut / "nested" / "deeper" / "deepest"));
 }
 
 // Stop while the search reads the volume: held at the start of its second

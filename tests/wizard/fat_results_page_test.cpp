@@ -67,14 +67,15 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         driver.WaitForWorkers();
         ASSERT_EQ(driver.ShownPage(), res::kResultsPage);
 
-        // The root level: folders and archive files; the hidden file and
-        // the volume label stay out; deleted entries in red.
+        // The root level: folders and files, the hidden one too, each
+        // short name in the case its slot records; the volume label stays
+        // out; deleted entries in red.
         const HTREEITEM root = driver.TreeChildren(kTree).at(0);
         const auto top = ChildTexts(run, root);
-        for (const wchar_t* name : {L"Docs", L"DATA       ", L"$RECYCLEBIN", L"README.TXT", L"MAKEFILE", L"NOTE.MD",
-                                    L"deleted-big.bin", L"\xFFE5LDDIR     "})
+        for (const wchar_t* name : {L"Docs", L"DATA       ", L"$RECYCLEBIN", L"readme.txt", L"hidden.txt", L"MAKEFILE",
+                                    L"NOTE.MD", L"deleted-big.bin", L"\xFFE5lddir     "})
             EXPECT_NE(std::find(top.begin(), top.end(), name), top.end()) << WideToUtf8(name);
-        for (const wchar_t* name : {L"HIDDEN.TXT", L"FAT32VOL   ", L"DUMMY ENTRY"})
+        for (const wchar_t* name : {L"README.TXT", L"HIDDEN.TXT", L"FAT32VOL   ", L"DUMMY ENTRY"})
             EXPECT_EQ(std::find(top.begin(), top.end(), name), top.end()) << WideToUtf8(name);
         EXPECT_EQ(driver.TreeItem(kTree, ItemAt(run, {L"deleted-big.bin"})).textColor, RGB(255, 0, 0));
         EXPECT_EQ(ChildTexts(run, ItemAt(run, {L"Docs"})), std::vector<std::wstring>{L"..DUMY.."});
@@ -82,19 +83,19 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         // The bin's "$R" entry shows the name its "$I" entry recorded.
         const HTREEITEM bin = ItemAt(run, {L"$RECYCLEBIN"});
         driver.ClickTreeItem(kTree, bin);
-        EXPECT_EQ(ChildTexts(run, bin), (std::vector<std::wstring>{L"$IK2Q7ZP.TXT", L"letter.txt"}));
+        EXPECT_EQ(ChildTexts(run, bin), (std::vector<std::wstring>{L"$IK2Q7ZP.txt", L"letter.txt"}));
 
         // A label click lists the folder's files with their texts; a
         // folder inside a deleted folder is red, its live sibling is not.
         const HTREEITEM docs = ItemAt(run, {L"Docs"});
         driver.ClickTreeItem(kTree, docs);
-        EXPECT_EQ(ChildTexts(run, docs), (std::vector<std::wstring>{L"NESTED     ", L"REPORT.BIN"}));
+        EXPECT_EQ(ChildTexts(run, docs), (std::vector<std::wstring>{L"nested     ", L"report.bin"}));
         ASSERT_EQ(driver.ListRowCount(kFileList), 1);
         EXPECT_EQ(driver.ListRowTexts(kFileList, 0),
-                  (std::vector<std::wstring>{L"REPORT.BIN", L"04/05/2015  06:07 AM", L"04/05/2015 ",
+                  (std::vector<std::wstring>{L"report.bin", L"04/05/2015  06:07 AM", L"04/05/2015 ",
                                              L"04/05/2015  06:07 AM", L"19.53 KB", L"-A"}));
-        driver.ClickTreeItem(kTree, ItemAt(run, {L"\xFFE5LDDIR     "}));
-        EXPECT_EQ(driver.TreeItem(kTree, ItemAt(run, {L"\xFFE5LDDIR     ", L"\xFFE5.TXT"})).textColor, RGB(255, 0, 0));
+        driver.ClickTreeItem(kTree, ItemAt(run, {L"\xFFE5lddir     "}));
+        EXPECT_EQ(driver.TreeItem(kTree, ItemAt(run, {L"\xFFE5lddir     ", L"\xFFE5.txt"})).textColor, RGB(255, 0, 0));
 
         // Saving Docs writes every file below it, as written, with its
         // time; the folders lose their short names' padding.
@@ -104,7 +105,7 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         driver.ClickTreeItem(kTree, docs);
         SaveSelected(run, c.save, docsOut, 3);
         ExpectSameFilesIgnoringCase(docsOut, fixtures::Path("fat-files/Docs"));
-        EXPECT_TRUE(fs::is_directory(docsOut / "NESTED" / "DEEPER" / "DEEPEST"));
+        EXPECT_TRUE(fs::is_directory(docsOut / "nested" / "deeper" / "deepest"));
 
         // Saving the bin writes the "$R" entry under its recorded name.
         const fs::path binOut = fs::path(out.path()) / "bin";
@@ -117,11 +118,11 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         // A double click writes one file into the folder the last Save
         // chose, without a word; one it cannot write (a folder in the way)
         // is named with its path.
-        const HTREEITEM readme = ItemAt(run, {L"README.TXT"});
+        const HTREEITEM readme = ItemAt(run, {L"readme.txt"});
         driver.ClickTreeItem(kTree, readme);
         driver.DoubleClickTreeItem(kTree, readme);
         EXPECT_FALSE(driver.HasOpenRequest());
-        EXPECT_TRUE(fs::is_regular_file(binOut / "README.TXT"));
+        EXPECT_TRUE(fs::is_regular_file(binOut / "readme.txt"));
         fs::create_directory(binOut / "NOTE.MD");
         const HTREEITEM note = ItemAt(run, {L"NOTE.MD"});
         driver.ClickTreeItem(kTree, note);

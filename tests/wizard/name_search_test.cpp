@@ -213,7 +213,7 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
          0,
          {
              {L"leaf|^n\\.txt$",
-              {L"ROOT\\Docs\\NESTED\\DEEPER\\DEEPEST    \\LEAF.TXT", L"ROOT\\Docs\\NESTED     \\N.TXT"}},
+              {L"ROOT\\Docs\\nested\\deeper\\deepest    \\leaf.txt", L"ROOT\\Docs\\nested     \\n.txt"}},
              // Number 3 is deleted.
              {L"number [34] ",
               {L"ROOT\\Many Names\\long name number 3 of a folder that spans clusters.txt",
@@ -223,7 +223,7 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
          "fat-disk.vhdx",
          1,
          {
-             {L"letter|K2Q", {L"ROOT\\$RECYCLEBIN\\$IK2Q7ZP.TXT", L"ROOT\\$RECYCLEBIN\\letter.txt"}},
+             {L"letter|K2Q", {L"ROOT\\$RECYCLEBIN\\$IK2Q7ZP.txt", L"ROOT\\$RECYCLEBIN\\letter.txt"}},
              {L"deepest|nested|many|docs", {}},
          }},
         {"hfsplus_images.sh",

@@ -38,6 +38,12 @@ void PaintBorder(QPainter& painter, const QWidget& widget)
     painter.drawRect(widget.rect().adjusted(0, 0, -1, -1));
 }
 
+void PaintBarCorner(QPainter& painter, const QWidget& widget, const QRect& area, int extent)
+{
+    painter.fillRect(QRect(area.right() + 1 - extent, area.bottom() + 1 - extent, extent, extent),
+                     widget.palette().color(QPalette::Window));
+}
+
 void PaintFocusRect(QPainter& painter, const QWidget& widget, const QRect& rect)
 {
     QStyleOptionFocusRect option;

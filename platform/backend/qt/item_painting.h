@@ -25,6 +25,9 @@ QColor ModelLineColor();
 // The widget less the border that WS_BORDER gives it.
 QRect ClientArea(const QWidget& widget, DWORD style);
 void PaintBorder(QPainter& painter, const QWidget& widget);
+// The square between two scroll bars `extent` pixels thick laid over the
+// right and bottom edges of `area`: no view's, painted as the window is.
+void PaintBarCorner(QPainter& painter, const QWidget& widget, const QRect& area, int extent);
 void PaintFocusRect(QPainter& painter, const QWidget& widget, const QRect& rect);
 
 // Draws `text` on one line inside `rect` less `margin` on the left and

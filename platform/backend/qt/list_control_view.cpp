@@ -70,6 +70,10 @@ void ListWidget::paintEvent(QPaintEvent* /*event*/)
     const DWORD style = WindowStyle(list);
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
+    // Rows and grid stay out of the bars' room and the corner between them.
+    const QRect area = ClientArea(*this, style);
+    painter.save();
+    painter.setClipRect(area.adjusted(0, 0, look.verticalBar ? -look.barExtent : 0, look.horizontalBar ? -look.barExtent : 0));
     for (const ui::ListRow& row : rows)
         paintRow(painter, row, look);
     if ((look.extendedStyle & LVS_EX_GRIDLINES) != 0 && look.header != nullptr) {
@@ -83,6 +87,9 @@ void ListWidget::paintEvent(QPaintEvent* /*event*/)
             painter.drawLine(x, look.headerHeight, x, height() - 1);
         }
     }
+    painter.restore();
+    if (look.verticalBar && look.horizontalBar)
+        PaintBarCorner(painter, *this, area, look.barExtent);
     if ((style & WS_BORDER) != 0)
         PaintBorder(painter, *this);
 
@@ -98,7 +105,7 @@ void ListWidget::paintEvent(QPaintEvent* /*event*/)
     horizontal.page = std::max(1, look.viewWidth);
     horizontal.step = std::max(1, look.itemHeight);
     horizontal.value = look.scrollX;
-    m_bars.Show(ClientArea(*this, style), vertical, horizontal, look.barExtent);
+    m_bars.Show(area, vertical, horizontal, look.barExtent);
 }
 
 void ListWidget::paintRow(QPainter& painter, const ui::ListRow& row, const ui::ListLook& look)

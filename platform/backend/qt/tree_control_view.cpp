@@ -67,7 +67,7 @@ private:
     void paintLines(QPainter& painter, const ui::TreeRow& row, const ui::TreeLook& look, DWORD style);
     void paintButton(QPainter& painter, const ui::TreeRow& row);
     void paintLabel(QPainter& painter, const ui::TreeRow& row, const ui::TreeLook& look);
-    void showScrollBars(const std::vector<ui::TreeRow>& rows, const ui::TreeLook& look, DWORD style);
+    void showScrollBars(const ui::TreeLook& look, DWORD style);
 
     EdgeScrollBars m_bars;
 };
@@ -80,6 +80,12 @@ void TreeWidget::paintEvent(QPaintEvent* /*event*/)
     const DWORD style = WindowStyle(tree);
     QPainter painter(this);
     painter.fillRect(rect(), ModelColor(look.background, palette().color(QPalette::Base)));
+    // The rows stay in the room the bars leave them: a long label or the
+    // selection's highlight is cut at the view's edge, not drawn on under
+    // a bar or into the corner between the bars.
+    const QRect view = ClientArea(*this, style).intersected(QRect(0, 0, look.viewWidth, look.viewHeight));
+    painter.save();
+    painter.setClipRect(view);
     for (const ui::TreeRow& row : rows) {
         if ((style & TVS_HASLINES) != 0)
             paintLines(painter, row, look, style);
@@ -91,9 +97,12 @@ void TreeWidget::paintEvent(QPaintEvent* /*event*/)
             DrawImageListImage(painter, look.normalImages, row.image, ToQRect(row.icon), this->style());
         paintLabel(painter, row, look);
     }
+    painter.restore();
+    if (look.verticalBar && look.horizontalBar)
+        PaintBarCorner(painter, *this, ClientArea(*this, style), look.barExtent);
     if ((style & WS_BORDER) != 0)
         PaintBorder(painter, *this);
-    showScrollBars(rows, look, style);
+    showScrollBars(look, style);
 }
 
 // The dotted lines from each item to its parent's line and on to its next
@@ -165,26 +174,21 @@ void TreeWidget::paintLabel(QPainter& painter, const ui::TreeRow& row, const ui:
         PaintFocusRect(painter, *this, label);
 }
 
-void TreeWidget::showScrollBars(const std::vector<ui::TreeRow>& rows, const ui::TreeLook& look, DWORD style)
+// The bars stand where the model keeps room for them.
+void TreeWidget::showScrollBars(const ui::TreeLook& look, DWORD style)
 {
-    const QRect area = ClientArea(*this, style);
-    const int page = std::max(1, height() / std::max(1, look.itemHeight));
     EdgeScrollBars::Range vertical;
-    vertical.shown = look.rowCount > page || look.topRow > 0;
-    vertical.maximum = std::max(0, look.rowCount - page);
-    vertical.page = page;
+    vertical.shown = look.verticalBar;
+    vertical.maximum = std::max(0, look.rowCount - look.pageRows);
+    vertical.page = look.pageRows;
     vertical.value = look.topRow;
-    // As wide as the widest row shown.
-    int widest = 0;
-    for (const ui::TreeRow& row : rows)
-        widest = std::max(widest, static_cast<int>(row.label.right) + look.scrollX);
     EdgeScrollBars::Range horizontal;
-    horizontal.shown = widest > area.width() || look.scrollX > 0;
-    horizontal.maximum = std::max(0, widest - area.width());
-    horizontal.page = area.width();
+    horizontal.shown = look.horizontalBar;
+    horizontal.maximum = std::max(0, look.contentWidth - look.viewWidth);
+    horizontal.page = std::max(1, look.viewWidth);
     horizontal.step = std::max(1, look.indent);
     horizontal.value = look.scrollX;
-    m_bars.Show(area, vertical, horizontal);
+    m_bars.Show(ClientArea(*this, style), vertical, horizontal, look.barExtent);
 }
 
 } // namespace

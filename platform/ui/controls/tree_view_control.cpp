@@ -34,6 +34,11 @@ constexpr std::uint64_t kLocalMask = (std::uint64_t{1} << kSerialShift) - 1;
 constexpr int kDefaultItemHeight = 18;
 constexpr int kDefaultIndent = 19;
 constexpr int kLabelPadding = 6;
+// The scroll bars' thickness, as the list view has them.
+constexpr int kScrollBarExtent = 17;
+// Items waiting to be measured for the horizontal extent past this many
+// are not kept one by one: the rows shown are walked once instead.
+constexpr std::size_t kMeasureQueueLimit = 4096;
 
 // A tree's local item number; 0 is none. A tree runs out of numbers after
 // four billion insertions, where further ones fail.
@@ -47,6 +52,8 @@ constexpr std::uint8_t kWideText = 2;
 constexpr std::uint8_t kClaimsChildren = 4;
 // The selected image is not the image: it lies in TreeState::selectedImages.
 constexpr std::uint8_t kSelectedImageApart = 8;
+// The item's row counts in TreeState::widest.
+constexpr std::uint8_t kMeasured = 16;
 
 // Node::image: the image lies in TreeState::imagesApart.
 constexpr std::int16_t kImageApart = std::numeric_limits<std::int16_t>::min();
@@ -134,6 +141,19 @@ struct TreeState : ControlState {
     int indent = kDefaultIndent;
     int topRow = 0;
     int scrollX = 0;
+    // The right end of the widest row that has been shown, unscrolled: the
+    // horizontal extent. Rows are measured once each, when they come into
+    // the shown order (see measurePending), not at every paint: a tree of a
+    // million rows would pay for a million texts each time. The extent
+    // does not shrink when rows are collapsed or deleted, only when the
+    // tree is emptied or its fonts, images or indent change.
+    int widest = 0;
+    // Items whose row and shown descendants are still to be measured.
+    std::vector<Id> toMeasure;
+    // Walk every shown row for what is not measured yet; with
+    // remeasure, every row counts anew.
+    bool measureShown = false;
+    bool remeasure = false;
     TextBlocks texts;
     // Selected images of the items whose selected image is not their image.
     std::unordered_map<Id, int> selectedImages;
@@ -601,24 +621,7 @@ RECT clientOf(HWND window)
     return client;
 }
 
-int rowsPerPage(HWND window, const TreeState& s)
-{
-    const RECT client = clientOf(window);
-    return std::max<int>(1, static_cast<int>(client.bottom - client.top) / std::max(1, s.itemHeight));
-}
-
-// Rows are counted only as far as the top row and one page reach, so a
-// change to a large expanded tree costs a page, not the whole tree.
-void clampTop(HWND window, TreeState& s)
-{
-    const int page = rowsPerPage(window, s);
-    const int wanted = std::max(0, s.topRow) + page;
-    int rows = 0;
-    for (Id x = s.firstRoot; x != 0 && rows < wanted; x = nextShown(s, x))
-        ++rows;
-    const int last = std::max(0, rows - page);
-    s.topRow = std::clamp(s.topRow, 0, last);
-}
+DWORD styleOf(HWND window) { return static_cast<DWORD>(FindWindowRecord(window)->style); }
 
 int iconWidth(HIMAGELIST list)
 {
@@ -638,13 +641,180 @@ LONG labelWidth(HWND window, const TreeState& s, const Node& n)
     return backend != nullptr ? backend->TextWidth(font, bold, text) : GenericTextWidth(text);
 }
 
+// Where a row's parts begin, unscrolled: its level's indentation, then the
+// state image (when the item has one) and the icon.
+LONG levelLeft(const TreeState& s, DWORD style, int level)
+{
+    return (level + ((style & TVS_LINESATROOT) != 0 ? 1 : 0)) * s.indent;
+}
+
+bool hasStateIcon(const TreeState& s, const Node& n)
+{
+    return s.stateImages != nullptr && (n.state & TVIS_STATEIMAGEMASK) != 0;
+}
+
+// The right end of a row's label, unscrolled; layout puts it there.
+int rowRight(HWND window, const TreeState& s, DWORD style, const Node& n, int level)
+{
+    LONG x = levelLeft(s, style, level);
+    if (hasStateIcon(s, n))
+        x += iconWidth(s.stateImages);
+    if (s.normalImages != nullptr)
+        x += iconWidth(s.normalImages);
+    return static_cast<int>(x + labelWidth(window, s, n) + kLabelPadding);
+}
+
+// --- the horizontal extent ---
+
+// A row came into the shown order, or changed its width.
+void measureLater(TreeState& s, Id id)
+{
+    if (s.measureShown)
+        return;
+    if (s.toMeasure.size() >= kMeasureQueueLimit) {
+        s.toMeasure.clear();
+        s.measureShown = true;
+        return;
+    }
+    s.toMeasure.push_back(id);
+}
+
+// Everything that makes every row wider or narrower (the font, the
+// images, the indentation).
+void measureAllAgain(TreeState& s)
+{
+    s.remeasure = true;
+    s.measureShown = true;
+    s.toMeasure.clear();
+}
+
+void measureOne(HWND window, TreeState& s, DWORD style, Id id, int level)
+{
+    Node* n = nodeOf(s, id);
+    if ((n->flags & kMeasured) != 0)
+        return;
+    n->flags |= kMeasured;
+    s.widest = std::max(s.widest, rowRight(window, s, style, *n, level));
+}
+
+// The row of `top` and the shown rows below it. The walk goes down into
+// expanded items and back up to `top`, each step along a link, so it ends
+// after the rows it measures.
+void measureBranch(HWND window, TreeState& s, DWORD style, Id top)
+{
+    if (nodeOf(s, top) == nullptr || !isShown(s, top))
+        return;
+    Id x = top;
+    int level = levelOf(s, top);
+    for (;;) {
+        measureOne(window, s, style, x, level);
+        const Node* n = nodeOf(s, x);
+        if ((n->state & TVIS_EXPANDED) != 0 && n->firstChild != 0) {
+            x = n->firstChild;
+            ++level;
+            continue;
+        }
+        for (;;) {
+            if (x == top)
+                return;
+            n = nodeOf(s, x);
+            if (n->next != 0) {
+                x = n->next;
+                break;
+            }
+            x = n->parent;
+            --level;
+        }
+    }
+}
+
+void measurePending(HWND window, TreeState& s)
+{
+    const DWORD style = styleOf(window);
+    if (s.remeasure) {
+        for (Id id = s.base; id < s.nextId; ++id)
+            if (Node* n = nodeOf(s, id))
+                n->flags &= static_cast<std::uint8_t>(~kMeasured);
+        s.widest = 0;
+        s.remeasure = false;
+    }
+    if (s.measureShown) {
+        s.measureShown = false;
+        s.toMeasure.clear();
+        for (Id root = s.firstRoot; root != 0; root = nodeOf(s, root)->next)
+            measureBranch(window, s, style, root);
+        return;
+    }
+    std::vector<Id> pending;
+    pending.swap(s.toMeasure);
+    for (const Id id : pending)
+        measureBranch(window, s, style, id);
+}
+
+// What the scroll bars leave of the tree. A bar shows when what it scrolls
+// does not fit; the room one takes can make the other needed, so each is
+// decided again once the other is known.
+struct Geometry {
+    int viewWidth = 0;
+    int viewHeight = 0;
+    int pageRows = 1;
+    bool vertical = false;
+    bool horizontal = false;
+};
+
+Geometry geometryOf(HWND window, TreeState& s)
+{
+    measurePending(window, s);
+    const RECT client = clientOf(window);
+    // The bars lie inside the border, as the rows' room does.
+    const int edge = (styleOf(window) & WS_BORDER) != 0 ? 1 : 0;
+    const int width = std::max(0, static_cast<int>(client.right - client.left) - edge);
+    const int height = std::max(0, static_cast<int>(client.bottom - client.top) - edge);
+    const int itemHeight = std::max(1, s.itemHeight);
+    // Only whether the rows overflow a page matters: they are counted no
+    // further than one more than the largest page.
+    const int mostRows = std::max(1, height / itemHeight) + 1;
+    int rows = 0;
+    for (Id x = s.firstRoot; x != 0 && rows < mostRows; x = nextShown(s, x))
+        ++rows;
+    Geometry g;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int across = width - (g.vertical ? kScrollBarExtent : 0);
+        const int down = height - (g.horizontal ? kScrollBarExtent : 0);
+        g.horizontal = s.widest > across;
+        g.vertical = rows > std::max(1, down / itemHeight);
+    }
+    g.viewWidth = std::max(0, width - (g.vertical ? kScrollBarExtent : 0));
+    g.viewHeight = std::max(0, height - (g.horizontal ? kScrollBarExtent : 0));
+    g.pageRows = std::max(1, g.viewHeight / itemHeight);
+    return g;
+}
+
+int rowsPerPage(HWND window, TreeState& s) { return geometryOf(window, s).pageRows; }
+
+// Keeps the first row shown inside what a page can end on, and the
+// sideways position inside the widest row. Rows are counted only as far
+// as the top row and one page reach, so a change to a large expanded tree
+// costs a page, not the whole tree.
+void clampTop(HWND window, TreeState& s)
+{
+    const Geometry g = geometryOf(window, s);
+    const int page = g.pageRows;
+    const int wanted = std::max(0, s.topRow) + page;
+    int rows = 0;
+    for (Id x = s.firstRoot; x != 0 && rows < wanted; x = nextShown(s, x))
+        ++rows;
+    const int last = std::max(0, rows - page);
+    s.topRow = std::clamp(s.topRow, 0, last);
+    s.scrollX = std::clamp(s.scrollX, 0, std::max(0, s.widest - g.viewWidth));
+}
+
 // The geometry of the row of item `id` shown at screen row `row` (from
 // the top of the client area).
-TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
+TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level, const Geometry& g)
 {
     const Node& n = *nodeOf(s, id);
-    const DWORD style = static_cast<DWORD>(FindWindowRecord(window)->style);
-    const RECT client = clientOf(window);
+    const DWORD style = styleOf(window);
     TreeRow r;
     r.item = handleOf(s, id);
     r.level = level;
@@ -656,13 +826,13 @@ TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
     r.textColor = textColorOf(s, id, n);
     const LONG top = screenRow * s.itemHeight;
     const LONG bottom = top + s.itemHeight;
-    r.row = RECT{0, top, client.right, bottom};
+    r.row = RECT{0, top, g.viewWidth, bottom};
     const bool rootButtons = (style & TVS_LINESATROOT) != 0;
-    const LONG xLevel = (level + (rootButtons ? 1 : 0)) * s.indent - s.scrollX;
+    const LONG xLevel = levelLeft(s, style, level) - s.scrollX;
     if ((style & TVS_HASBUTTONS) != 0 && r.hasChildren && (level > 0 || rootButtons))
         r.button = RECT{xLevel - s.indent, top, xLevel, bottom};
     LONG x = xLevel;
-    if (s.stateImages != nullptr && r.stateImage != 0) {
+    if (hasStateIcon(s, n)) {
         const int width = iconWidth(s.stateImages);
         r.stateIcon = RECT{x, top, x + width, bottom};
         x += width;
@@ -676,20 +846,26 @@ TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
     return r;
 }
 
+TreeRow layout(HWND window, TreeState& s, Id id, int screenRow, int level)
+{
+    return layout(window, s, id, screenRow, level, geometryOf(window, s));
+}
+
 bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 void hitTest(HWND window, TreeState& s, TVHITTESTINFO& info)
 {
     info.flags = 0;
     info.hItem = nullptr;
-    const RECT client = clientOf(window);
+    // What the scroll bars cover is no part of the rows.
+    const Geometry g = geometryOf(window, s);
     if (info.pt.x < 0)
         info.flags |= TVHT_TOLEFT;
-    if (info.pt.x >= client.right)
+    if (info.pt.x >= g.viewWidth)
         info.flags |= TVHT_TORIGHT;
     if (info.pt.y < 0)
         info.flags |= TVHT_ABOVE;
-    if (info.pt.y >= client.bottom)
+    if (info.pt.y >= g.viewHeight)
         info.flags |= TVHT_BELOW;
     if (info.flags != 0)
         return;
@@ -699,7 +875,7 @@ void hitTest(HWND window, TreeState& s, TVHITTESTINFO& info)
         info.flags = TVHT_NOWHERE;
         return;
     }
-    const TreeRow r = layout(window, s, id, screenRow, levelOf(s, id));
+    const TreeRow r = layout(window, s, id, screenRow, levelOf(s, id), g);
     info.hItem = r.item;
     if (inside(r.button, info.pt))
         info.flags = TVHT_ONITEMBUTTON;
@@ -778,6 +954,8 @@ BOOL expand(HWND window, Id id, UINT code, bool byUser)
         return FALSE;
     if (want)
         n->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+    if (want)
+        measureLater(*s, id);
     else
         n->state &= ~TVIS_EXPANDED;
     if (reset) {
@@ -921,6 +1099,11 @@ LRESULT insert(HWND window, const TVINSERTSTRUCTW* in)
             after = sibling;
     }
     linkAfter(*s, id, after);
+    // Only a row that is shown now widens the tree; the others count when
+    // their parent is expanded.
+    const Node* parentNode = nodeOf(*s, parent);
+    if (parent == 0 || ((parentNode->state & TVIS_EXPANDED) != 0 && isShown(*s, parent)))
+        measureLater(*s, id);
     NotifyChanged(window, WindowChange::Content);
     return reinterpret_cast<LRESULT>(handleOf(*s, id));
 }
@@ -940,6 +1123,11 @@ void deleteAll(HWND window, TreeState& s)
     s.count = 0;
     s.caret = s.dropHilite = 0;
     s.topRow = 0;
+    s.scrollX = 0;
+    s.widest = 0;
+    s.toMeasure.clear();
+    s.measureShown = false;
+    s.remeasure = false;
     NotifyChanged(window, WindowChange::Content);
 }
 
@@ -1005,6 +1193,11 @@ LRESULT setItem(HWND window, TreeState& s, const TVITEMW* item)
     Node* n = nodeOf(s, id);
     if (n == nullptr)
         return FALSE;
+    // What a row's width depends on: its text, whether it has a state
+    // image, whether it is bold. Its children come into view when it is
+    // expanded.
+    const auto widthState = [](const Node& x) { return x.state & (TVIS_STATEIMAGEMASK | TVIS_BOLD | TVIS_EXPANDED); };
+    const auto widthStateBefore = widthState(*n);
     if ((item->mask & TVIF_TEXT) != 0) {
         Node kept = *n;
         if (!keepText(s, kept, item->pszText == nullptr || item->pszText == reinterpret_cast<LPWSTR>(-1) ? L"" : item->pszText))
@@ -1026,6 +1219,14 @@ LRESULT setItem(HWND window, TreeState& s, const TVITEMW* item)
             n->flags |= kClaimsChildren;
         else
             n->flags &= static_cast<std::uint8_t>(~kClaimsChildren);
+    }
+    const auto widthStateAfter = widthState(*n);
+    const bool stateImageComesOrGoes = ((widthStateBefore & TVIS_STATEIMAGEMASK) == 0) != ((widthStateAfter & TVIS_STATEIMAGEMASK) == 0);
+    if ((item->mask & TVIF_TEXT) != 0 || stateImageComesOrGoes || ((widthStateBefore ^ widthStateAfter) & TVIS_BOLD) != 0) {
+        n->flags &= static_cast<std::uint8_t>(~kMeasured);
+        measureLater(s, id);
+    } else if ((widthStateAfter & ~widthStateBefore & TVIS_EXPANDED) != 0) {
+        measureLater(s, id);
     }
     NotifyChanged(window, WindowChange::Content);
     return TRUE;
@@ -1154,13 +1355,10 @@ void scroll(HWND window, TreeState& s, bool vertical, WPARAM request)
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: value = position; break;
     case SB_TOP: value = 0; break;
-    case SB_BOTTOM: value = vertical ? rowCount(s) : value; break;
+    case SB_BOTTOM: value = vertical ? rowCount(s) : s.widest; break;
     default: break;
     }
-    if (vertical)
-        clampTop(window, s);
-    else
-        s.scrollX = std::max(0, s.scrollX);
+    clampTop(window, s);
     NotifyChanged(window, WindowChange::Content);
 }
 
@@ -1249,6 +1447,7 @@ LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return stateOf(window)->indent;
     case TVM_SETINDENT:
         stateOf(window)->indent = std::max(1, static_cast<int>(wParam));
+        measureAllAgain(*stateOf(window));
         NotifyChanged(window, WindowChange::Content);
         return TRUE;
     case TVM_GETITEMHEIGHT:
@@ -1269,6 +1468,7 @@ LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         HIMAGELIST& slot = wParam == TVSIL_STATE ? s->stateImages : s->normalImages;
         HIMAGELIST previous = slot;
         slot = reinterpret_cast<HIMAGELIST>(lParam);
+        measureAllAgain(*s);
         NotifyChanged(window, WindowChange::Content);
         return reinterpret_cast<LRESULT>(previous);
     }
@@ -1349,6 +1549,9 @@ LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         clampTop(window, *stateOf(window));
         return DefWindowProcW(window, message, wParam, lParam);
+    case WM_SETFONT:
+        measureAllAgain(*stateOf(window));
+        return DefWindowProcW(window, message, wParam, lParam);
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -1365,10 +1568,11 @@ std::vector<TreeRow> VisibleTreeRows(HWND tree)
     if (record == nullptr || record->procedure == nullptr || dynamic_cast<detail::TreeState*>(record->state.get()) == nullptr)
         return rows;
     auto& s = *static_cast<detail::TreeState*>(record->state.get());
-    const int page = detail::rowsPerPage(tree, s);
+    const detail::Geometry g = detail::geometryOf(tree, s);
     detail::Id id = detail::itemAtRow(s, s.topRow);
-    for (int screenRow = 0; id != 0 && screenRow <= page; ++screenRow, id = detail::nextShown(s, id))
-        rows.push_back(detail::layout(tree, s, id, screenRow, detail::levelOf(s, id)));
+    // Whole rows, and the part of one more that the view has room for.
+    for (int screenRow = 0; id != 0 && screenRow * s.itemHeight < g.viewHeight; ++screenRow, id = detail::nextShown(s, id))
+        rows.push_back(detail::layout(tree, s, id, screenRow, detail::levelOf(s, id), g));
     return rows;
 }
 
@@ -1387,7 +1591,15 @@ TreeLook GetTreeLook(HWND tree)
     look.indent = s->indent;
     look.topRow = s->topRow;
     look.rowCount = detail::rowCount(*s);
+    const detail::Geometry g = detail::geometryOf(tree, *s);
     look.scrollX = s->scrollX;
+    look.contentWidth = s->widest;
+    look.viewWidth = g.viewWidth;
+    look.viewHeight = g.viewHeight;
+    look.pageRows = g.pageRows;
+    look.verticalBar = g.vertical;
+    look.horizontalBar = g.horizontal;
+    look.barExtent = detail::kScrollBarExtent;
     return look;
 }
 
