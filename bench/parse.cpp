@@ -239,8 +239,13 @@ int main(int argc, char** argv)
     const ParseResult result = host.Parse(parser, mode);
     if (result.outcome == ParseOutcome::NotStarted)
         return Fail("the mode starts no parse of a " + WideToUtf8(volume.fileSystem.str()) + " volume");
+    if (!host.ParseFailure().empty())
+        return Fail(host.ParseFailure());
     if (result.outcome == ParseOutcome::Refused)
         return Fail(WideToUtf8(result.boxText.str()));
+    // What the parse left out for want of memory.
+    if (!parser.Frame().memoryNote.IsEmpty())
+        std::fprintf(stderr, "parse: %s\n", WideToUtf8(parser.Frame().memoryNote.str()).c_str());
 
     std::size_t entries = 0;
     if (list) {

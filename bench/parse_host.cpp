@@ -18,6 +18,8 @@
 #include <charconv>
 #include <cstdio>
 #include <atomic>
+#include <exception>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -188,8 +190,21 @@ ParseResult ParseHost::Parse(VolumeParser& parser, ScanMode mode)
 {
     ParseResult result;
     std::atomic<bool> done{false};
+    m_parseFailure.clear();
     std::thread worker([&] {
-        result = parser.Parse(mode);
+        // No exception leaves the worker: it would end the tool.
+        try {
+            result = parser.Parse(mode);
+        } catch (const std::bad_alloc&) {
+            m_parseFailure = "not enough memory to go on: the parse ended";
+        } catch (const std::exception& failure) {
+            m_parseFailure = std::string("the parse ended on an error: ") + failure.what();
+        }
+        if (!m_parseFailure.empty()) {
+            done = true;
+            PostMessageW(OwnerWindow(), WM_NULL, 0, 0);
+            return;
+        }
         // The page's end of the parse: the tool has no status line, no
         // buttons and no flags to set, but the same tree, names and boxes.
         std::map<CString, CString> names;

@@ -96,6 +96,9 @@ public:
     // records (placeholders, recycle-bin names) and its boxes (answered
     // and reported); this thread serves the tree meanwhile.
     ParseResult Parse(VolumeParser& parser, ScanMode mode);
+    // Why the last Parse failed with an exception (the process could hold
+    // no more); empty when it did not.
+    const std::string& ParseFailure() const { return m_parseFailure; }
 
     // Every item below the root item in pre-order, each folder expanded
     // through the tree first as the page expands it.
@@ -120,6 +123,7 @@ private:
     struct Windows;
     std::unique_ptr<Windows> m_windows;
     VolumeParser* m_parser = nullptr;
+    std::string m_parseFailure;
 };
 
 } // namespace parse_tool

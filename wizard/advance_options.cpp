@@ -42,6 +42,7 @@ advanceOptions::~advanceOptions()
 {
     // The parser goes with this page: never while the worker uses it.
     endWorker();
+    ReleaseParser(m_parser);
 }
 
 void advanceOptions::DoDataExchange(CDataExchange* exchange)
@@ -137,7 +138,19 @@ bool advanceOptions::startSearch()
 
 UINT advanceOptions::SearchThread(LPVOID page)
 {
-    static_cast<advanceOptions*>(page)->runSearch();
+    auto* self = static_cast<advanceOptions*>(page);
+    // No exception leaves the worker: it would end the program. The page
+    // is left usable, with what the search found.
+    try {
+        self->runSearch();
+    } catch (const std::exception&) {
+        if (self->stopAll.load() == 0) {
+            self->Report(L"The search ended: not enough memory to go on.");
+            self->showWorkControls(SW_HIDE);
+            self->backButton.EnableWindow(TRUE);
+        }
+        self->threadRunning = 0;
+    }
     return 0;
 }
 

@@ -47,6 +47,7 @@ VolumeScanDlg::~VolumeScanDlg()
 {
     // The parser and the controls the worker uses go with this object.
     joinWorker();
+    ReleaseParser(m_ownedParser);
 }
 
 void VolumeScanDlg::PostNcDestroy() { delete this; }
@@ -256,6 +257,12 @@ void VolumeScanDlg::OnExit()
     if (currentParser != nullptr)
         currentParser->Frame().abandoned = 1;
     wakeWorker();
+    // Nothing the user sees waits for the worker: the page leaves the
+    // screen first, and a program that ends its process at once does so
+    // without waiting.
+    ShowWindow(SW_HIDE);
+    if (ActiveEdition().closeEndsProcessAtOnce)
+        EndProgram();
     joinWorker();
     DestroyWindow();
     EndProgram();

@@ -120,6 +120,9 @@ private:
     // The parse worker (volume_scan_dlg_parse.cpp).
     static UINT ParseThread(LPVOID page);
     void runParse();
+    // The end of a parse that failed with an exception (the process could
+    // hold no more): a box says so, and the page is left usable.
+    void endFailedParse(const wchar_t* text);
     void RestoreRecycleBinNames();
     bool workerRunning() const { return threadRunning.load() != 0; }
     // The worker that runs, or ran last: a search starts only once the

@@ -4,13 +4,40 @@
 #include "volume_scan_dlg.h"
 #include "worker_wake.h"
 
+#include <exception>
+#include <new>
+
 #include "filesystems/dispatch/recycle_bin_names.h"
 #include "filesystems/dispatch/tree_expansion.h"
 
 UINT VolumeScanDlg::ParseThread(LPVOID page)
 {
-    static_cast<VolumeScanDlg*>(page)->runParse();
+    auto* self = static_cast<VolumeScanDlg*>(page);
+    // No exception leaves the worker: it would end the program.
+    try {
+        self->runParse();
+    } catch (const std::bad_alloc&) {
+        self->endFailedParse(L"Not enough memory to go on: the parse ended with what it had found.");
+    } catch (const std::exception&) {
+        self->endFailedParse(L"The parse ended on an error, with what it had found.");
+    }
     return 0;
+}
+
+void VolumeScanDlg::endFailedParse(const wchar_t* text)
+{
+    if (exiting.load() == 0) {
+        try {
+            Report(text);
+            statusText.SetWindowText(text);
+            showWorkControls(SW_HIDE);
+            backButton.EnableWindow(TRUE);
+        } catch (const std::exception&) {
+            // The page is left as it stands: its flags still go down.
+        }
+    }
+    threadRunning = 0;
+    busy = 0;
 }
 
 void VolumeScanDlg::runParse()
@@ -18,6 +45,10 @@ void VolumeScanDlg::runParse()
     threadRunning = 1;
     VolumeParser& parser = *currentParser;
     const ParseResult result = parser.Parse(scanMode);
+    // What the parse left out for want of memory, before its completion.
+    const CString memoryNote = parser.Frame().memoryNote;
+    if (!memoryNote.IsEmpty() && exiting.load() == 0)
+        Report(memoryNote);
     for (const ParseEndAction& action : parser.EndActions(scanMode, result.outcome)) {
         // The program closes: the page is going, no step is left to show.
         if (exiting.load() != 0) {

@@ -3,9 +3,13 @@
 #include "about_box.h"
 #include "edition_profile.h"
 
+#include "filesystems/dispatch/volume_parser.h"
 #include "imaging/edition_identity.h"
 #include "resources/product_info.h"
 #include "resources/resource_ids.h"
+
+#include <atomic>
+#include <vector>
 
 BEGIN_MESSAGE_MAP(WizardPage, CDialog)
     ON_BN_CLICKED(res::kHelpButton, &WizardPage::OnHelpButton)
@@ -57,8 +61,24 @@ bool WizardPage::ConfirmCloseApplication()
     return true;
 }
 
+namespace {
+
+std::atomic<bool> g_programEnding{false};
+
+} // namespace
+
+void WizardPage::ReleaseParser(std::unique_ptr<VolumeParser>& parser)
+{
+    if (parser == nullptr || !g_programEnding.load())
+        return parser.reset();
+    // Reachable to the end, so that no leak is reported.
+    static auto* kept = new std::vector<std::unique_ptr<VolumeParser>>;
+    kept->push_back(std::move(parser));
+}
+
 void WizardPage::EndProgram()
 {
+    g_programEnding = true;
     PostQuitMessage(0);
     if (ActiveEdition().closeEndsProcessAtOnce)
         ExitProcess(0);

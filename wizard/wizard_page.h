@@ -7,6 +7,10 @@
 
 #include "platform/framework/afxwin.h"
 
+#include <memory>
+
+class VolumeParser;
+
 // The progress messages a worker sends its page: the position (wParam) and
 // the range (wParam to lParam) of the page's progress bar.
 constexpr UINT WM_WORKER_PROGRESS_POS = WM_USER + 1;
@@ -37,6 +41,11 @@ protected:
     // ends the image page's loop; an edition that closes at once ends the
     // process here.
     static void EndProgram();
+    // Deletes a page's parser, unless the program is ending (EndProgram
+    // ran): then it is kept to the process's end, whose memory goes with
+    // it, since freeing millions of records one by one would hold the
+    // ending program up for seconds.
+    static void ReleaseParser(std::unique_ptr<VolumeParser>& parser);
 
     // Creates `next` from its template as a page of this one, shows it and
     // hides this page. False (and nothing shown) when creation failed.

@@ -44,6 +44,10 @@ public:
 
     HTREEITEM rootItem = nullptr;
     INT64 volumeBytes = 0;
+    // What the last parse left out because the process could hold no
+    // more (how many entries it kept of those found); empty when nothing.
+    // The page shows it, the parse tool prints it.
+    CString memoryNote;
 
     // Names of the files and folders written by the current save. The save
     // of a folder calls BeginSave first, claims each sub-folder's name here

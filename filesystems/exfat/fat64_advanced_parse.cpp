@@ -226,6 +226,7 @@ void Fat64Class::ScanDirectoryEntries()
     // A parse run again starts from what this scan finds alone: an earlier
     // run that stopped before its rebuild left its sets behind.
     foundSets.clear();
+    m_acceptedSets = 0;
     labelPosition = 0;
     m_heapEvidence.Clear();
     AttachVolume();
@@ -237,6 +238,7 @@ void Fat64Class::ScanDirectoryEntries()
     ScanEntrySets(
         static_cast<std::size_t>(bytesPerCluster), [&](UINT64 position) { labelPosition = position; },
         [&](UINT64 position, const ByteView& area, std::size_t slot) {
+            ++m_acceptedSets;
             if (foundSets.size() >= kMostScannedSets)
                 return false;
             foundSets.push_back(position);
@@ -328,31 +330,68 @@ std::vector<UINT64> Fat64Class::FindFolderHeapStarts(INT64 maxCount, const std::
     return folderHeapStarts;
 }
 
+namespace {
+
+// Positions of the sets already made into records: a bit for each set the
+// scan found (its positions rise), the few others a walk meets by
+// position.
+class MetSets {
+public:
+    explicit MetSets(const std::vector<UINT64>& found) : m_found(found), m_marks(found.size(), false) {}
+
+    // False when the set was met before.
+    bool Insert(UINT64 position)
+    {
+        const auto at = std::lower_bound(m_found.begin(), m_found.end(), position);
+        if (at == m_found.end() || *at != position)
+            return m_others.insert(position).second;
+        const std::size_t index = static_cast<std::size_t>(at - m_found.begin());
+        if (m_marks[index])
+            return false;
+        m_marks[index] = true;
+        return true;
+    }
+
+private:
+    const std::vector<UINT64>& m_found;
+    std::vector<bool> m_marks;
+    std::unordered_set<UINT64> m_others;
+};
+
+} // namespace
+
 // What one rebuild keeps between its sets and its walks.
 struct Fat64Class::AdvancedWalk {
-    // Positions of the sets already made into records.
-    std::unordered_set<UINT64> sets;
+    explicit AdvancedWalk(const std::vector<UINT64>& found) : sets(found) {}
+
+    MetSets sets;
     UINT64 rootEnd = 0;
     // The bytes of the directories the walk holds at once, within
     // kFolderWalkBudgetBytes.
     UINT64 held = 0;
 };
 
-void Fat64Class::RecordScanned(ExFatEntry entry, UINT64 position, UINT64 rootEnd)
+bool Fat64Class::RecordScanned(ExFatEntry entry, UINT64 position, UINT64 rootEnd)
 {
     if (entries.size() >= 0xFFFFFFFFu)
-        return;
+        return false;
+    // The record's name, and when the list is full the room it grows by.
+    const UINT64 bytes = HeldNameBytes(entry.name.GetLength()) +
+                         (entries.size() == entries.capacity() ? entries.capacity() * sizeof(ExFatEntry) : 0);
+    if (!m_recordBudget.Take(bytes))
+        return false;
     if (entry.parent == kRootRecord && position > rootEnd)
         entry.parent = kOrphanRecord;
     entry.self = static_cast<UINT32>(entries.size());
     entries.push_back(std::move(entry));
+    return true;
 }
 
 void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& directory, UINT32 parent,
                                       unsigned depth)
 {
     using namespace exfat_slot;
-    if (!m_table.ValidCluster(directory.firstCluster))
+    if (!m_table.ValidCluster(directory.firstCluster) || !RebuildGoesOn())
         return;
     // The first cluster, and when the directory follows its chain as many
     // more as its length covers.
@@ -379,7 +418,7 @@ void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& dire
     const ByteView area(stream.data(), stream.size());
     const std::size_t slots = stream.size() / kBytes;
     const std::size_t slotsPerCluster = static_cast<std::size_t>(bytesPerCluster / kBytes);
-    for (std::size_t slot = 0; slot < slots;) {
+    for (std::size_t slot = 0; slot < slots && RebuildGoesOn();) {
         if (!IsFileEntry(area.u8(slot * kBytes))) {
             ++slot;
             continue;
@@ -389,9 +428,8 @@ void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& dire
         ExFatEntry record;
         const std::size_t after = DecodeEntrySet(area, slot, record);
         record.parent = parent;
-        const bool metBefore = !walk.sets.insert(position).second;
-        const std::size_t before = entries.size();
-        RecordScanned(record, position, walk.rootEnd);
+        const bool metBefore = !walk.sets.Insert(position);
+        const bool kept = RecordScanned(record, position, walk.rootEnd);
         slot = after;
         // A set met before is recorded again, but what follows it in this
         // cluster was met with it: the walk goes on at the next cluster.
@@ -399,7 +437,7 @@ void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& dire
             slot = std::max(slot, (cluster + 1) * slotsPerCluster);
             continue;
         }
-        if (entries.size() != before && IsExFatDirectory(record.attributes) && depth < kDeepestWalk)
+        if (kept && IsExFatDirectory(record.attributes) && depth < kDeepestWalk)
             WalkScannedDirectory(walk, entries.back(), entries.back().self, depth + 1);
     }
     walk.held -= stream.size();
@@ -409,10 +447,24 @@ void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFa
 {
     using namespace exfat_slot;
     entries.clear();
+    entries.shrink_to_fit();
+    memoryNote.Empty();
     AttachVolume();
     const UINT64 end = m_volume.End();
     if (bytesPerCluster == 0 || chosenHeapStart >= end)
         return;
+    // A Stop that ended the scan is the scan's: the rebuild works on what
+    // was scanned, and a Stop from here on ends the rebuild too. The
+    // request is left as it came for whoever looks after the parse.
+    const bool stoppedBefore = stopRequested.exchange(0) != 0;
+    m_recordBudget = MemoryBudget::ForProcess();
+    // A record for each set found and the two of the root and the
+    // orphans, as many as the budget holds with a name of 15 characters
+    // each; walks may add more.
+    const UINT64 perRecord = sizeof(ExFatEntry) + HeldNameBytes(exfat_slot::kCharactersPerName);
+    entries.reserve(static_cast<std::size_t>(
+        std::min<UINT64>(foundSets.size() + 2, std::max<UINT64>(2, m_recordBudget.Left() / perRecord))));
+    m_recordBudget.Take(entries.capacity() * sizeof(ExFatEntry));
     // Every position from here on uses the chosen heap and table.
     heapOffset = chosenHeapStart;
     fatOffset = chosenFatStart;
@@ -421,10 +473,12 @@ void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFa
                               AllocationTableFormat::ExFat());
     m_bitmap = AllocationBitmap();
     m_walkedClusters.Clear();
-    AdvancedWalk walk;
+    AdvancedWalk walk(foundSets);
     ReadAheadWindow window(64 * 1024);
     for (const UINT64 position : foundSets) {
-        if (!walk.sets.insert(position).second)
+        if (!RebuildGoesOn())
+            break;
+        if (!walk.sets.Insert(position))
             continue;
         if (entries.empty())
             walk.rootEnd = (labelPosition != 0 ? labelPosition : position) + bytesPerCluster;
@@ -453,17 +507,25 @@ void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFa
             entries.push_back(synthetic);
         }
         record.parent = kRootRecord;
-        const std::size_t before = entries.size();
-        RecordScanned(record, position, walk.rootEnd);
-        if (entries.size() != before && IsExFatDirectory(record.attributes))
+        if (RecordScanned(record, position, walk.rootEnd) && IsExFatDirectory(record.attributes))
             WalkScannedDirectory(walk, entries.back(), entries.back().self, 1);
     }
+    if (m_recordBudget.Spent()) {
+        const UINT64 kept = entries.size() > 2 ? entries.size() - 2 : 0;
+        memoryNote.Format(L"Not enough memory for every entry found: %llu of the %llu entries found were kept.",
+                          static_cast<unsigned long long>(kept),
+                          static_cast<unsigned long long>(std::max<UINT64>(kept, m_acceptedSets)));
+    }
     foundSets.clear();
+    foundSets.shrink_to_fit();
+    if (stoppedBefore)
+        stopRequested = 1;
 }
 
 void Fat64Class::ParseAdvanced(UINT64 fatStart, UINT64 heapStart, BYTE clusterShiftChosen)
 {
     stopRequested = 0;
+    memoryNote.Empty();
     heapUnconfirmed = false;
     InitVolume(reader);
     volumeBytes = VolumeSizeFromText(volume.sizeText);

@@ -19,6 +19,7 @@
 #include "filesystems/common/directory_clusters.h"
 #include "filesystems/common/file_details.h"
 #include "filesystems/common/mapped_run.h"
+#include "filesystems/common/memory_budget.h"
 #include "filesystems/common/parser_frame.h"
 #include "filesystems/common/run_file_writer.h"
 #include "filesystems/common/saved_file_times.h"
@@ -167,7 +168,11 @@ private:
     // The sets of one directory (its first cluster and, when it follows
     // its chain, the clusters after it), recorded under `parent`.
     void WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& directory, UINT32 parent, unsigned depth);
-    void RecordScanned(ExFatEntry entry, UINT64 position, UINT64 rootEnd);
+    // False when the record was not kept: the budget is spent (or the
+    // records' numbers are).
+    bool RecordScanned(ExFatEntry entry, UINT64 position, UINT64 rootEnd);
+    // Whether the rebuild goes on: no Stop, no close, budget left.
+    bool RebuildGoesOn() const { return !StopRequested() && !m_recordBudget.Spent(); }
     void AttachVolume();
     // "Is Drive Formated..?": the allocation table is taken as rebuilt.
     bool DriveFormatted() const;
@@ -201,4 +206,9 @@ private:
     std::vector<BYTE> m_rootDirectory;
     // Directory clusters already walked in this parse.
     ClusterRangeSet m_walkedClusters;
+    // How many sets the last scan accepted, kept in foundSets or not.
+    std::size_t m_acceptedSets = 0;
+    // What the rebuild's records may still take; once spent the rebuild
+    // stops and memoryNote says how much it kept.
+    MemoryBudget m_recordBudget{0};
 };

@@ -18,7 +18,7 @@ void Fat64Class::LinkEntries()
 {
     // Parents always come before their children in the walk, so the links
     // form no cycle.
-    LinkInIndexOrder(entries, [](std::size_t) {});
+    LinkInIndexOrder(entries, [](std::size_t) {}, [this] { return Abandoned(); });
 }
 
 void Fat64Class::FillTree()
@@ -32,7 +32,8 @@ void Fat64Class::FillTree()
     // The root level goes in with one visit to the tree's thread, not one
     // per item.
     RunOnTreeThread([&] {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
+        // A page that closes leaves nobody to show the tree to.
+        for (std::size_t i = 0; i < entries.size() && !Abandoned(); ++i) {
             if (i % kRecordsPerClockCheck == 0 && throttle.Due())
                 show(i);
             ExFatEntry& entry = entries[i];

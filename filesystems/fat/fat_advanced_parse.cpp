@@ -370,6 +370,7 @@ void FatParser::ScanDirectoryEntries()
     // rebuild from the slots another geometry accepted.
     scannedSlots.Clear();
     m_scannedRecordSlots = 0;
+    m_foundRecordSlots = 0;
     if (!boot.Valid() || boot.clusterBytes == 0)
         return;
     const UINT64 end = m_volume.End();
@@ -402,7 +403,11 @@ void FatParser::ScanDirectoryEntries()
                     rootStart = boot.dataOffset = pos + at;
             }
             const ScannedSlotKind kind = ClassifyScannedSlot(slot, Width(), clusters);
-            if (kind == ScannedSlotKind::None || scannedSlots.Size() >= kMostScannedSlots)
+            if (kind == ScannedSlotKind::None)
+                continue;
+            if (kind != ScannedSlotKind::LongNamePart)
+                ++m_foundRecordSlots;
+            if (scannedSlots.Size() >= kMostScannedSlots)
                 continue;
             scannedSlots.Add(pos + at);
             if (kind != ScannedSlotKind::LongNamePart)
@@ -483,17 +488,23 @@ void NameScanned(FatEntry& entry, const ByteView& slot, UINT64 offset, bool dire
 
 } // namespace
 
-void FatParser::RecordScanned(FatEntry entry, UINT64 offset)
+bool FatParser::RecordScanned(FatEntry entry, UINT64 offset)
 {
     // Records are numbered in 32 bits.
     if (entries.size() >= 0xFFFFFFFFu)
-        return;
+        return false;
+    // The record's name, and when the list is full the room it grows by.
+    const UINT64 bytes = HeldNameBytes(entry.name.GetLength()) +
+                         (entries.size() == entries.capacity() ? entries.capacity() * sizeof(FatEntry) : 0);
+    if (!m_recordBudget.Take(bytes))
+        return false;
     // An entry no walk reached that lies beyond the root's first cluster
     // belongs to a directory that is gone.
     if (entry.parent == 0 && offset > rootEnd && entry.name != kDummyEntryName)
         entry.parent = 1;
     entry.self = static_cast<UINT32>(entries.size());
     entries.push_back(std::move(entry));
+    return true;
 }
 
 bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 parent, bool continuation,
@@ -501,7 +512,7 @@ bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 p
 {
     using namespace fat_slot;
     const bool fat32 = Width() == FatWidth::Fat32;
-    if (!m_table.ValidCluster(cluster))
+    if (!m_table.ValidCluster(cluster) || !RebuildGoesOn())
         return false;
     const UINT64 offset = boot.ClusterOffset(cluster);
     if (offset >= m_volume.End() || m_volume.End() - offset < boot.clusterBytes)
@@ -524,7 +535,7 @@ bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 p
         return true;
     seen.walked = true;
     PendingName pending;
-    for (std::size_t pos = 0; area.has(pos, kBytes);) {
+    for (std::size_t pos = 0; area.has(pos, kBytes) && RebuildGoesOn();) {
         const ByteView slot = area.sub(pos, kBytes);
         const BYTE first = slot.u8(kName);
         const BYTE attr = slot.u8(kAttributes);
@@ -553,10 +564,9 @@ bool FatParser::WalkScannedDirectory(ScannedWalk& walk, UINT32 cluster, UINT32 p
         const bool directory = IsFatDirectoryAttribute(attr);
         NameScanned(entry, slot, offset + pos, directory, fat32, pending, walk.tails);
         entry.parent = parent;
-        const std::size_t before = entries.size();
-        RecordScanned(std::move(entry), offset + pos);
+        const bool kept = RecordScanned(std::move(entry), offset + pos);
         pos += kBytes;
-        if (!directory || entries.size() == before || depth >= kDeepestWalk)
+        if (!directory || !kept || depth >= kDeepestWalk)
             continue;
         const FatEntry& recorded = entries.back();
         const UINT32 self = recorded.self;
@@ -580,7 +590,7 @@ unsigned FatParser::FollowScannedChain(ScannedWalk& walk, UINT32 firstCluster, U
     chain.Visit(firstCluster);
     UINT32 cluster = firstCluster;
     unsigned walked = 0;
-    while (walked < budget && m_table.ValidCluster(cluster)) {
+    while (walked < budget && m_table.ValidCluster(cluster) && RebuildGoesOn()) {
         const AllocationTable::Step step = m_table.Next(cluster);
         if (step.link != ChainLink::Next || !chain.Visit(step.value))
             break;
@@ -596,13 +606,24 @@ void FatParser::BuildFromScannedEntries()
 {
     using namespace fat_slot;
     entries.clear();
+    entries.shrink_to_fit();
+    memoryNote.Empty();
     const bool fat32 = Width() == FatWidth::Fat32;
     if (!boot.Valid() || !m_tableAttached)
         return;
+    // A Stop that ended the scan is the scan's: the rebuild works on what
+    // was scanned, and a Stop from here on ends the rebuild too. The
+    // request is left as it came for whoever looks after the parse.
+    const bool stoppedBefore = stopRequested.exchange(0) != 0;
+    m_recordBudget = MemoryBudget::ForProcess();
     // A record for each scanned slot that is no part of a long name, and
-    // the two of the root and the orphans: the list is not moved while it
-    // grows (walks may add more).
-    entries.reserve(m_scannedRecordSlots + 2);
+    // the two of the root and the orphans, as many as the budget holds
+    // with a short name each: the list is not moved while it grows (walks
+    // may add more).
+    const UINT64 perRecord = sizeof(FatEntry) + HeldNameBytes(12);
+    entries.reserve(static_cast<std::size_t>(
+        std::min<UINT64>(m_scannedRecordSlots + 2, std::max<UINT64>(2, m_recordBudget.Left() / perRecord))));
+    m_recordBudget.Take(entries.capacity() * sizeof(FatEntry));
     ScannedWalk walk(scannedSlots);
     walk.buffers.resize(kDeepestWalk + 1);
     PendingName pending;
@@ -610,7 +631,7 @@ void FatParser::BuildFromScannedEntries()
     const unsigned fullBudget = fat32 ? kRebuildBudget32 : kRebuildBudget16;
     unsigned budget = fullBudget;
     const UINT64 end = m_volume.End();
-    for (std::size_t index = 0; index < scannedSlots.Size(); ++index) {
+    for (std::size_t index = 0; index < scannedSlots.Size() && RebuildGoesOn(); ++index) {
         if (!walk.consumed.TakeScanned(index))
             continue;
         const UINT64 at = scannedSlots.At(index);
@@ -648,10 +669,9 @@ void FatParser::BuildFromScannedEntries()
         if (IsFatDirectoryAttribute(attr)) {
             FatEntry entry = FatEntryFromSlot(slot);
             NameScanned(entry, slot, at, true, fat32, pending, walk.tails);
-            const std::size_t before = entries.size();
-            RecordScanned(std::move(entry), at);
+            const bool recorded = RecordScanned(std::move(entry), at);
             pending.pending = false;
-            if (entries.size() == before)
+            if (!recorded)
                 continue;
             const UINT32 self = entries.back().self;
             const UINT32 firstCluster = entries.back().FirstCluster();
@@ -672,11 +692,20 @@ void FatParser::BuildFromScannedEntries()
         if (first != kEmpty)
             RecordScanned(std::move(entry), at);
     }
+    if (m_recordBudget.Spent()) {
+        const UINT64 kept = entries.size() > 2 ? entries.size() - 2 : 0;
+        memoryNote.Format(L"Not enough memory for every entry found: %llu of the %llu entries found were kept.",
+                          static_cast<unsigned long long>(kept),
+                          static_cast<unsigned long long>(std::max<UINT64>(kept, m_foundRecordSlots)));
+    }
+    if (stoppedBefore)
+        stopRequested = 1;
 }
 
 void FatParser::ParseAdvanced(INT64 candidate, BYTE chosenSectorsPerCluster)
 {
     stopRequested = 0;
+    memoryNote.Empty();
     InitVolume(reader);
     volumeBytes = VolumeSizeFromText(volume.sizeText);
     // Whether the boot sector still holds tells FAT32 where its data

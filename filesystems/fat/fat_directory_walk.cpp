@@ -234,7 +234,7 @@ void FatParser::LinkEntries()
             ReportProgressPosition(position);
             shown = position;
         }
-    });
+    }, [this] { return Abandoned(); });
     if (progress)
         ReportProgressPosition(1000);
 }
@@ -243,7 +243,8 @@ void FatParser::FillTree()
 {
     StatusThrottle throttle;
     std::vector<FatEntry*> level;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    // A page that closes leaves nobody to show the tree to.
+    for (std::size_t i = 0; i < entries.size() && !Abandoned(); ++i) {
         if (throttle.Due() || i + 1 == entries.size()) {
             CString text;
             text.Format(L"filling entry =%d in tree ", static_cast<int>(i));

@@ -17,6 +17,7 @@
 #include "filesystems/common/directory_clusters.h"
 #include "filesystems/common/file_details.h"
 #include "filesystems/common/mapped_run.h"
+#include "filesystems/common/memory_budget.h"
 #include "filesystems/common/parser_frame.h"
 #include "filesystems/common/run_file_writer.h"
 #include "filesystems/common/saved_file_times.h"
@@ -138,7 +139,11 @@ private:
     // `budget` further clusters; returns how many were walked.
     unsigned FollowScannedChain(ScannedWalk& walk, UINT32 firstCluster, UINT32 parent, unsigned budget,
                                 unsigned depth);
-    void RecordScanned(FatEntry entry, UINT64 offset);
+    // False when the record was not kept: the budget is spent (or the
+    // records' numbers are).
+    bool RecordScanned(FatEntry entry, UINT64 offset);
+    // Whether the rebuild goes on: no Stop, no close, budget left.
+    bool RebuildGoesOn() const { return !StopRequested() && !m_recordBudget.Spent(); }
     void AttachVolume();
     // Whether the boot sector the advanced parse found valid places one of
     // its tables at this volume offset.
@@ -169,8 +174,13 @@ private:
     // The volume's boot sector as the advanced parse found it (fault set
     // when it was refused), kept beside the user's geometry.
     FatBootSector m_volumeBoot;
-    // How many of the scanned slots are no part of a long name.
+    // How many of the scanned slots are no part of a long name, and how
+    // many such slots the scan accepted (kept or not).
     std::size_t m_scannedRecordSlots = 0;
+    std::size_t m_foundRecordSlots = 0;
+    // What the rebuild's records may still take; once spent the rebuild
+    // stops and memoryNote says how much it kept.
+    MemoryBudget m_recordBudget{0};
 };
 
 // A record with the fields of a short slot: attribute, times, first

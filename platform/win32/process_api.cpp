@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -107,4 +108,54 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size)
         return size;
     }
     return static_cast<DWORD>(copied);
+}
+
+namespace {
+
+// A "Name:   value kB" line of a /proc file, in bytes; 0 when missing.
+UINT64 procKilobytes(const char* path, const char* key)
+{
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return 0;
+    const std::size_t keyLength = std::strlen(key);
+    char line[256];
+    unsigned long long kib = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
+            std::sscanf(line + keyLength + 1, "%llu", &kib);
+            break;
+        }
+    }
+    std::fclose(file);
+    return UINT64{kib} * 1024;
+}
+
+} // namespace
+
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status)
+{
+    if (status == nullptr || status->dwLength != sizeof(MEMORYSTATUSEX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const long pageBytes = ::sysconf(_SC_PAGESIZE);
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    status->ullTotalPhys = pageBytes > 0 && pages > 0 ? UINT64(pageBytes) * UINT64(pages) : 0;
+    status->ullAvailPhys = procKilobytes("/proc/meminfo", "MemAvailable");
+    status->dwMemoryLoad = status->ullTotalPhys == 0
+                               ? 0
+                               : static_cast<DWORD>(100 - std::min<UINT64>(100, status->ullAvailPhys * 100 / status->ullTotalPhys));
+    const UINT64 swap = procKilobytes("/proc/meminfo", "SwapFree");
+    status->ullTotalPageFile = status->ullTotalPhys + procKilobytes("/proc/meminfo", "SwapTotal");
+    status->ullAvailPageFile = status->ullAvailPhys + swap;
+    rlimit limit{};
+    UINT64 total = UINT64{1} << 47;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        total = std::min<UINT64>(total, limit.rlim_cur);
+    const UINT64 held = procKilobytes("/proc/self/status", "VmSize");
+    status->ullTotalVirtual = total;
+    status->ullAvailVirtual = total > held ? total - held : 0;
+    status->ullAvailExtendedVirtual = 0;
+    return TRUE;
 }

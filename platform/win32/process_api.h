@@ -32,3 +32,19 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size);
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES* security, BOOL initialOwner, LPCWSTR name);
 
 constexpr const char* kObjectNamespaceVariable = "RECOVERY_OBJECT_NAMESPACE";
+
+// What the process may still take: the machine's memory available for it
+// and, within its address-space limit (RLIMIT_AS; the machine's address
+// width without one), the address space it has not yet reserved.
+struct MEMORYSTATUSEX {
+    DWORD dwLength = sizeof(MEMORYSTATUSEX);
+    DWORD dwMemoryLoad = 0;
+    UINT64 ullTotalPhys = 0;
+    UINT64 ullAvailPhys = 0;
+    UINT64 ullTotalPageFile = 0;
+    UINT64 ullAvailPageFile = 0;
+    UINT64 ullTotalVirtual = 0;
+    UINT64 ullAvailVirtual = 0;
+    UINT64 ullAvailExtendedVirtual = 0;
+};
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);

@@ -117,7 +117,14 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES* /*security*/, SIZE_T /*stackSize*/, LPT
             t_threadId = state->id;
             t_self = state.get();
             ThreadCheckpoint(); // a thread created suspended waits here
-            const DWORD code = start(parameter);
+            DWORD code = 0;
+            // An exception that left the thread's work would end the
+            // whole program: the thread ends with it instead.
+            try {
+                code = start(parameter);
+            } catch (...) {
+                code = ERROR_UNHANDLED_EXCEPTION;
+            }
             t_self = nullptr;
             {
                 std::lock_guard<std::mutex> guard(state->lock);

@@ -8,6 +8,7 @@
 #include "platform/win32/text_encoding.h"
 #include "tests/support/address_space_cap.h"
 #include "tests/support/memory_disk_reader.h"
+#include "slot_volumes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,64 +23,10 @@
 
 namespace {
 
-constexpr std::size_t kSlotsFrom = 0x1000;
-constexpr std::size_t kTable = 0x200;
-
-// The short name of slot n: "F", six base-36 digits, "X", extension BIN.
-std::string SlotName(std::size_t n)
-{
-    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string name = "F      XBIN";
-    for (std::size_t place = 6; place >= 1; --place, n /= 36)
-        name[place] = digits[n % 36];
-    return name;
-}
-
-// A volume of `bytes` without a boot sector: the table's first entries at
-// 0x200, then from 0x1000 on in every sector `nameParts` deleted long-name
-// parts (which name no slot) and then live files with valid times, a first
-// cluster and a size, as FAT32's stricter tests want them. Every slot
-// passes the scan's tests; returns the volume and the number of files.
-std::pair<std::vector<std::uint8_t>, std::size_t> SlotVolume(std::size_t bytes, FatWidth width, std::size_t nameParts)
-{
-    std::vector<std::uint8_t> volume(bytes, 0);
-    const std::uint8_t fat16[] = {0xF8, 0xFF, 0xFF, 0xFF};
-    const std::uint8_t fat32[] = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F};
-    if (width == FatWidth::Fat16)
-        std::memcpy(&volume[kTable], fat16, sizeof fat16);
-    else
-        std::memcpy(&volume[kTable], fat32, sizeof fat32);
-    const auto put16 = [&](std::size_t at, unsigned value) {
-        volume[at] = static_cast<std::uint8_t>(value);
-        volume[at + 1] = static_cast<std::uint8_t>(value >> 8);
-    };
-    const unsigned date = 41 << 9 | 3 << 5 | 4;
-    const unsigned time = 5 << 11 | 6 << 5 | 4;
-    std::size_t files = 0;
-    for (std::size_t at = kSlotsFrom; at + 32 <= bytes; at += 32) {
-        if (at % 512 / 32 < nameParts) {
-            std::memset(&volume[at], 'a', 32);
-            volume[at] = 0xE5;
-            volume[at + 11] = 0x0F;
-            volume[at + 12] = 0;
-            volume[at + 13] = 0x5A;
-            put16(at + 26, 0);
-            continue;
-        }
-        const std::size_t n = files++;
-        std::memcpy(&volume[at], SlotName(n).data(), 11);
-        volume[at + 11] = 0x20;
-        volume[at + 13] = 1;
-        put16(at + 14, time);
-        put16(at + 16, date);
-        put16(at + 18, date);
-        put16(at + 22, time);
-        put16(at + 24, date);
-        put16(at + 26, 3 + n % 4000);
-        put16(at + 28, 100 + n % 9000);
-    }
-    return {std::move(volume), files};
-}
+using slot_volumes::kSlotsFrom;
+using slot_volumes::kTable;
+using slot_volumes::SlotName;
+using slot_volumes::SlotVolume;
 
 struct SlotVolumeCase {
     const char* name;
@@ -139,12 +86,13 @@ TEST_P(FatAdvancedMemoryTest, EverySlotIsTakenWithinItsFewBytes)
     };
     // AddressSanitizer's shadow memory leaves no cap to hold: there the
     // parse runs for its faults and its records only.
-    // The child may take the budget beyond what it holds when it starts,
-    // for a minute.
+    // The child may take twice the budget beyond what it holds when it
+    // starts, for a minute: the rebuild keeps its records within half of
+    // what the process may still take.
     if (address_space_cap::SanitizerBuild())
         EXPECT_TRUE(parse());
     else
-        EXPECT_TRUE(address_space_cap::EndsWithin(address_space_cap::HeldBytes() + kSlots * c.bytesPerSlot, 60, parse));
+        EXPECT_TRUE(address_space_cap::EndsWithin(address_space_cap::HeldBytes() + 2 * kSlots * c.bytesPerSlot, 60, parse));
 }
 
 std::string caseName(const ::testing::TestParamInfo<SlotVolumeCase>& param) { return param.param.name; }

@@ -1,0 +1,215 @@
+// The advanced rebuild of FAT and exFAT volumes whose every few bytes pass
+// its scan: under an address-space cap it keeps what fits and says so
+// instead of failing for want of memory, and a Stop or a closing page ends
+// it at once, with the records it made so far.
+#include "slot_volumes.h"
+
+#include "filesystems/exfat/fat64_class.h"
+#include "filesystems/fat/fat16.h"
+#include "filesystems/fat/fat32.h"
+#include "tests/support/address_space_cap.h"
+#include "tests/support/memory_disk_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace {
+
+enum class Kind { Fat16, Fat32, ExFat };
+
+constexpr std::size_t kVolume = std::size_t{16} << 20;
+
+std::vector<std::uint8_t> VolumeOf(Kind kind, std::size_t* records)
+{
+    auto [bytes, count] = kind == Kind::ExFat ? slot_volumes::EntrySetVolume(kVolume)
+                                              : slot_volumes::SlotVolume(kVolume, kind == Kind::Fat16 ? FatWidth::Fat16
+                                                                                                      : FatWidth::Fat32,
+                                                                         0);
+    *records = count;
+    return std::move(bytes);
+}
+
+// A reader that calls `onRead` after each read, to act in the middle of a
+// step, and counts its reads.
+class WatchedReader : public MemoryDiskReader {
+public:
+    using MemoryDiskReader::MemoryDiskReader;
+    std::function<void()> onRead;
+    std::size_t count = 0;
+
+    bool Read(void* buffer, UINT32 length) override
+    {
+        const bool ok = MemoryDiskReader::Read(buffer, length);
+        ++count;
+        if (onRead)
+            onRead();
+        return ok;
+    }
+};
+
+// One parser of the kind, its scan done; rebuild() runs the rebuild and
+// gives the records made.
+struct ScannedVolume {
+    Kind kind;
+    std::unique_ptr<FatParser> fat;
+    Fat64Class exfat;
+
+    ScannedVolume(Kind k, readWriteInterface& reader) : kind(k)
+    {
+        ParserFrame& frame = this->frame();
+        frame.reader = &reader;
+        frame.volume.sizeText = L"16";
+        if (kind == Kind::ExFat) {
+            exfat.InitVolume(&reader);
+            exfat.volumeBytes = kVolume;
+            exfat.SetClusterGeometry(0);
+            exfat.ScanDirectoryEntries();
+            return;
+        }
+        if (kind == Kind::Fat16)
+            fat = std::make_unique<Fat16Class>();
+        else
+            fat = std::make_unique<Fat32Class>();
+        fat->reader = &reader;
+        fat->volume.sizeText = L"16";
+        fat->InitVolume(&reader);
+        fat->volumeBytes = kVolume;
+        fat->ReadBootSector();
+        fat->UseAdvancedGeometry(1);
+        fat->ReadFatAt(slot_volumes::kTable);
+        fat->ScanDirectoryEntries();
+    }
+    ParserFrame& frame() { return fat ? static_cast<ParserFrame&>(*fat) : exfat; }
+    std::size_t rebuild()
+    {
+        if (kind == Kind::ExFat) {
+            exfat.BuildFromScannedEntries(slot_volumes::kHeap, slot_volumes::kTable);
+            return exfat.entries.size();
+        }
+        fat->BuildFromScannedEntries();
+        return fat->entries.size();
+    }
+};
+
+struct KindCase {
+    const char* name;
+    Kind kind;
+};
+
+const KindCase kKinds[] = {{"Fat16Slots", Kind::Fat16}, {"Fat32Slots", Kind::Fat32}, {"ExFatSets", Kind::ExFat}};
+
+class AdvancedRebuildMemoryTest : public ::testing::TestWithParam<KindCase> {};
+
+// The child may take 40 MiB beyond what it holds, far less than a record
+// for each of the volume's 500,000 or 170,000 entries needs: the rebuild
+// keeps what half of that holds, says how many it kept, and the process
+// ends normally.
+TEST_P(AdvancedRebuildMemoryTest, KeepsWhatFitsAndSaysSoUnderAnAddressSpaceCap)
+{
+    if (address_space_cap::SanitizerBuild())
+        GTEST_SKIP() << "AddressSanitizer's shadow memory leaves no address-space cap to hold";
+    const Kind kind = GetParam().kind;
+    std::size_t records = 0;
+    const std::vector<std::uint8_t> bytes = VolumeOf(kind, &records);
+    MemoryDiskReader reader(bytes);
+    reader.Open(CString(L""));
+    const auto parse = [&] {
+        ScannedVolume volume(kind, reader);
+        const std::size_t made = volume.rebuild();
+        std::fprintf(stderr, "%zu of %zu records kept\n", made, records + 2);
+        if (volume.frame().memoryNote.IsEmpty() || made < 1000 || made >= records + 2)
+            return false;
+        // The note names what was kept and what was found.
+        const std::wstring text = volume.frame().memoryNote.str();
+        return text.find(std::to_wstring(made - 2)) != std::wstring::npos &&
+               text.find(std::to_wstring(records)) != std::wstring::npos;
+    };
+    EXPECT_TRUE(address_space_cap::EndsWithin(address_space_cap::HeldBytes() + (std::size_t{40} << 20), 60, parse));
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildMemoryTest, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+struct StopCase {
+    const char* name;
+    Kind kind;
+    // A closing page (abandoned) rather than Stop.
+    bool closing;
+};
+
+const StopCase kStops[] = {
+    {"Fat16Stop", Kind::Fat16, false}, {"Fat32Stop", Kind::Fat32, false}, {"ExFatStop", Kind::ExFat, false},
+    {"Fat16Close", Kind::Fat16, true}, {"Fat32Close", Kind::Fat32, true}, {"ExFatClose", Kind::ExFat, true},
+};
+
+class AdvancedRebuildStopTest : public ::testing::TestWithParam<StopCase> {};
+
+// The flag is set from within the rebuild's third read: the rebuild reads
+// at most what it was reading then, keeps the records made up to there,
+// and ends. It read over 200 more before it tested the flag.
+TEST_P(AdvancedRebuildStopTest, TheRebuildReadsNoMoreOnceTheFlagIsSet)
+{
+    const StopCase& c = GetParam();
+    std::size_t records = 0;
+    const std::vector<std::uint8_t> bytes = VolumeOf(c.kind, &records);
+    WatchedReader reader(bytes);
+    reader.Open(CString(L""));
+    ScannedVolume volume(c.kind, reader);
+    // A Stop left from the scan is the scan's: it does not end the rebuild.
+    volume.frame().stopRequested = 1;
+    std::size_t readsBefore = reader.count;
+    std::size_t flaggedAt = std::numeric_limits<std::size_t>::max();
+    reader.onRead = [&] {
+        if (reader.count - readsBefore == 3) {
+            flaggedAt = reader.count;
+            (c.closing ? volume.frame().abandoned : volume.frame().stopRequested) = 1;
+        }
+    };
+    const std::size_t made = volume.rebuild();
+    ASSERT_NE(flaggedAt, std::numeric_limits<std::size_t>::max()) << "the rebuild read too little to be stopped";
+    EXPECT_LE(reader.count - flaggedAt, 1u);
+    EXPECT_GT(made, 2u);
+    EXPECT_LT(made, records / 4);
+    // The request stays for whoever looks after the parse.
+    EXPECT_EQ(volume.frame().stopRequested.load(), 1);
+}
+
+// A page that closes waits for no links: linking after the rebuild makes
+// none once the parser is abandoned.
+class AdvancedLinkTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(AdvancedLinkTest, LinkingMakesNoLinkOnceThePageCloses)
+{
+    const KindCase& c = GetParam();
+    std::size_t records = 0;
+    const std::vector<std::uint8_t> bytes = VolumeOf(c.kind, &records);
+    MemoryDiskReader reader(bytes);
+    reader.Open(CString(L""));
+    ScannedVolume volume(c.kind, reader);
+    ASSERT_EQ(volume.rebuild(), records + 2);
+    volume.frame().abandoned = 1;
+    std::size_t linked = 0;
+    if (c.kind == Kind::ExFat) {
+        volume.exfat.LinkEntries();
+        for (const ExFatEntry& entry : volume.exfat.entries)
+            linked += entry.firstChild != nullptr ? 1 : 0;
+    } else {
+        volume.fat->LinkEntries();
+        for (const FatEntry& entry : volume.fat->entries)
+            linked += entry.firstChild != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(linked, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedLinkTest, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildStopTest, ::testing::ValuesIn(kStops),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+} // namespace
