@@ -96,6 +96,12 @@ struct ScannedVolume {
     }
 };
 
+template <typename Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& param)
+{
+    return param.param.name;
+}
+
 struct KindCase {
     const char* name;
     Kind kind;
@@ -133,7 +139,7 @@ TEST_P(AdvancedRebuildMemoryTest, KeepsWhatFitsAndSaysSoUnderAnAddressSpaceCap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildMemoryTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+                         NameOf<KindCase>);
 
 struct StopCase {
     const char* name;
@@ -207,9 +213,9 @@ TEST_P(AdvancedLinkTest, LinkingMakesNoLinkOnceThePageCloses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedLinkTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+                         NameOf<KindCase>);
 
 INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildStopTest, ::testing::ValuesIn(kStops),
-                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+                         NameOf<StopCase>);
 
 } // namespace
