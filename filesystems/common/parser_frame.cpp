@@ -11,6 +11,8 @@
 #include "wizard/controls/check_tree_ctrl.h"
 #include "wizard/controls/shell_file_info.h"
 
+#include <algorithm>
+
 namespace {
 constexpr UINT kProgressPositionMessage = WM_USER + 1;
 constexpr UINT kProgressRangeMessage = WM_USER + 2;
@@ -28,6 +30,18 @@ HTREEITEM ParserFrame::InsertRootTreeItem()
     return item;
 }
 
+std::wstring ShownItemText(const std::wstring& name)
+{
+    if (name.find(L'\0') == std::wstring::npos)
+        return {};
+    // An item's text ends at its first NUL, and HFS+ names its hidden
+    // folders with NULs in front: each is shown as the sign for NUL, so the
+    // rest of the name stays in sight.
+    std::wstring shown(name);
+    std::replace(shown.begin(), shown.end(), L'\0', L'\x2400');
+    return shown;
+}
+
 HTREEITEM ParserFrame::InsertTreeItem(const CString& text, bool folder, HTREEITEM parent, LPARAM data, bool deleted)
 {
     if (tree == nullptr || Abandoned())
@@ -36,8 +50,10 @@ HTREEITEM ParserFrame::InsertTreeItem(const CString& text, bool folder, HTREEITE
     RunOnTreeThread([&] {
         const int icon =
             folder ? CShellFileInfo::GetFolderIconIndex() : CShellFileInfo::GetFileIconIndex(text.str(), TRUE);
-        item = tree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, text.GetString(), icon, icon,
-                                0, 0, data, parent, TVI_LAST);
+        const std::wstring shown = ShownItemText(text.str());
+        item = tree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
+                                shown.empty() ? text.GetString() : shown.c_str(), icon, icon, 0, 0, data, parent,
+                                TVI_LAST);
         if (item != nullptr && deleted)
             tree->SetItemTextColor(item);
     });

@@ -19,6 +19,11 @@ class readWriteInterface;
 struct TREEITEM;
 using HTREEITEM = TREEITEM*;
 
+// The text a tree item shows for `name`, where it differs from the name
+// (empty where it does not): a name holding NULs has each shown as the
+// sign for NUL (U+2400).
+std::wstring ShownItemText(const std::wstring& name);
+
 class ParserFrame {
 public:
     ParserFrame() = default;

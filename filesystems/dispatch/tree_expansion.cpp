@@ -1,5 +1,6 @@
 #include "tree_expansion.h"
 
+#include "filesystems/common/parser_frame.h"
 #include "filesystems/common/tree_thread.h"
 #include "wizard/controls/check_tree_ctrl.h"
 #include "wizard/controls/shell_file_info.h"
@@ -50,9 +51,10 @@ std::vector<HTREEITEM> FillFolderItem(CCheckTreeCtrl& tree, VolumeParser& parser
         const int folderIcon = CShellFileInfo::GetFolderIconIndex();
         parser.ForEachChild(data, options.endAtEmptyName, [&](const ChildItem& child) {
             const int icon = child.folder ? folderIcon : CShellFileInfo::SmallFileIconIndex(child.name.str());
+            const std::wstring shown = ShownItemText(child.name.str());
             const HTREEITEM added = tree.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
-                                                    child.name.GetString(), icon, icon, 0, 0, child.data, item,
-                                                    TVI_LAST);
+                                                    shown.empty() ? child.name.GetString() : shown.c_str(), icon,
+                                                    icon, 0, 0, child.data, item, TVI_LAST);
             if (added == nullptr)
                 return;
             if (child.folder && child.hasChildren)

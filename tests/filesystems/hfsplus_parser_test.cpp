@@ -9,6 +9,7 @@
 #include "filesystems/dispatch/folder_save.h"
 #include "bench/parse_host.h"
 #include "filesystems/dispatch/hfsplus_volume_parser.h"
+#include "wizard/controls/check_tree_ctrl.h"
 #include "filesystems/hfsplus/hfs_date.h"
 #include "platform/win32/time_api.h"
 
@@ -417,6 +418,32 @@ TEST(HfsPlusFolderSaveTest, FolderNamesAreTrimmed)
     EXPECT_EQ(counts.saved, 1);
     EXPECT_EQ(counts.failed, 0);
     EXPECT_EQ(fixtures::ReadFileBytes(out / "pad/in.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
+}
+
+// The tree's item texts end at their first NUL: such a name shows its NULs
+// as the sign for NUL and the rest of it, while the entry keeps its name.
+TEST(HfsPlusTreeTest, ANameWithNulsInFrontShowsTheRestOfItInTheTree)
+{
+    hfsplus_image::Geometry g;
+    VolumeBuilder b(g, u"Private");
+    const std::u16string privateName(u"\0\0\0\0HFS+ Private Data", 21);
+    b.AddFile(b.AddFolder(VolumeBuilder::kRootCnid, privateName), u"iNode17", {'h', 'i'});
+    std::vector<std::uint8_t> bytes = b.Build().bytes;
+    MemoryDiskReader reader(bytes);
+    HFSP parser;
+    HfsPlusVolumeParser adaptor(parser);
+    parse_tool::ParseHost host{nullptr};
+    VolumeInfo volume;
+    volume.fileSystem = L"HFS+";
+    volume.sizeText = SizeText(bytes.size());
+    host.Wire(adaptor, &reader, volume);
+    ASSERT_EQ(host.Parse(adaptor, kScanModeStandard).outcome, ParseOutcome::Completed);
+    std::map<std::wstring, std::wstring> shown;
+    for (const parse_tool::ListedItem& item : host.ExpandAndList())
+        shown[item.path] = host.Tree().GetItemText(item.item).str();
+    const std::wstring name(L"\0\0\0\0HFS+ Private Data", 21);
+    EXPECT_EQ(shown[name], L"\x2400\x2400\x2400\x2400HFS+ Private Data");
+    EXPECT_EQ(shown[name + L"/iNode17"], L"iNode17");
 }
 
 // The folder in which macOS keeps hard-linked files is named with four
