@@ -19,6 +19,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -307,6 +308,45 @@ TEST_F(ExFatFormattedVolumeTest, AdvancedParseRecoversTheOldFiles)
     EXPECT_GE(compared.size(), 100u);
 }
 
+// A volume formatted over, beside its image from before the format: the
+// parser set up on it as the advanced page sets it up, the heap its new
+// boot sector names and the one the original's named.
+struct FormattedOverVolume {
+    void Open(const char* script, const std::string& originalName, const std::string& formattedName)
+    {
+        ASSERT_FALSE(fixtures::Ensure(script).empty());
+        original = fixtures::Path(originalName);
+        originalVolume.emplace(original);
+        ASSERT_GE(originalVolume->size(), 512u);
+        UINT32 oldHeapSector = 0;
+        std::memcpy(&oldHeapSector, originalVolume->data() + 0x58, 4);
+        oldHeap = UINT64{oldHeapSector} * 512;
+        file.emplace(fixtures::Path(formattedName));
+        reader.emplace(file->data(), file->size());
+        reader->Open(CString(L""));
+        parser.volume.sizeText = L"64";
+        parser.reader = &*reader;
+        parser.InitVolume(&*reader);
+        parser.volumeBytes = INT64{64} << 20;
+        ASSERT_TRUE(parser.ReadBootSector());
+        newHeap = parser.heapOffset;
+        ASSERT_NE(newHeap, oldHeap);
+        shift = parser.clusterShift;
+        tables = parser.FindFatCandidates(3);
+        ASSERT_FALSE(tables.empty());
+    }
+
+    std::string original;
+    std::optional<fat_test::MappedFile> originalVolume;
+    std::optional<fat_test::MappedFile> file;
+    std::optional<MemoryDiskReader> reader;
+    Fat64Class parser;
+    UINT64 oldHeap = 0;
+    UINT64 newHeap = 0;
+    BYTE shift = 0;
+    std::vector<UINT64> tables;
+};
+
 // mkfs.exfat with its defaults over a volume whose heap it had put right
 // after the boot region: the new boot sector and the sector search name
 // the new heap, the old folders name the old one. The old heap leads the
@@ -314,28 +354,14 @@ TEST_F(ExFatFormattedVolumeTest, AdvancedParseRecoversTheOldFiles)
 // file comes back as it was.
 TEST(ExFatMovedHeapTest, TheFoldersAgreeOnTheOldHeapFirst)
 {
-    ASSERT_FALSE(fixtures::Ensure("exfat_moved_heap.sh").empty());
-    const std::string original = fixtures::Path("exfat-moved-heap-original.raw");
-    const fat_test::MappedFile originalVolume(original);
-    ASSERT_GE(originalVolume.size(), 512u);
-    UINT32 oldHeapSector = 0;
-    std::memcpy(&oldHeapSector, originalVolume.data() + 0x58, 4);
-    const UINT64 oldHeap = UINT64{oldHeapSector} * 512;
-
-    fat_test::MappedFile file(fixtures::Path("exfat-moved-heap.raw"));
-    MemoryDiskReader reader(file.data(), file.size());
-    reader.Open(CString(L""));
-    Fat64Class parser;
-    parser.volume.sizeText = L"64";
-    parser.reader = &reader;
-    parser.InitVolume(&reader);
-    parser.volumeBytes = INT64{64} << 20;
-    ASSERT_TRUE(parser.ReadBootSector());
-    const UINT64 newHeap = parser.heapOffset;
-    ASSERT_NE(newHeap, oldHeap);
-    const BYTE shift = parser.clusterShift;
-    const std::vector<UINT64> tables = parser.FindFatCandidates(3);
-    ASSERT_FALSE(tables.empty());
+    FormattedOverVolume v;
+    ASSERT_NO_FATAL_FAILURE(v.Open("exfat_moved_heap.sh", "exfat-moved-heap-original.raw", "exfat-moved-heap.raw"));
+    const std::string& original = v.original;
+    Fat64Class& parser = v.parser;
+    const UINT64 oldHeap = v.oldHeap;
+    const UINT64 newHeap = v.newHeap;
+    const BYTE shift = v.shift;
+    const std::vector<UINT64>& tables = v.tables;
     parser.FindHeapCandidates(3);
     EXPECT_EQ(parser.FindFolderHeapStarts(3, {shift}).at(0), oldHeap);
     const std::vector<UINT64> heaps = parser.OfferedHeapCandidates(true);
@@ -376,27 +402,13 @@ TEST(ExFatMovedHeapTest, TheFoldersAgreeOnTheOldHeapFirst)
 // old sets.
 TEST(ExFatTypedOverTest, FileSignaturesPutTheOldHeapFirst)
 {
-    ASSERT_FALSE(fixtures::Ensure("exfat_typed_over.sh").empty());
-    const fat_test::MappedFile originalVolume(fixtures::Path("exfat-typed-over-original.raw"));
-    ASSERT_GE(originalVolume.size(), 512u);
-    UINT32 oldHeapSector = 0;
-    std::memcpy(&oldHeapSector, originalVolume.data() + 0x58, 4);
-    const UINT64 oldHeap = UINT64{oldHeapSector} * 512;
-
-    fat_test::MappedFile file(fixtures::Path("exfat-typed-over.raw"));
-    MemoryDiskReader reader(file.data(), file.size());
-    reader.Open(CString(L""));
-    Fat64Class parser;
-    parser.volume.sizeText = L"64";
-    parser.reader = &reader;
-    parser.InitVolume(&reader);
-    parser.volumeBytes = INT64{64} << 20;
-    ASSERT_TRUE(parser.ReadBootSector());
-    const UINT64 newHeap = parser.heapOffset;
-    ASSERT_NE(newHeap, oldHeap);
-    const BYTE shift = parser.clusterShift;
-    const std::vector<UINT64> tables = parser.FindFatCandidates(3);
-    ASSERT_FALSE(tables.empty());
+    FormattedOverVolume v;
+    ASSERT_NO_FATAL_FAILURE(v.Open("exfat_typed_over.sh", "exfat-typed-over-original.raw", "exfat-typed-over.raw"));
+    Fat64Class& parser = v.parser;
+    const UINT64 oldHeap = v.oldHeap;
+    const UINT64 newHeap = v.newHeap;
+    const BYTE shift = v.shift;
+    const std::vector<UINT64>& tables = v.tables;
     parser.FindHeapCandidates(3);
     EXPECT_TRUE(parser.FindFolderHeapStarts(3, {shift}).empty());
     const std::vector<UINT64> heaps = parser.ConfirmedHeapStartsFirst(parser.OfferedHeapCandidates(true), 3, {shift});
@@ -417,28 +429,14 @@ TEST(ExFatTypedOverTest, FileSignaturesPutTheOldHeapFirst)
 // new one is not.
 TEST(ExFatTypedOverTest, TheUpcaseTableBesideTheOldLabelConfirmsTheOldHeap)
 {
-    ASSERT_FALSE(fixtures::Ensure("exfat_typed_over.sh").empty());
-    const std::string original = fixtures::Path("exfat-root-text-original.raw");
-    const fat_test::MappedFile originalVolume(original);
-    ASSERT_GE(originalVolume.size(), 512u);
-    UINT32 oldHeapSector = 0;
-    std::memcpy(&oldHeapSector, originalVolume.data() + 0x58, 4);
-    const UINT64 oldHeap = UINT64{oldHeapSector} * 512;
-
-    fat_test::MappedFile file(fixtures::Path("exfat-root-text.raw"));
-    MemoryDiskReader reader(file.data(), file.size());
-    reader.Open(CString(L""));
-    Fat64Class parser;
-    parser.volume.sizeText = L"64";
-    parser.reader = &reader;
-    parser.InitVolume(&reader);
-    parser.volumeBytes = INT64{64} << 20;
-    ASSERT_TRUE(parser.ReadBootSector());
-    const UINT64 newHeap = parser.heapOffset;
-    ASSERT_NE(newHeap, oldHeap);
-    const BYTE shift = parser.clusterShift;
-    const std::vector<UINT64> tables = parser.FindFatCandidates(3);
-    ASSERT_FALSE(tables.empty());
+    FormattedOverVolume v;
+    ASSERT_NO_FATAL_FAILURE(v.Open("exfat_typed_over.sh", "exfat-root-text-original.raw", "exfat-root-text.raw"));
+    const std::string& original = v.original;
+    Fat64Class& parser = v.parser;
+    const UINT64 oldHeap = v.oldHeap;
+    const UINT64 newHeap = v.newHeap;
+    const BYTE shift = v.shift;
+    const std::vector<UINT64>& tables = v.tables;
 
     parser.ParseAdvanced(tables[0], newHeap, shift);
     EXPECT_TRUE(parser.heapUnconfirmed);
