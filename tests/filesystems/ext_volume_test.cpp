@@ -137,11 +137,13 @@ void expectSavedFilesMatchDebugfs(ParsedVolume& volume, const std::string& image
     EXPECT_GT(compared, 5u);
 }
 
-class ExtVolumeTest : public ::testing::TestWithParam<const char*> {
+// A fixture volume named by the test's parameter, built by `script`, read
+// whole into memory and parsed.
+class ParsedFixtureVolume : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override
+    void Load(const char* script)
     {
-        ASSERT_FALSE(fixtures::Ensure("ext_images.sh").empty());
+        ASSERT_FALSE(fixtures::Ensure(script).empty());
         m_volume = std::make_unique<MemoryVolume>(fixtures::ReadFileBytes(Image(GetParam())));
         m_volume->Parse();
     }
@@ -151,6 +153,22 @@ protected:
     std::unique_ptr<MemoryVolume> m_volume;
 };
 
+// A test's name from an image's file name.
+std::string ImageTestName(const ::testing::TestParamInfo<const char*>& param)
+{
+    std::string name = param.param;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    }
+    return name;
+}
+
+class ExtVolumeTest : public ParsedFixtureVolume {
+protected:
+    void SetUp() override { Load("ext_images.sh"); }
+};
+
 TEST_P(ExtVolumeTest, ListingMatchesFls) { expectListingMatchesFls(parsed(), image()); }
 
 TEST_P(ExtVolumeTest, SavedFilesMatchDebugfsDump) { expectSavedFilesMatchDebugfs(parsed(), image()); }
@@ -158,31 +176,15 @@ TEST_P(ExtVolumeTest, SavedFilesMatchDebugfsDump) { expectSavedFilesMatchDebugfs
 INSTANTIATE_TEST_SUITE_P(Volumes, ExtVolumeTest,
                          ::testing::Values("ext4-volume.raw", "ext4-no64.raw", "ext3-volume.raw", "ext2-1k.raw",
                                            "ext2-nofiletype.raw", "ext2-rev0.raw", "ext4-inline.raw"),
-                         [](const auto& param) {
-                             std::string name = param.param;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             }
-                             return name;
-                         });
+                         ImageTestName);
 
 // Volumes as the field's own tools leave them: folders whose blocks start
 // with an entry the kernel deleted, bigalloc, meta_bg. debugfs reads them
 // all (fls reads neither bigalloc nor meta_bg), so its rdump of the whole
 // tree is the oracle of the listing.
-class ExtFieldVolumeTest : public ::testing::TestWithParam<const char*> {
+class ExtFieldVolumeTest : public ParsedFixtureVolume {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(fixtures::Ensure("ext_field_volumes.sh").empty());
-        m_volume = std::make_unique<MemoryVolume>(fixtures::ReadFileBytes(Image(GetParam())));
-        m_volume->Parse();
-    }
-    std::string image() const { return Image(GetParam()); }
-    ParsedVolume& parsed() { return *m_volume->parsed; }
-
-    std::unique_ptr<MemoryVolume> m_volume;
+    void SetUp() override { Load("ext_field_volumes.sh"); }
 };
 
 // Every folder and regular file that debugfs writes out is listed at its
@@ -211,14 +213,7 @@ TEST_P(ExtFieldVolumeTest, SavedFilesMatchDebugfsDump) { expectSavedFilesMatchDe
 
 INSTANTIATE_TEST_SUITE_P(Volumes, ExtFieldVolumeTest,
                          ::testing::Values("ext-deleted-entries.raw", "ext-bigalloc.raw", "ext-meta-bg.raw"),
-                         [](const auto& param) {
-                             std::string name = param.param;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             }
-                             return name;
-                         });
+                         ImageTestName);
 
 // The volume has what the listing test needs: blocks of the linear and of
 // the htree folder that start with an entry deleted by the kernel (inode 0,
