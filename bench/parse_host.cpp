@@ -324,17 +324,14 @@ SaveReport ParseHost::SaveAll(const std::string& folder, bool keepPaths)
     std::map<LPARAM, CString> written;
     // One save for the whole root level: each folder item as the page's
     // Save of that folder writes it, into a sub-folder of its name, and
-    // each file item on its own.
+    // each file item on its own; live items name theirs first, as in
+    // every folder the save writes.
+    std::vector<ChildItem> items = ItemChildren(tree, parser, root);
+    PutLiveEntriesFirst(items);
     names.BeginSave(top);
-    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
-        const LPARAM data = static_cast<LPARAM>(tree.GetItemData(child));
-        if (!parser.Counts(data))
-            continue;
+    for (const ChildItem& item : items) {
+        const LPARAM data = item.data;
         if (parser.IsFolder(data)) {
-            ChildItem item;
-            item.data = data;
-            item.name = parser.Facts(data).name;
-            item.folder = true;
             const CString name = parser.SaveFolderName(item);
             const CString into = name.IsEmpty() ? top : names.MakeSubfolder(top, name);
             const FolderSaveCounts counts = DumpFolder(parser, data, into, nullptr, keepPaths ? &written : nullptr);

@@ -147,7 +147,7 @@ private:
     // The file list (volume_scan_dlg_tree.cpp).
     void addFileRow(int row, HTREEITEM item, LPARAM data);
     void addNameRow(int row, HTREEITEM item);
-    void saveOneFile(LPARAM data);
+    void saveOneFile(HTREEITEM item, LPARAM data);
     const wchar_t* selectOutputFolderText() const;
 
     // What the folder save shows (volume_scan_dlg_save.cpp).

@@ -106,7 +106,7 @@ void VolumeScanDlg::OnTreeDblClk(NMHDR* /*header*/, LRESULT* result)
                 addNameRow(row++, child);
         }
     } else if (currentParser->IsSavedByDoubleClick(data)) {
-        saveOneFile(data);
+        saveOneFile(item, data);
     }
 }
 
@@ -115,8 +115,9 @@ const wchar_t* VolumeScanDlg::selectOutputFolderText() const
     return IsBrunsolt() ? L"Please select valid output folder" : L"Select output folder";
 }
 
-// A double-clicked file goes into the output folder the last Save chose.
-void VolumeScanDlg::saveOneFile(LPARAM data)
+// A double-clicked file goes into the output folder the last Save chose,
+// under the name a Save of its folder gives it.
+void VolumeScanDlg::saveOneFile(HTREEITEM item, LPARAM data)
 {
     CString folder;
     outputFolderEdit.GetWindowText(folder);
@@ -127,7 +128,8 @@ void VolumeScanDlg::saveOneFile(LPARAM data)
     CString path;
     // A file without data makes no file and loses nothing: not a failure.
     const bool writes = currentParser->SaveWritesFile(data);
-    const bool saved = currentParser->SaveFile(data, folder, &path);
+    const std::vector<ChildItem> siblings = ItemChildren(tree, *currentParser, tree.GetParentItem(item));
+    const bool saved = SaveFileAmong(*currentParser, data, siblings, folder, &path);
     CString text;
     if (writes && !saved) {
         // Never a silent loss, nor a loss told as a success.

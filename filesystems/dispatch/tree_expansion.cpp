@@ -24,6 +24,30 @@ void ForEachRootLevelItem(CCheckTreeCtrl& tree, const std::function<void(HTREEIT
     }
 }
 
+std::vector<ChildItem> ItemChildren(CCheckTreeCtrl& tree, VolumeParser& parser, HTREEITEM item)
+{
+    if (item == nullptr)
+        return {};
+    const auto data = static_cast<LPARAM>(tree.GetItemData(item));
+    if (tree.GetParentItem(item) != nullptr)
+        return parser.IsFolder(data) ? parser.Children(data, false) : std::vector<ChildItem>();
+    std::vector<ChildItem> children;
+    EntryFacts facts;
+    for (HTREEITEM child = tree.GetChildItem(item); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+        ChildItem entry;
+        entry.data = static_cast<LPARAM>(tree.GetItemData(child));
+        if (!parser.Counts(entry.data))
+            continue;
+        parser.ReadFacts(entry.data, facts);
+        entry.name = facts.name;
+        entry.folder = facts.folder;
+        entry.deleted = facts.deleted;
+        entry.hasChildren = parser.HasChildren(entry.data);
+        children.push_back(std::move(entry));
+    }
+    return children;
+}
+
 void AddExpandPlaceholders(CCheckTreeCtrl& tree, VolumeParser& parser)
 {
     RunOnTreeThread([&] {

@@ -14,6 +14,11 @@ constexpr const wchar_t* kPlaceholderText = L"..DUMY..";
 // Each child item of the root item, in order, with its image.
 void ForEachRootLevelItem(CCheckTreeCtrl& tree, const std::function<void(HTREEITEM item, int image)>& visit);
 
+// The entries of a folder item as the save sees them: a folder record's
+// children in link order, or for the root item (which lists what no record
+// holds, ORPHAN_ENTRY among them) its child items in order.
+std::vector<ChildItem> ItemChildren(CCheckTreeCtrl& tree, VolumeParser& parser, HTREEITEM item);
+
 // After the parse: a placeholder under every child of the root item whose
 // record has children (children drawn with image 0 are passed over). May
 // be called from the parse thread.
