@@ -98,6 +98,8 @@ struct Case {
     std::function<NamedVolume()> volume;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
 class SavedNames : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SavedNames, EveryFileUnderItsOwnNameAndTheLiveOneUnderThePlainName)
