@@ -191,6 +191,7 @@ ParseResult ParseHost::Parse(VolumeParser& parser, ScanMode mode)
     ParseResult result;
     std::atomic<bool> done{false};
     m_parseFailure.clear();
+    parser.Frame().ForgetFoldersNotListedWhole();
     std::thread worker([&] {
         // No exception leaves the worker: it would end the tool.
         try {
@@ -329,6 +330,9 @@ SaveReport ParseHost::SaveAll(const std::string& folder, bool keepPaths)
     std::vector<ChildItem> items = ItemChildren(tree, parser, root);
     PutLiveEntriesFirst(items);
     names.BeginSave(top);
+    // A root the parse could not list whole is the folder chosen here.
+    if (!parser.Frame().RootListedWhole())
+        report.cutFolders.push_back(folder);
     for (const ChildItem& item : items) {
         const LPARAM data = item.data;
         if (parser.IsFolder(data)) {
