@@ -49,6 +49,10 @@ void VolumeScanDlg::runParse()
     const CString memoryNote = parser.Frame().memoryNote;
     if (!memoryNote.IsEmpty() && exiting.load() == 0)
         Report(memoryNote);
+    // And what the tree's root level could not show.
+    const ParserFrame& frame = parser.Frame();
+    if (frame.rootLevelLeftOut != 0 && exiting.load() == 0)
+        Report(TreeShortOfMemoryNote(frame.rootLevelShown, frame.rootLevelShown + frame.rootLevelLeftOut));
     for (const ParseEndAction& action : parser.EndActions(scanMode, result.outcome)) {
         // The program closes: the page is going, no step is left to show.
         if (exiting.load() != 0) {

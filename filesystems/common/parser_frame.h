@@ -6,6 +6,7 @@
 #pragma once
 
 #include "safe_output_name.h"
+#include "view_room.h"
 
 #include "imaging/volume_info.h"
 #include "platform/win32/cstring.h"
@@ -53,6 +54,12 @@ public:
     // more (how many entries it kept of those found); empty when nothing.
     // The page shows it, the parse tool prints it.
     CString memoryNote;
+    // What the results tree (and the page's file list) may still hold,
+    // renewed with each root item; the root-level entries the parse put
+    // into the tree, and those it left out when that room was spent.
+    ViewRoom viewRoom;
+    UINT64 rootLevelShown = 0;
+    UINT64 rootLevelLeftOut = 0;
 
     // Names of the files and folders written by the current save. The save
     // of a folder calls BeginSave first, claims each sub-folder's name here
@@ -76,7 +83,8 @@ protected:
     // tree with the shell's icons (the folder icon for a folder) as normal
     // and selected image, the entry as item data, deleted entries in red;
     // progress goes by SendMessageW (WM_USER+2 range, WM_USER+1 position),
-    // status texts by SetWindowTextW.
+    // status texts by SetWindowTextW. An item below the root that the
+    // tree has no room for (viewRoom) is left out, and counted: nullptr.
     HTREEITEM InsertRootTreeItem();
     HTREEITEM InsertTreeItem(const CString& text, bool folder, HTREEITEM parent, LPARAM data, bool deleted);
     void ExpandTreeItem(HTREEITEM item);
@@ -85,4 +93,8 @@ protected:
 
     // A box owned by the page, caption "Quillmoor", information icon.
     int ShowInformation(const CString& text);
+
+private:
+    // A root item begins a tree: its room is looked at afresh.
+    void startTree();
 };
