@@ -200,6 +200,7 @@ ParseResult ParseHost::Parse(VolumeParser& parser, ScanMode mode)
     m_parseFailure.clear();
     m_windows->owner.shown = 0;
     m_windows->owner.leftOut = 0;
+    parser.Frame().ForgetFoldersNotListedWhole();
     std::thread worker([&] {
         // No exception leaves the worker: it would end the tool.
         try {
@@ -344,6 +345,9 @@ SaveReport ParseHost::SaveAll(const std::string& folder, bool keepPaths)
     // Save of that folder writes it, into a sub-folder of its name, and
     // each file item on its own.
     names.BeginSave(top);
+    // A root the parse could not list whole is the folder chosen here.
+    if (!parser.Frame().RootListedWhole())
+        report.cutFolders.push_back(folder);
     for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
         const LPARAM data = static_cast<LPARAM>(tree.GetItemData(child));
         if (!parser.Counts(data))

@@ -25,6 +25,19 @@ void ParserFrame::startTree()
     rootLevelLeftOut = 0;
 }
 
+void ParserFrame::NoteFolderNotListedWhole(LPARAM data)
+{
+    if (m_unlistedSet.insert(data).second)
+        m_unlisted.push_back(data);
+}
+
+void ParserFrame::ForgetFoldersNotListedWhole()
+{
+    m_unlisted.clear();
+    m_unlistedSet.clear();
+    m_rootNotListedWhole = false;
+}
+
 HTREEITEM ParserFrame::InsertRootTreeItem()
 {
     if (tree == nullptr || Abandoned())
