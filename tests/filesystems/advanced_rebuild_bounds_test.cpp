@@ -4,6 +4,7 @@
 // it at once, with the records it made so far.
 #include "slot_volumes.h"
 
+#include "parse_tool_run.h"
 #include "filesystems/exfat/fat64_class.h"
 #include "filesystems/fat/fat16.h"
 #include "filesystems/fat/fat32.h"
@@ -12,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -140,6 +143,42 @@ TEST_P(AdvancedRebuildMemoryTest, KeepsWhatFitsAndSaysSoUnderAnAddressSpaceCap)
 
 INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildMemoryTest, ::testing::ValuesIn(kKinds),
                          NameOf<KindCase>);
+
+// The parse tool on a disk whose 32 MiB FAT32 volume is nothing but file
+// slots, listed with every folder expanded, in a process whose address
+// space is capped at 320 MiB (as a 256 MiB volume under 2 GiB): the
+// rebuild keeps what its budget holds, the tree shows what fits of that
+// below "ORPHAN ENTRY", and the tool says both and ends normally. It ended
+// for want of memory while the orphans were put into the tree.
+TEST(AdvancedParseToolMemory, TheToolSaysWhatTheTreeLeftOutAndEndsNormally)
+{
+    if (address_space_cap::SanitizerBuild())
+        GTEST_SKIP() << "the tool of a sanitizer build reserves more address space than the cap leaves";
+    ASSERT_FALSE(fixtures::Ensure("fat_slot_disk.sh").empty());
+    const ToolRun run = runParseWithin(
+        320 << 10, "'" + fixtures::Path("fat32-slots-disk.vhd") + "' --volume 0 --mode advanced --list");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t lines = static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n'));
+    EXPECT_EQ(valueOf(run.err, "entries"), std::to_string(lines)) << run.err;
+    // Every line of the listing is an entry shown; the note gives their
+    // number and that of the entries kept, which the rebuild's note gives
+    // (with the root record: the tree shows what the rebuild kept).
+    unsigned long long kept = 0;
+    unsigned long long found = 0;
+    unsigned long long shown = 0;
+    unsigned long long ofKept = 0;
+    std::istringstream report(run.err);
+    for (std::string line; std::getline(report, line);) {
+        std::sscanf(line.c_str(), "parse: Not enough memory for every entry found: %llu of the %llu", &kept, &found);
+        std::sscanf(line.c_str(), "parse: Not enough memory to show every entry: %llu of the %llu", &shown, &ofKept);
+    }
+    EXPECT_GT(found, kept) << run.err;
+    EXPECT_GT(kept, 100000u) << run.err;
+    EXPECT_EQ(ofKept, kept + 1) << run.err;
+    EXPECT_EQ(shown, lines) << run.err;
+    EXPECT_GT(shown, 100000u) << run.err;
+    EXPECT_LT(shown, ofKept) << run.err;
+}
 
 struct StopCase {
     const char* name;

@@ -1040,4 +1040,20 @@ int HeaderDividerAt(HWND header, int x)
     return h == nullptr ? -1 : detail::dividerAt(*h, x);
 }
 
+std::size_t ListViewRowBytes(std::size_t columns, std::initializer_list<std::size_t> lengths)
+{
+    // A heap block carries 8 bytes of bookkeeping and comes in steps of 16.
+    const auto heapBlock = [](std::size_t bytes) { return (bytes + 8 + 15) / 16 * 16; };
+    // The rows lie in one array: while it grows to twice its size, the
+    // old one is still held.
+    std::size_t bytes = 3 * sizeof(detail::Row) + heapBlock(columns * sizeof(std::wstring));
+    // A string keeps a few characters in itself, longer texts on the heap.
+    const std::size_t inPlace = std::wstring().capacity();
+    for (const std::size_t length : lengths) {
+        if (length > inPlace)
+            bytes += heapBlock((length + 1) * sizeof(wchar_t));
+    }
+    return bytes;
+}
+
 } // namespace ui

@@ -1576,6 +1576,13 @@ std::vector<TreeRow> VisibleTreeRows(HWND tree)
     return rows;
 }
 
+std::size_t TreeViewItemBytes(std::wstring_view text)
+{
+    const bool wide =
+        std::any_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) > 0xFF; });
+    return sizeof(detail::Node) + (text.empty() ? 0 : detail::textBytes(text.size(), wide));
+}
+
 TreeLook GetTreeLook(HWND tree)
 {
     TreeLook look;
