@@ -1329,12 +1329,18 @@ void keyDown(HWND window, WPARAM key)
     }
     case VK_PRIOR:
     case VK_NEXT: {
-        const int rows = rowCount(*s);
-        if (rows == 0)
-            break;
+        // The rows are counted only as far as the target: a page key on a
+        // large tree does not walk all of it.
         const int row = PageKeyTarget(key == VK_NEXT, n == nullptr ? -1 : rowOf(*s, caret), s->topRow,
-                                      rowsPerPage(window, *s), rows);
-        moveCaretByKey(window, itemAtRow(*s, row));
+                                      rowsPerPage(window, *s), std::numeric_limits<int>::max());
+        Id target = s->firstRoot;
+        for (int i = 0; i < row && target != 0; ++i) {
+            const Id next = nextShown(*s, target);
+            if (next == 0)
+                break;
+            target = next;
+        }
+        moveCaretByKey(window, target);
         break;
     }
     case VK_LEFT:
