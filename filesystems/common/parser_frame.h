@@ -10,6 +10,7 @@
 
 #include "imaging/volume_info.h"
 #include "platform/win32/cstring.h"
+#include "platform/win32/thread_api.h"
 #include "platform/win32/win_types.h"
 
 #include <atomic>
@@ -90,8 +91,13 @@ public:
     void SetStatusText(const CString& text);
 
 protected:
+    // Every test of the flag is also where a paused parse holds: Pause
+    // suspends the thread, which stops only at a call into the layer, and
+    // the loops that test the flag between their units of work (a rebuild
+    // from slots found, say) make no other for seconds.
     bool StopRequested() const
     {
+        ThreadCheckpoint();
         return stopRequested.load(std::memory_order_relaxed) != 0 || Abandoned();
     }
     bool Abandoned() const { return abandoned.load(std::memory_order_relaxed) != 0; }

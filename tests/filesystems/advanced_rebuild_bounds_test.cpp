@@ -1,19 +1,22 @@
 // The advanced rebuild of FAT and exFAT volumes whose every few bytes pass
 // its scan: under an address-space cap it keeps what fits and says so
-// instead of failing for want of memory, and a Stop or a closing page ends
-// it at once, with the records it made so far.
+// instead of failing for want of memory, a Stop or a closing page ends it
+// at once, with the records it made so far, and a Pause holds it at once
+// until Resume.
 #include "slot_volumes.h"
 
 #include "parse_tool_run.h"
 #include "filesystems/exfat/fat64_class.h"
 #include "filesystems/fat/fat16.h"
 #include "filesystems/fat/fat32.h"
+#include "platform/win32/thread_api.h"
 #include "tests/support/address_space_cap.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -97,6 +100,8 @@ struct ScannedVolume {
         fat->BuildFromScannedEntries();
         return fat->entries.size();
     }
+    // The records made so far.
+    std::size_t records() const { return fat ? fat->entries.size() : exfat.entries.size(); }
 };
 
 template <typename Case>
@@ -256,5 +261,62 @@ INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedLinkTest, ::testing::ValuesIn(kKinds),
 
 INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildStopTest, ::testing::ValuesIn(kStops),
                          NameOf<StopCase>);
+
+class AdvancedRebuildPauseTest : public ::testing::TestWithParam<KindCase> {};
+
+struct PausedRebuild {
+    ScannedVolume* volume = nullptr;
+    std::size_t made = 0;
+};
+
+DWORD RebuildOnWorker(LPVOID parameter)
+{
+    auto* run = static_cast<PausedRebuild*>(parameter);
+    run->made = run->volume->rebuild();
+    return 0;
+}
+
+// The rebuild on a worker of the layer, as the page runs it, is suspended
+// from within its third read, as the page's Pause suspends it: the rebuild
+// holds before its next read (it makes no call into the layer of its own
+// for seconds), and once resumed it makes every record.
+TEST_P(AdvancedRebuildPauseTest, ThePausedRebuildHoldsBeforeItsNextReadAndGoesOnAtResume)
+{
+    const KindCase& c = GetParam();
+    std::size_t records = 0;
+    const std::vector<std::uint8_t> bytes = VolumeOf(c.kind, &records);
+    WatchedReader reader(bytes);
+    reader.Open(CString(L""));
+    ScannedVolume volume(c.kind, reader);
+    PausedRebuild run{&volume};
+    HANDLE worker = CreateThread(nullptr, 0, RebuildOnWorker, &run, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(worker, nullptr);
+    const std::size_t readsBefore = reader.count;
+    std::atomic<std::size_t> pausedAt{0};
+    reader.onRead = [&] {
+        if (reader.count - readsBefore == 3) {
+            pausedAt = reader.count;
+            SuspendThread(worker);
+        }
+    };
+    ResumeThread(worker);
+    ASSERT_TRUE(WaitUntilThreadStops(worker, 60000));
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(worker, &code));
+    const bool held = code == STILL_ACTIVE;
+    EXPECT_TRUE(held) << "the rebuild ran to its end while paused";
+    ASSERT_NE(pausedAt.load(), 0u) << "the rebuild read too little to be paused";
+    // Stopped, the worker leaves its reader and records alone.
+    EXPECT_LE(reader.count - pausedAt, 1u);
+    if (held) {
+        EXPECT_LT(volume.records(), records / 4);
+    }
+    ResumeThread(worker);
+    ASSERT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(run.made, records + 2);
+    CloseHandle(worker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildPauseTest, ::testing::ValuesIn(kKinds), NameOf<KindCase>);
 
 } // namespace
