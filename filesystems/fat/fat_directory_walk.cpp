@@ -141,7 +141,7 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
             frame.namePending = false;
         } else {
             const CString shortName = DecodeShortName(slot);
-            entry.name = directory ? shortName : MakeShortName(shortName);
+            entry.name = directory ? MakeFolderShortName(shortName) : MakeShortName(shortName);
             entry.deleted = first == kDeleted ? 1 : 0;
         }
         entry.parent = frame.self;

@@ -72,7 +72,7 @@ std::map<std::string, Listed> listing(const std::string& text)
         std::getline(fields, name);
         const std::size_t level = std::stoul(depth);
         stack.resize(level);
-        stack.push_back(ComparableName(Utf8ToWide(unescape(name)), kind == "D"));
+        stack.push_back(ComparableName(Utf8ToWide(unescape(name))));
         std::wstring path;
         for (const std::wstring& part : stack)
             path += (path.empty() ? L"" : L"/") + part;
@@ -92,8 +92,8 @@ std::map<std::string, std::string> savedFiles(const std::string& root)
         std::wstring path;
         const std::filesystem::path leaf = relative.filename();
         for (const auto& part : relative.parent_path())
-            path += ComparableName(Utf8ToWide(part.string()), true) + L"/";
-        path += ComparableName(Utf8ToWide(leaf.string()), false);
+            path += ComparableName(Utf8ToWide(part.string())) + L"/";
+        path += ComparableName(Utf8ToWide(leaf.string()));
         files[WideToUtf8(path)] = entry.path().string();
     }
     return files;

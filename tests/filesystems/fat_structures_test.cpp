@@ -120,11 +120,11 @@ TEST_P(FatWalkTest, DirectoriesThatLoopOrCrossLinkAreWalkedOnce)
     std::vector<std::wstring> paths = parse.Paths();
     std::sort(paths.begin(), paths.end());
     const std::vector<std::wstring> expected = {
-        L"A          ",
-        L"A          /B          ",
-        L"A          /D          ",
-        L"A          /INAFIRST.TXT",
-        L"A          /INASECON.TXT",
+        L"A",
+        L"A/B",
+        L"A/D",
+        L"A/INAFIRST.TXT",
+        L"A/INASECON.TXT",
         L"ROOTFILE.TXT",
     };
     EXPECT_EQ(paths, expected);
@@ -149,7 +149,7 @@ TEST_P(FatWalkTest, DeepNestingIsWalkedWithoutRecursion)
     ASSERT_EQ(parse.parser->entries.size(), depth + 2u);
     const FatEntry& leaf = parse.parser->entries.back();
     EXPECT_EQ(leaf.name, CString(L"LEAF.TXT"));
-    EXPECT_EQ(parse.parser->entries[leaf.parent].name, CString(L"D2999      "));
+    EXPECT_EQ(parse.parser->entries[leaf.parent].name, CString(L"D2999"));
 }
 
 TEST_P(FatWalkTest, ADirectoryStopsAt65536Slots)
@@ -184,9 +184,9 @@ TEST_P(FatWalkTest, EmptySlotsEndAFat32ClusterOnly)
     CraftedParse parse(volume.bytes, width());
     ASSERT_TRUE(parse.accepted);
     std::vector<std::wstring> paths = parse.Paths();
-    const bool afterGap = std::count(paths.begin(), paths.end(), L"DIR        /AFTERGAP.TXT") == 1;
+    const bool afterGap = std::count(paths.begin(), paths.end(), L"DIR/AFTERGAP.TXT") == 1;
     EXPECT_EQ(afterGap, width() == FatWidth::Fat16);
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), L"DIR        /NEXTCLUS.TXT"), 1);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), L"DIR/NEXTCLUS.TXT"), 1);
 }
 
 TEST_P(FatWalkTest, LongNamesJoinWholeAcrossClustersAndSurrogates)
@@ -260,7 +260,7 @@ TEST_P(FatWalkTest, TwoRootSlotsOfOneDirectoryMakeOneRecord)
     ASSERT_TRUE(parse.accepted);
     std::vector<std::wstring> paths = parse.Paths();
     std::sort(paths.begin(), paths.end());
-    const std::vector<std::wstring> expected = {L"\xFFE5" L"ECOND     ", L"\xFFE5" L"ECOND     /INSIDE.TXT"};
+    const std::vector<std::wstring> expected = {L"\xFFE5" L"ECOND", L"\xFFE5" L"ECOND/INSIDE.TXT"};
     EXPECT_EQ(paths, expected);
     EXPECT_EQ(parse.parser->entries[1].deleted, 1);
 }
@@ -338,7 +338,7 @@ TEST_P(FatWalkTest, AnImageCutShortListsAndSavesWhatItHolds)
     volume.bytes.resize(volume.ClusterOffset(22));
     CraftedParse parse(volume.bytes, width());
     ASSERT_TRUE(parse.accepted);
-    const std::vector<std::wstring> expected = {L"BEFORE.BIN", L"ACROSS.BIN", L"DIRPAST    "};
+    const std::vector<std::wstring> expected = {L"BEFORE.BIN", L"ACROSS.BIN", L"DIRPAST"};
     EXPECT_EQ(parse.Paths(), expected);
 
     fixtures::TempDir out("fat-cut");
