@@ -66,6 +66,7 @@ bool FatParser::ReadRootDirectory()
 {
     rootDirBuffer.clear();
     m_rootClusters.clear();
+    m_rootCut = false;
     if (!boot.Valid())
         return false;
     if (m_width == FatWidth::Fat16) {
@@ -77,10 +78,11 @@ bool FatParser::ReadRootDirectory()
     // cluster, read whole whatever the formatted choice says.
     if (!m_tableAttached)
         AttachTable();
-    const UINT64 bound = std::max<UINT64>(1, kMaxDirectoryBytes / boot.clusterBytes);
-    const ClusterChain chain = ReadChain(m_table, boot.rootCluster, bound);
-    m_rootClusters = chain.runs;
-    rootDirBuffer = ReadFolderClusters(m_volume, Geometry(), chain.runs, kFolderWalkBudgetBytes).bytes;
+    m_visitedClusters.Clear();
+    HeldDirectory root = ReadDirectoryClusters(boot.rootCluster, kFolderWalkBudgetBytes, true, true, false);
+    m_rootClusters = std::move(root.clusters);
+    m_rootCut = root.cut;
+    rootDirBuffer = std::move(root.bytes);
     return !rootDirBuffer.empty();
 }
 
