@@ -66,7 +66,6 @@ bool FatParser::ReadRootDirectory()
 {
     rootDirBuffer.clear();
     m_rootClusters.clear();
-    m_rootCut = false;
     if (!boot.Valid())
         return false;
     if (m_width == FatWidth::Fat16) {
@@ -81,7 +80,8 @@ bool FatParser::ReadRootDirectory()
     m_visitedClusters.Clear();
     HeldDirectory root = ReadDirectoryClusters(boot.rootCluster, kFolderWalkBudgetBytes, true, true, false);
     m_rootClusters = std::move(root.clusters);
-    m_rootCut = root.cut;
+    if (root.cut)
+        NoteRootNotListedWhole();
     rootDirBuffer = std::move(root.bytes);
     return !rootDirBuffer.empty();
 }

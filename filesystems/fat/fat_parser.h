@@ -55,10 +55,10 @@ public:
     // kept, and the root item inserted when there is a tree.
     bool InitVolume(readWriteInterface* imageReader);
     bool ReadBootSector();
+    // A FAT32 root directory whose end could not be found (see
+    // ReadDirectoryClusters) is noted not listed whole; FAT16's fixed root
+    // is always read whole.
     bool ReadRootDirectory();
-    // Whether the last ReadRootDirectory read the FAT32 root directory to
-    // its end (see ReadDirectoryClusters); FAT16's fixed root always is.
-    bool RootListedWhole() const { return !m_rootCut; }
     void WalkRootDirectory();
     void LinkEntries();
     void FillTree();
@@ -198,7 +198,6 @@ private:
     // once, so cross-linked and looping directories end.
     ClusterRangeSet m_visitedClusters;
     std::vector<ClusterRun> m_rootClusters;
-    bool m_rootCut = false;
     // The bytes of the directories the walk holds at once, within
     // kFolderWalkBudgetBytes.
     UINT64 m_heldFolderBytes = 0;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -133,5 +134,33 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FatFolderChains, ::testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+// Through the parse tool as the results page takes it: the cut folder is
+// named, the tool ends with status 3, and a save writes what was listed
+// and names the folder where it put it.
+TEST(FatFolderChainsTool, ACutFolderIsNamedAndItsListedFilesSaved)
+{
+    ASSERT_FALSE(fixtures::Ensure("fat_broken_folder_chains.sh").empty());
+    const std::string disk = fixtures::Path("fat32-cut-folder-disk.vhd");
+    const ToolRun listed = runParse("'" + disk + "' --volume 0 --mode standard");
+    EXPECT_EQ(listed.status, 3) << listed.err;
+    EXPECT_NE(listed.err.find("warning: 1 folders could not be listed whole\nnot listed whole: big\n"),
+              std::string::npos)
+        << listed.err;
+
+    fixtures::TempDir out("fat-cut-folder");
+    const ToolRun saved = runParse("'" + disk + "' --volume 0 --mode standard --save '" + out.path() + "'");
+    EXPECT_EQ(saved.status, 3) << saved.err;
+    EXPECT_NE(saved.err.find("not listed whole: " + out.path() + "/big\n"), std::string::npos) << saved.err;
+    std::size_t inBig = 0;
+    for (const std::string& path : flsPaths(fixtures::Path("fat32-cut-folder.raw"))) {
+        if (path.rfind("big/", 0) == 0) {
+            EXPECT_TRUE(std::filesystem::exists(out / path)) << path;
+            ++inBig;
+        }
+    }
+    EXPECT_GT(inBig, 0u);
+    EXPECT_LT(inBig, 200u);
+}
 
 } // namespace

@@ -1,8 +1,8 @@
 // The FAT16 and FAT32 volumes of an MBR disk in VHDX and VHD images,
 // through the parse tool as the results page takes them: the listing of
 // the expanded tree and the save of every entry below the root item agree
-// with fls and icat, recycle-bin names restored; with --formatted the
-// directories are their first clusters.
+// with fls and icat, recycle-bin names restored; with --formatted a
+// directory that cannot be read to its end from its first cluster is named.
 #include "fat_test_volume.h"
 #include "parse_tool_run.h"
 #include "sleuthkit_oracle.h"
@@ -161,12 +161,19 @@ TEST_P(FatParseToolTest, ListsAndSavesWhatSleuthkitReads)
     EXPECT_GE(compared, 70u);
 }
 
-TEST_P(FatParseToolTest, AFormattedDriveListsFirstClustersOnly)
+// "Is Drive Formated..?" on a drive that was not: each folder is read from
+// its first cluster on while the clusters that follow hold its entries;
+// "Many Names", whose clusters lie between its files' data, is listed as
+// far as its first cluster and named not listed whole.
+TEST_P(FatParseToolTest, AFormattedDriveNamesTheFoldersItCannotReadToTheirEnd)
 {
     const ToolRun plain = runParse(Args("--list"));
     const ToolRun formatted = runParse(Args("--formatted --list"));
     ASSERT_EQ(plain.status, 0) << plain.err;
-    ASSERT_EQ(formatted.status, 0) << formatted.err;
+    EXPECT_EQ(formatted.status, 3) << formatted.err;
+    EXPECT_NE(formatted.err.find("warning: 1 folders could not be listed whole\nnot listed whole: Many Names\n"),
+              std::string::npos)
+        << formatted.err;
     auto inManyNames = [](const std::map<std::string, Listed>& items) {
         std::size_t count = 0;
         for (const auto& [path, item] : items)

@@ -205,8 +205,11 @@ TEST_P(FatVolumeTest, TimesAreTheVolumesClockTime)
     EXPECT_EQ(info.st_mtim.tv_sec, ::timegm(&utc));
 }
 
-// With the drive formatted, a directory is its first cluster and a file
-// the clusters that follow its first one; an empty file reads nothing.
+// With the drive formatted, a directory is read from its first cluster on
+// while the clusters that follow hold its entries ("Many Names", whose
+// clusters lie between its files' data, as far as its first cluster, and
+// marked not listed whole), and a file is the clusters that follow its
+// first one; an empty file reads nothing.
 TEST_P(FatVolumeTest, AFormattedDriveReadsFirstClustersAndWhatFollows)
 {
     const auto before = records();
@@ -228,6 +231,7 @@ TEST_P(FatVolumeTest, AFormattedDriveReadsFirstClustersAndWhatFollows)
     // 40 names of six slots each, after "." and "..".
     EXPECT_EQ(manyBefore, 40u);
     EXPECT_EQ(manyAfter, std::min<std::size_t>(40, (slotsPerCluster - 2) / 6));
+    EXPECT_EQ(formatted.parser->entries[after.at("many names")].cut, manyAfter < 40);
 
     fixtures::TempDir out("fat-formatted");
     AppState().g_driveFormatted = 1;
