@@ -99,7 +99,7 @@ FatParser::HeldDirectory FatParser::ReadDirectoryClusters(UINT32 firstCluster, U
         }
         if (followTable && chain.end == ChainEnd::EndMarker && !crossed)
             ended = true;
-        if (HoldsEndSlot(ByteView(part.bytes.data(), part.bytes.size())))
+        if (!ended && HoldsEndSlot(ByteView(part.bytes.data(), part.bytes.size())))
             ended = true;
         held.bytes.insert(held.bytes.end(), part.bytes.begin(), part.bytes.end());
         if (part.cut)
@@ -125,7 +125,7 @@ FatParser::HeldDirectory FatParser::ReadDirectoryClusters(UINT32 firstCluster, U
             break;
         if (followTable) {
             const ChainLink link = m_table.Next(static_cast<UINT32>(next)).link;
-            if (link != ChainLink::Next && link != ChainLink::End)
+            if ((link != ChainLink::Next && link != ChainLink::End) || LinkedTo(static_cast<UINT32>(next)))
                 break;
         }
         if (room - held.bytes.size() < unit)
@@ -151,6 +151,20 @@ FatParser::HeldDirectory FatParser::ReadDirectoryClusters(UINT32 firstCluster, U
     if (live && !ended)
         held.cut = true;
     return held;
+}
+
+bool FatParser::LinkedTo(UINT32 cluster)
+{
+    if (m_linkedTo.empty()) {
+        const UINT64 end = UINT64{m_table.ClusterCount()} + 2;
+        m_linkedTo.assign(static_cast<std::size_t>(end), false);
+        for (UINT64 c = 2; c < end; ++c) {
+            const AllocationTable::Step step = m_table.Next(static_cast<UINT32>(c));
+            if (step.link == ChainLink::Next)
+                m_linkedTo[step.value] = true;
+        }
+    }
+    return cluster < m_linkedTo.size() && m_linkedTo[cluster];
 }
 
 std::vector<BYTE> FatParser::ReadDirectory(UINT32 firstCluster, UINT64 room, bool live, bool& cut)

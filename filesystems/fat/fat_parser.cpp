@@ -60,6 +60,7 @@ void FatParser::AttachTable()
         m_width == FatWidth::Fat16 ? AllocationTableFormat::Fat16() : AllocationTableFormat::Fat32();
     m_table = AllocationTable(m_volume, boot.fatOffset, boot.fatBytes, boot.clusterCount, format);
     m_tableAttached = true;
+    m_linkedTo = std::vector<bool>();
 }
 
 bool FatParser::ReadRootDirectory()

@@ -176,14 +176,18 @@ private:
     // ever used). Where the end is not reached (a chain that leads to a
     // free, bad or absent cluster, or back into itself, or a formatted
     // drive), the directory is read on into the clusters that follow its
-    // last one by number, as long as each is one the table holds (with
-    // `followTable`; then its own chain is followed from there) and holds
-    // nothing but plausible entries; a deleted directory whose chain the
-    // delete freed is not read on. `opensWithDot`: a sub-directory, whose
+    // last one by number, as long as each holds nothing but plausible
+    // entries and, with `followTable`, is one the table holds that no
+    // chain leads to (so never another directory's; its own chain is then
+    // followed from there); a deleted directory whose chain the delete
+    // freed is not read on. `opensWithDot`: a sub-directory, whose
     // first slot must be its "." entry, else it is none and nothing is
     // held.
     HeldDirectory ReadDirectoryClusters(UINT32 firstCluster, UINT64 room, bool followTable, bool live,
                                         bool opensWithDot);
+    // Whether some entry of the table names this cluster as the next of
+    // its chain (the table read once, when first asked).
+    bool LinkedTo(UINT32 cluster);
     ClusterGeometry Geometry() const { return {boot.dataOffset, boot.clusterBytes}; }
     // Handles the frame's slots until it ends (true) or a sub-directory is
     // to be walked first (false; its frame is pushed).
@@ -198,6 +202,9 @@ private:
     // once, so cross-linked and looping directories end.
     ClusterRangeSet m_visitedClusters;
     std::vector<ClusterRun> m_rootClusters;
+    // By cluster number: some chain leads to it. Empty until LinkedTo
+    // first asks; emptied when a table is attached.
+    std::vector<bool> m_linkedTo;
     // The bytes of the directories the walk holds at once, within
     // kFolderWalkBudgetBytes.
     UINT64 m_heldFolderBytes = 0;

@@ -467,6 +467,42 @@ TEST_P(FatWalkTest, AFolderWhoseChainBreaksIsReadOnOrReported)
     }
 }
 
+// D's chain breaks after its full cluster 10; cluster 11, next by number,
+// is the second cluster of G (walked after D), full of plausible slots. D
+// does not take it: a chain leads there, so it is G's.
+TEST_P(FatWalkTest, ReadingOnNeverTakesAClusterAChainLeadsTo)
+{
+    CraftedFat v(width(), clustersFor(width()));
+    SlotWriter r = SlotWriter::Root(v, width());
+    r.Short("D", 0x10, 10);
+    r.Short("G", 0x10, 40);
+    SlotWriter d = SlotWriter::Directory(v, {10});
+    d.Dots(10, 0);
+    for (int i = 0; i < 14; ++i)
+        d.Short("D" + std::to_string(i) + "      TXT", 0x20);
+    v.Link(10, 0);
+    SlotWriter g = SlotWriter::Directory(v, {40, 11});
+    g.Dots(40, 0);
+    for (int i = 0; i < 17; ++i)
+        g.Short("G" + std::to_string(i) + "      TXT", 0x20);
+    v.Chain({40, 11});
+    CraftedParse parse(v.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    const auto& entries = parse.parser->entries;
+    ASSERT_GE(entries.size(), 3u);
+    const auto childrenOf = [&](UINT32 self) {
+        return std::count_if(entries.begin(), entries.end(), [&](const FatEntry& x) { return x.parent == self; });
+    };
+    EXPECT_EQ(entries[1].name, CString(L"D"));
+    EXPECT_EQ(childrenOf(1), 14);
+    EXPECT_TRUE(entries[1].cut);
+    const auto folderG =
+        std::find_if(entries.begin(), entries.end(), [](const FatEntry& x) { return x.name == CString(L"G"); });
+    ASSERT_NE(folderG, entries.end());
+    EXPECT_EQ(childrenOf(folderG->self), 17);
+    EXPECT_FALSE(folderG->cut);
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, FatWalkTest, ::testing::Values(FatWidth::Fat16, FatWidth::Fat32),
                          [](const ::testing::TestParamInfo<FatWidth>& width) {
                              return width.param == FatWidth::Fat16 ? std::string("Fat16") : std::string("Fat32");
