@@ -484,7 +484,7 @@ void NameScanned(FatEntry& entry, const ByteView& slot, UINT64 offset, bool dire
         }
     }
     const CString shortName = DecodeShortName(slot);
-    entry.name = directory ? shortName : MakeShortNameText(shortName, trimEnd);
+    entry.name = directory ? MakeFolderShortName(shortName) : MakeShortNameText(shortName, trimEnd);
     entry.deleted = first == fat_slot::kDeleted ? 1 : 0;
 }
 

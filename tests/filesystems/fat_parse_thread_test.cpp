@@ -217,4 +217,40 @@ TEST(Fat32Root, IsTheChainFromTheRootCluster)
         EXPECT_EQ(paths[static_cast<std::size_t>(i)], L"R" + std::to_wstring(i) + L".TXT");
 }
 
+// A root chain that breaks after its second cluster (the link freed) is
+// read on into the cluster that follows by number while that holds the
+// rest of the root; where it holds a file's data instead, the root is
+// listed as far as it was read and said not to be listed whole.
+TEST(Fat32Root, ABrokenChainIsReadOnOrReported)
+{
+    const struct {
+        const char* what;
+        UINT32 third;
+        std::size_t listed;
+        bool whole;
+    } cases[] = {
+        {"the rest next by number", 42, 48, true},
+        {"the rest elsewhere", 50, 32, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CraftedFat volume(FatWidth::Fat32, 6000, 40);
+        volume.Chain({40, 41, c.third});
+        volume.Link(41, 0);
+        SlotWriter root = SlotWriter::Directory(volume, {40, 41, c.third});
+        const bool dataAfter = c.third != 42;
+        root.Short("DATA    BIN", 0x20, dataAfter ? 42 : 0, dataAfter ? 512 : 0);
+        if (dataAfter) {
+            volume.Chain({42});
+            std::memset(volume.bytes.data() + volume.ClusterOffset(42), 'x', 512);
+        }
+        for (int i = 1; i < 48; ++i)
+            root.Short("R" + std::to_string(i) + std::string(7 - std::to_string(i).size(), ' ') + "TXT", 0x20);
+        CraftedParse parse(volume.bytes, FatWidth::Fat32);
+        ASSERT_TRUE(parse.accepted);
+        EXPECT_EQ(parse.Paths().size(), c.listed);
+        EXPECT_EQ(parse.parser->RootListedWhole(), c.whole);
+    }
+}
+
 } // namespace
