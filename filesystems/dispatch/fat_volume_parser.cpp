@@ -207,9 +207,9 @@ INT64 FatVolumeParser::SaveSizeBytes(LPARAM data)
     return entry != nullptr ? entry->size : 0;
 }
 
-// A short directory name is padded with blanks to 11 characters; a
-// folder's name on disk does not end in blanks or dots. A long name is
-// kept as stored.
+// A name made from a short entry is decoded without its padding; a
+// damaged one that still ends in blanks or dots loses them, as no folder
+// on disk ends so. A long name is kept as stored.
 CString FatVolumeParser::SaveFolderName(const ChildItem& child)
 {
     if (const FatEntry* entry = EntryOf(child.data); entry != nullptr && entry->longName)
