@@ -151,7 +151,7 @@ void ExFatVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
     }
     facts.folder = IsExFatDirectory(entry->attributes);
     facts.deleted = entry->IsDeleted();
-    facts.size = entry->validDataLength;
+    facts.size = entry->Size();
     facts.name = entry->name;
 }
 

@@ -137,7 +137,7 @@ void Fat64Class::FindBitmap(const std::vector<BYTE>& root)
 
 ClusterChain Fat64Class::DirectoryClusters(const ExFatEntry& directory)
 {
-    UINT64 limit = std::clamp<UINT64>(clustersFor(directory.validDataLength, bytesPerCluster), 1,
+    UINT64 limit = std::clamp<UINT64>(clustersFor(directory.Size(), bytesPerCluster), 1,
                                       largestDirectoryClusters(bytesPerCluster));
     // With the drive formatted a directory that followed its chain is read
     // in its first cluster only.
@@ -149,22 +149,37 @@ ClusterChain Fat64Class::DirectoryClusters(const ExFatEntry& directory)
 std::vector<MappedRun> Fat64Class::DataRuns(const ExFatEntry& entry, bool& whole)
 {
     std::vector<MappedRun> runs;
-    const UINT64 clusters = clustersFor(entry.validDataLength, bytesPerCluster);
     // Without the volume's geometry nothing can be read.
-    whole = clusters != 0 || entry.validDataLength == 0;
-    if (clusters == 0)
+    whole = entry.Size() == 0;
+    if (bytesPerCluster == 0)
         return runs;
-    const ClusterSource source = SourceOf(entry);
-    const ClusterChain chain = EntryClusters(entry, clusters);
-    UINT64 vcn = 0;
-    for (const ClusterRun& run : chain.runs) {
-        AppendMappedRun(runs, MappedRun{vcn, UINT64{run.first} - 2, run.count, false});
-        vcn += run.count;
+    whole = true;
+    // A file takes no more clusters than the heap has.
+    UINT64 clusters = clustersFor(entry.Size(), bytesPerCluster);
+    if (clusters > clusterCount) {
+        clusters = clusterCount;
+        whole = false;
     }
-    whole = vcn == clusters;
-    // A contiguous file whose clusters run past the heap: zeros from there.
-    if (!whole && source == ClusterSource::Consecutive)
-        AppendMappedRun(runs, MappedRun{vcn, 0, clusters - vcn, true});
+    // Past the valid data length the file reads as zeros: only the
+    // clusters before it are read.
+    const UINT64 valid = std::min(clusters, clustersFor(entry.validDataLength, bytesPerCluster));
+    UINT64 vcn = 0;
+    if (valid != 0) {
+        const ClusterSource source = SourceOf(entry);
+        const ClusterChain chain = EntryClusters(entry, valid);
+        for (const ClusterRun& run : chain.runs) {
+            AppendMappedRun(runs, MappedRun{vcn, UINT64{run.first} - 2, run.count, false});
+            vcn += run.count;
+        }
+        if (vcn < valid) {
+            whole = false;
+            // A chain that ends early leaves the file short; a contiguous
+            // file whose clusters run past the heap is zeros from there.
+            if (source != ClusterSource::Consecutive)
+                return runs;
+        }
+    }
+    AppendMappedRun(runs, MappedRun{vcn, 0, clusters - vcn, true});
     return runs;
 }
 

@@ -70,8 +70,9 @@ public:
     FileDetails GetFileDetails(const ExFatEntry& entry) const;
     CString GetSizeText(const ExFatEntry& entry) const;
     SavedFileTimes GetFileTimes(const ExFatEntry& entry) const;
-    // Writes the entry's data, cut at its valid data length, into the file
-    // at `path` (created or truncated) and sets its times. False when the
+    // Writes the entry's data, its size long with zeros past its valid data
+    // length, into the file at `path` (created or truncated) and sets its
+    // times. False when the
     // file could not be created or was not written whole (a chain that
     // ends early, clusters outside the heap).
     bool SaveFile(const CString& path, const ExFatEntry& entry);
@@ -152,9 +153,11 @@ public:
     // largest directory).
     ClusterChain DirectoryClusters(const ExFatEntry& directory);
     // The runs of a file's data, in units of clusters from the heap's
-    // start, up to its valid data length; `whole` false when the clusters
-    // end first (the rest of a contiguous file is a hole of zeros, a chain
-    // that ends early leaves the file short).
+    // start: its clusters up to its valid data length, then a hole of
+    // zeros to its size (no more clusters than the heap has); `whole`
+    // false when the clusters end first (the rest of a contiguous file is
+    // a hole of zeros, a chain that ends early leaves the file short) or
+    // the size is more than the heap holds.
     std::vector<MappedRun> DataRuns(const ExFatEntry& entry, bool& whole);
 
 private:

@@ -8,6 +8,7 @@
 #include "support/memory_disk_reader.h"
 #include "support/printers.h"
 
+#include "filesystems/common/size_text.h"
 #include "filesystems/dispatch/folder_save.h"
 #include "imaging/app_shared_state.h"
 
@@ -412,6 +413,70 @@ TEST(ExFatHostile, WithTheDriveFormattedChainsEndAfterTheirFirstCluster)
         EXPECT_EQ(crafted.Save("chained.bin", whole), concat({filled(512, 'a'), filled(512, formatted ? 'b' : 'c')}));
         EXPECT_TRUE(whole);
         AppState().g_driveFormatted = 0;
+    }
+}
+
+// Space reserved ahead of the data (fallocate, a size raised by truncate,
+// a download that reserves its size) lies past the valid data length: the
+// file is listed at its data length and saved that long, its valid data
+// read from its clusters and zeros after it, whatever those clusters hold.
+TEST(ExFatSizes, AFileIsListedAndSavedAtItsDataLengthWithZerosPastItsValidData)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t flags;
+        std::uint32_t first;
+        // The chain, for a file that follows one.
+        std::vector<std::uint32_t> chain;
+        std::uint64_t valid;
+        std::uint64_t length;
+        // The bytes saved: the valid data, then zeros to this many.
+        std::uint64_t saved;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"contiguous", 0x03, 5, {}, 1000, 3000, 3000, true},
+        {"chained", 0x01, 20, {20, 30, 40, 41}, 700, 2000, 2000, true},
+        {"nothing written yet", 0x03, 50, {}, 0, 1500, 1500, true},
+        // The zeros need no cluster: the file is whole.
+        {"a chain that ends after the valid data", 0x01, 12, {12}, 300, 2000, 2000, true},
+        // No more than the heap's 64 clusters are written.
+        {"a length past what the heap holds", 0x03, 3, {}, 100, std::uint64_t{1} << 40, 64 * 512, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExFatImageBuilder builder;
+        Bytes root;
+        SetSpec spec = file(u"reserved.bin", c.first, c.valid, c.flags);
+        spec.dataLength = static_cast<std::int64_t>(c.length);
+        ExFatImageBuilder::AddSet(root, spec);
+        builder.PlaceDirectory(root, {2});
+        // Every cluster but the root's holds bytes that are not the file's
+        // valid data; its valid data lies in its own clusters.
+        builder.Fill(3, 63, 'g');
+        const std::vector<std::uint32_t> clusters =
+            c.chain.empty() ? std::vector<std::uint32_t>{c.first, c.first + 1} : c.chain;
+        if (!c.chain.empty())
+            builder.Chain(c.chain);
+        Bytes expected;
+        for (std::uint32_t cluster : clusters) {
+            const std::uint64_t left = c.valid - std::min<std::uint64_t>(c.valid, expected.size());
+            const std::uint8_t value = static_cast<std::uint8_t>('a' + expected.size() / 512);
+            if (left != 0)
+                builder.Fill(cluster, 1, value);
+            const Bytes part(std::min<std::uint64_t>(left, 512), value);
+            expected.insert(expected.end(), part.begin(), part.end());
+        }
+        expected.resize(c.saved, 0);
+
+        Crafted crafted(builder.bytes);
+        ASSERT_NE(crafted.Item("reserved.bin"), nullptr);
+        EXPECT_EQ(crafted.Item("reserved.bin")->facts.size, c.length);
+        EXPECT_EQ(crafted.volume.adaptor.SizeText(crafted.Item("reserved.bin")->data),
+                  FormatSizeText(static_cast<INT64>(c.length)));
+        bool whole = !c.whole;
+        EXPECT_EQ(crafted.Save("reserved.bin", whole), expected);
+        EXPECT_EQ(whole, c.whole);
     }
 }
 
