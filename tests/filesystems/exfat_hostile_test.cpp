@@ -416,6 +416,114 @@ TEST(ExFatHostile, WithTheDriveFormattedChainsEndAfterTheirFirstCluster)
     }
 }
 
+// A folder that follows its chain and holds one set in each of its three
+// clusters: where the chain breaks off (a free or bad entry, a link past
+// the heap), loops on itself, or ends with its end mark before the
+// folder's size, the sets of the clusters read are listed and the folder
+// is marked cut, so the parse says it could not list it whole; an intact
+// chain is not.
+TEST(ExFatCutFolders, AFolderWhoseChainEndsBeforeItsSizeIsListedAsFarAsItGoesAndMarkedCut)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ExFatImageBuilder&)> chain;
+        std::size_t listed;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"an intact chain", [](ExFatImageBuilder& b) { b.Chain({4, 7, 9}); }, 3, false},
+        {"an end mark after two clusters", [](ExFatImageBuilder& b) { b.Chain({4, 7}); }, 2, true},
+        {"a free entry after two clusters", [](ExFatImageBuilder& b) { b.Fat(4, 7); }, 2, true},
+        {"a bad cluster after two clusters", [](ExFatImageBuilder& b) { b.Chain({4, 7}); b.Fat(7, 0xFFFFFFF7); }, 2,
+         true},
+        {"a link past the heap", [](ExFatImageBuilder& b) { b.Chain({4, 7}); b.Fat(7, 5000); }, 2, true},
+        {"a chain that loops on itself", [](ExFatImageBuilder& b) { b.Chain({4, 7}); b.Fat(7, 4); }, 2, true},
+    };
+    const std::string names[] = {"in first.txt", "in second.txt", "in third.txt"};
+    const std::uint32_t clusters[] = {4, 7, 9};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExFatImageBuilder builder;
+        Bytes root;
+        SetSpec sub = folder(u"sub", 4, 3 * 512);
+        sub.flags = 0x01;
+        ExFatImageBuilder::AddSet(root, sub);
+        builder.PlaceDirectory(root, {2});
+        for (std::size_t i = 0; i < 3; ++i) {
+            Bytes stream;
+            ExFatImageBuilder::AddSet(stream, file(std::u16string(names[i].begin(), names[i].end()).c_str(), 0, 0));
+            builder.PlaceDirectory(stream, {clusters[i]});
+        }
+        c.chain(builder);
+        Crafted crafted(builder.bytes);
+        EXPECT_EQ(crafted.Listed(), 1 + c.listed);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(crafted.Item("sub/" + names[i]) != nullptr, i < c.listed) << names[i];
+        ASSERT_NE(crafted.Item("sub"), nullptr);
+        EXPECT_EQ(crafted.volume.Entry(crafted.Item("sub")->data).cut, c.cut);
+        EXPECT_FALSE(crafted.volume.Parser().rootCut);
+    }
+}
+
+// A root directory whose chain loops, or breaks off, before its end mark
+// is listed as far as it goes and marked cut; one that ends with its end
+// mark is whole.
+TEST(ExFatCutFolders, ARootChainWithoutItsEndMarkIsMarkedCut)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ExFatImageBuilder&)> chain;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"ending with its end mark", [](ExFatImageBuilder& b) { b.Chain({2, 3}); }, false},
+        {"looping back to its first cluster", [](ExFatImageBuilder& b) { b.Chain({2, 3}); b.Fat(3, 2); }, true},
+        {"a free entry", [](ExFatImageBuilder& b) { b.Fat(2, 3); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExFatImageBuilder builder;
+        Bytes root;
+        ExFatImageBuilder::AddSet(root, file(u"in two.txt", 0, 0));
+        builder.PlaceDirectory(root, {2});
+        Bytes three;
+        ExFatImageBuilder::AddSet(three, file(u"in three.txt", 0, 0));
+        builder.PlaceDirectory(three, {3});
+        c.chain(builder);
+        Crafted crafted(builder.bytes);
+        EXPECT_EQ(crafted.Listed(), 2u);
+        EXPECT_EQ(crafted.volume.Parser().rootCut, c.cut);
+    }
+}
+
+// "Is Drive Formated..?" on a volume whose folders lie in one piece: the
+// table is not followed, and a folder is read in as many clusters, one
+// after another, as its size says, as a file is; not just its first.
+TEST(ExFatHostile, WithTheDriveFormattedAFolderIsReadInTheClustersItsSizeSays)
+{
+    ExFatImageBuilder builder;
+    Bytes root;
+    SetSpec sub = folder(u"sub", 4, 3 * 512);
+    sub.flags = 0x01;
+    ExFatImageBuilder::AddSet(root, sub);
+    builder.PlaceDirectory(root, {2});
+    Bytes inside;
+    for (int i = 0; i < 14; ++i) {
+        const std::u16string name = u"entry " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+        ExFatImageBuilder::AddSet(inside, file(name.c_str(), 0, 0));
+    }
+    ASSERT_GT(inside.size(), 2u * 512);
+    builder.PlaceDirectory(inside, {4, 5, 6});
+    // The table holds no chain for it: as after a format.
+    AppState().g_driveFormatted = 1;
+    Crafted crafted(builder.bytes);
+    AppState().g_driveFormatted = 0;
+    EXPECT_EQ(crafted.Listed(), 15u);
+    EXPECT_NE(crafted.Item("sub/entry A"), nullptr);
+    EXPECT_NE(crafted.Item("sub/entry N"), nullptr);
+    EXPECT_FALSE(crafted.volume.Entry(crafted.Item("sub")->data).cut);
+}
+
 // Space reserved ahead of the data (fallocate, a size raised by truncate,
 // a download that reserves its size) lies past the valid data length: the
 // file is listed at its data length and saved that long, its valid data
