@@ -111,6 +111,8 @@ ParseResult ExFatVolumeParser::Parse(ScanMode mode)
     parser.SetStatusText(L"creating tree Structure...");
     parser.FillTree();
     NoteCutFolders(Frame(), parser.entries);
+    if (parser.rootCut)
+        parser.NoteRootNotListedWhole();
     return CompletedParse();
 }
 

@@ -461,7 +461,8 @@ TEST(ExFatCutFolders, AFolderWhoseChainEndsBeforeItsSizeIsListedAsFarAsItGoesAnd
             EXPECT_EQ(crafted.Item("sub/" + names[i]) != nullptr, i < c.listed) << names[i];
         ASSERT_NE(crafted.Item("sub"), nullptr);
         EXPECT_EQ(crafted.volume.Entry(crafted.Item("sub")->data).cut, c.cut);
-        EXPECT_FALSE(crafted.volume.Parser().rootCut);
+        EXPECT_EQ(crafted.volume.adaptor.Frame().FolderListedWhole(crafted.Item("sub")->data), !c.cut);
+        EXPECT_TRUE(crafted.volume.adaptor.Frame().RootListedWhole());
     }
 }
 
@@ -493,6 +494,7 @@ TEST(ExFatCutFolders, ARootChainWithoutItsEndMarkIsMarkedCut)
         Crafted crafted(builder.bytes);
         EXPECT_EQ(crafted.Listed(), 2u);
         EXPECT_EQ(crafted.volume.Parser().rootCut, c.cut);
+        EXPECT_EQ(crafted.volume.adaptor.Frame().RootListedWhole(), !c.cut);
     }
 }
 
@@ -522,6 +524,7 @@ TEST(ExFatHostile, WithTheDriveFormattedAFolderIsReadInTheClustersItsSizeSays)
     EXPECT_NE(crafted.Item("sub/entry A"), nullptr);
     EXPECT_NE(crafted.Item("sub/entry N"), nullptr);
     EXPECT_FALSE(crafted.volume.Entry(crafted.Item("sub")->data).cut);
+    EXPECT_EQ(crafted.volume.adaptor.Frame().CountNotListedWhole(), 0u);
 }
 
 // Space reserved ahead of the data (fallocate, a size raised by truncate,

@@ -139,6 +139,7 @@ TEST_P(ExFatVolumeTest, NoFolderIsMarkedCut)
     EXPECT_FALSE(parser.rootCut);
     for (const ExFatEntry& entry : parser.entries)
         EXPECT_FALSE(entry.cut) << WideToUtf8(entry.name.str());
+    EXPECT_EQ(m_volume->adaptor.Frame().CountNotListedWhole(), 0u);
 }
 
 TEST_P(ExFatVolumeTest, DetailsAndSizeTextOfAFile)
@@ -264,6 +265,7 @@ TEST(ExFatRootCluster, ARootClusterPastTheHeapIsTakenFromWhereTheVolumeShowsIt)
         std::vector<std::string> listed;
         for (const auto& [path, item] : damaged.Listing())
             listed.push_back(path);
+        EXPECT_EQ(damaged.adaptor.Frame().RootListedWhole(), !c.bitmapEntryErased);
         if (c.bitmapEntryErased) {
             EXPECT_TRUE(listed.empty());
             EXPECT_TRUE(damaged.Parser().rootCut);
