@@ -208,10 +208,65 @@ HeldFolder Fat64Class::ReadDirectory(const ClusterChain& clusters, UINT64 room)
     return folder;
 }
 
+UINT64 Fat64Class::FormattedFolderClusters(const ClusterChain& clusters, UINT64 room, bool& whole)
+{
+    using namespace exfat_slot;
+    const UINT64 end = m_volume.End();
+    std::vector<BYTE> cluster(static_cast<std::size_t>(bytesPerCluster));
+    // What the walk can hold of the folder bounds what is looked at.
+    const UINT64 most = std::max<UINT64>(1, room / bytesPerCluster);
+    UINT64 taken = 0;
+    for (const ClusterRun& run : clusters.runs) {
+        for (UINT64 i = 0; i < run.count && taken < most; ++i) {
+            const UINT64 number = UINT64{run.first} + i;
+            const UINT64 offset = ClusterOffset(number);
+            // A cluster walked before, or past the volume's end, ends the
+            // folder as it ends any folder.
+            if (offset >= end || end - offset < bytesPerCluster || m_walkedClusters.Holds(number)) {
+                whole = false;
+                return taken;
+            }
+            m_volume.Read(offset, cluster.data(), cluster.size());
+            const ByteView bytes(cluster.data(), cluster.size());
+            // After a cluster full of entries the directory goes on, or
+            // ends with its end mark.
+            if (taken != 0 && bytes.u8(kType) != 0 && !IsDirectorySlotType(bytes.u8(kType))) {
+                whole = false;
+                return taken;
+            }
+            ++taken;
+            // The directory's end mark: nothing of it lies further on.
+            for (std::size_t at = 0; bytes.has(at, kBytes); at += kBytes) {
+                if (bytes.u8(at + kType) == 0)
+                    return taken;
+            }
+        }
+    }
+    // More than the walk can hold.
+    if (taken < clusters.clusters)
+        whole = false;
+    return taken;
+}
+
 HeldFolder Fat64Class::ReadFolder(const ExFatEntry& directory, UINT64 room)
 {
     bool whole = true;
-    const ClusterChain clusters = DirectoryClusters(directory, whole);
+    ClusterChain clusters = DirectoryClusters(directory, whole);
+    if (DriveFormatted() && clusters.clusters > 1) {
+        // The clusters that go on with the directory are taken, and only
+        // those, so that they are walked as no other folder's.
+        UINT64 keep = FormattedFolderClusters(clusters, room, whole);
+        ClusterChain own;
+        for (const ClusterRun& run : clusters.runs) {
+            if (keep == 0)
+                break;
+            const UINT64 count = std::min<UINT64>(run.count, keep);
+            own.runs.push_back({run.first, static_cast<UINT32>(count)});
+            own.clusters += count;
+            keep -= count;
+        }
+        clusters = std::move(own);
+    }
     HeldFolder folder = ReadDirectory(clusters, room);
     folder.cut = folder.cut || !whole;
     return folder;

@@ -216,6 +216,14 @@ private:
     // A directory's clusters (DirectoryClusters) read as ReadDirectory
     // reads them; cut also when they end before its size.
     HeldFolder ReadFolder(const ExFatEntry& directory, UINT64 room);
+    // With the drive formatted, the clusters after a directory's first are
+    // its own only while they go on with its entries: how many of the
+    // consecutive `clusters` are taken (each after one full of entries,
+    // beginning with a directory's slot or its end mark; none after the
+    // end mark; no more than `room` holds), and `whole` false when one
+    // that should go on with them does not (the directory lay elsewhere,
+    // or the drive was not formatted), or was walked before.
+    UINT64 FormattedFolderClusters(const ClusterChain& clusters, UINT64 room, bool& whole);
     // Whether a directory's first bytes hold the root's entries.
     bool HoldsRootEntries(const ByteView& start) const;
 

@@ -498,33 +498,57 @@ TEST(ExFatCutFolders, ARootChainWithoutItsEndMarkIsMarkedCut)
     }
 }
 
-// "Is Drive Formated..?" on a volume whose folders lie in one piece: the
-// table is not followed, and a folder is read in as many clusters, one
-// after another, as its size says, as a file is; not just its first.
+// "Is Drive Formated..?": the table is not followed, and a folder is read
+// in as many clusters, one after another, as its size says, as a file is;
+// not just its first. Its clusters are its own as long as each after one
+// full of entries goes on with them: where the folder did not lie in one
+// piece (a volume that was not formatted), the next cluster holds other
+// data, and the folder is listed as far as its own clusters go and marked
+// cut.
 TEST(ExFatHostile, WithTheDriveFormattedAFolderIsReadInTheClustersItsSizeSays)
 {
-    ExFatImageBuilder builder;
-    Bytes root;
-    SetSpec sub = folder(u"sub", 4, 3 * 512);
-    sub.flags = 0x01;
-    ExFatImageBuilder::AddSet(root, sub);
-    builder.PlaceDirectory(root, {2});
-    Bytes inside;
-    for (int i = 0; i < 14; ++i) {
-        const std::u16string name = u"entry " + std::u16string(1, static_cast<char16_t>(u'A' + i));
-        ExFatImageBuilder::AddSet(inside, file(name.c_str(), 0, 0));
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> clusters;
+        std::size_t listed;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a folder in one piece", {4, 5, 6}, 14, false},
+        // Five sets, and the file entry of the sixth, whose rest lies in
+        // the folder's next cluster.
+        {"a folder whose second cluster lies elsewhere", {4, 9, 10}, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExFatImageBuilder builder;
+        Bytes root;
+        SetSpec sub = folder(u"sub", 4, 3 * 512);
+        sub.flags = 0x01;
+        ExFatImageBuilder::AddSet(root, sub);
+        builder.PlaceDirectory(root, {2});
+        Bytes inside;
+        for (int i = 0; i < 14; ++i) {
+            const std::u16string name = u"entry " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+            ExFatImageBuilder::AddSet(inside, file(name.c_str(), 0, 0));
+        }
+        ASSERT_GT(inside.size(), 2u * 512);
+        builder.PlaceDirectory(inside, c.clusters);
+        builder.Chain(c.clusters);
+        // What follows the first cluster when the folder lies elsewhere: a
+        // file's text.
+        std::fill_n(builder.bytes.begin() + static_cast<std::ptrdiff_t>(builder.ClusterAt(5)), 512, 't');
+        if (c.clusters[1] == 5)
+            builder.PlaceDirectory(inside, c.clusters);
+        AppState().g_driveFormatted = 1;
+        Crafted crafted(builder.bytes);
+        AppState().g_driveFormatted = 0;
+        EXPECT_EQ(crafted.Listed(), 1 + c.listed);
+        EXPECT_NE(crafted.Item("sub/entry A"), nullptr);
+        EXPECT_EQ(crafted.Item("sub/entry N") != nullptr, !c.cut);
+        EXPECT_EQ(crafted.volume.Entry(crafted.Item("sub")->data).cut, c.cut);
+        EXPECT_EQ(crafted.volume.adaptor.Frame().FolderListedWhole(crafted.Item("sub")->data), !c.cut);
     }
-    ASSERT_GT(inside.size(), 2u * 512);
-    builder.PlaceDirectory(inside, {4, 5, 6});
-    // The table holds no chain for it: as after a format.
-    AppState().g_driveFormatted = 1;
-    Crafted crafted(builder.bytes);
-    AppState().g_driveFormatted = 0;
-    EXPECT_EQ(crafted.Listed(), 15u);
-    EXPECT_NE(crafted.Item("sub/entry A"), nullptr);
-    EXPECT_NE(crafted.Item("sub/entry N"), nullptr);
-    EXPECT_FALSE(crafted.volume.Entry(crafted.Item("sub")->data).cut);
-    EXPECT_EQ(crafted.volume.adaptor.Frame().CountNotListedWhole(), 0u);
 }
 
 // Space reserved ahead of the data (fallocate, a size raised by truncate,
