@@ -8,9 +8,7 @@ HfsPlusVolumeParser::HfsPlusVolumeParser()
 HfsPlusVolumeParser::HfsPlusVolumeParser(HFSP& borrowed) : VolumeParser(ParserKind::HfsPlus), m_parser(&borrowed) {}
 
 // The header, the catalog (walked or scanned) and the extents tree end the
-// parse when they fail; the rest runs over whatever was read. A volume
-// whose catalog or extents tree cannot be read lists nothing: the parse
-// says the root could not be listed.
+// parse when they fail; the rest runs over whatever was read.
 ParseResult HfsPlusVolumeParser::Parse(ScanMode mode)
 {
     if (!StartsParse(mode))
@@ -20,10 +18,8 @@ ParseResult HfsPlusVolumeParser::Parse(ScanMode mode)
     if (!parser.ReadVolumeHeader(0))
         return CompletedParse(ParseOutcome::Failed);
     const bool catalog = mode == kScanModeStandard ? parser.ReadCatalogTree() : parser.DeepScanCatalog();
-    if (!catalog || !parser.ReadExtentsTree()) {
-        parser.NoteRootNotListedWhole();
+    if (!catalog || !parser.ReadExtentsTree())
         return CompletedParse(ParseOutcome::Failed);
-    }
     parser.ReadCatalogRecords();
     parser.LinkEntries();
     parser.FillTree();

@@ -504,8 +504,6 @@ TEST_P(HfsPlusRefusalTest, NamesTheRuleThatRefused)
     HFSP parser;
     EXPECT_FALSE(Parse(parser, reader, GetParam().mode, SizeText(bytes.size())));
     EXPECT_EQ(parser.fault, GetParam().fault);
-    // Nothing is listed, and the parse says so.
-    EXPECT_FALSE(parser.RootListedWhole());
 }
 
 const std::uint64_t kCatalogHeader = [] {
