@@ -103,6 +103,8 @@ ParseResult ExFatVolumeParser::Parse(ScanMode mode)
     parser.SetStatusText(L"creating tree Structure...");
     parser.FillTree();
     NoteCutFolders(Frame(), parser.entries);
+    if (parser.rootCut)
+        parser.NoteRootNotListedWhole();
     return CompletedParse();
 }
 
@@ -146,7 +148,7 @@ void ExFatVolumeParser::ReadFacts(LPARAM data, EntryFacts& facts)
     }
     facts.folder = IsExFatDirectory(entry->attributes);
     facts.deleted = entry->IsDeleted();
-    facts.size = entry->validDataLength;
+    facts.size = entry->Size();
     facts.name = entry->name;
 }
 

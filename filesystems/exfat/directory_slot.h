@@ -22,6 +22,19 @@ constexpr BYTE kName = 0xC1;
 constexpr BYTE kDeletedName = 0x41;
 
 inline bool IsFileEntry(BYTE type) { return type == kFile || type == kDeletedFile; }
+
+// A type a directory's slot can hold, in use or not: the allocation
+// bitmap, the up-case table, the volume label, a file, a volume GUID,
+// padding, an access list, a stream extension, a file name and the vendor
+// entries.
+inline bool IsDirectorySlotType(BYTE type)
+{
+    switch (type & 0x7F) {
+    case 0x01: case 0x02: case 0x03: case 0x05: case 0x20: case 0x21: case 0x22: case 0x40: case 0x41: case 0x60:
+    case 0x61: return true;
+    default: return false;
+    }
+}
 inline bool IsStream(BYTE type) { return type == kStream || type == kDeletedStream; }
 inline bool IsName(BYTE type) { return type == kName || type == kDeletedName; }
 

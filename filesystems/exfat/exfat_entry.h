@@ -24,12 +24,14 @@ struct ExFatEntry {
     BYTE streamType = 0;
     BYTE generalFlags = 0;
     BYTE nameLength = 0;
-    // The size shown and saved.
+    // How much of the data was written: past it the file reads as zeros
+    // (space reserved ahead, by fallocate or a download, holds no data yet).
     UINT64 validDataLength = 0;
     UINT32 firstCluster = 0;
     // A directory the walk's budget cut: listed but not read, or read in
     // part, so what it holds is not all listed.
     bool cut = false;
+    // The file's size.
     UINT64 dataLength = 0;
     CString name;
     // Indices in the entries.
@@ -39,6 +41,10 @@ struct ExFatEntry {
     ExFatEntry* nextSibling = nullptr;
 
     bool IsDeleted() const { return entryType == 0x05; }
+    // The size shown and saved: the data length, or the valid data length
+    // where a damaged set claims more valid data than data (no written
+    // byte is left out).
+    UINT64 Size() const { return dataLength > validDataLength ? dataLength : validDataLength; }
 };
 
 // A set is a directory when its attributes have the directory bit, with

@@ -35,8 +35,6 @@ constexpr std::size_t kMostHeapPairs = std::size_t{1} << 22;
 constexpr BYTE kLargestClusterShift = 16;
 // Deeper directories are recorded but not walked.
 constexpr unsigned kDeepestWalk = 256;
-// The format's largest directory.
-constexpr UINT64 kLargestDirectoryBytes = 256u << 20;
 constexpr BYTE kVolumeLabel = 0x83;
 
 // The attribute values of the sets the scan takes for entry sets besides
@@ -391,21 +389,15 @@ void Fat64Class::WalkScannedDirectory(AdvancedWalk& walk, const ExFatEntry& dire
                                       unsigned depth)
 {
     using namespace exfat_slot;
-    if (!m_table.ValidCluster(directory.firstCluster) || !RebuildGoesOn())
+    if (!RebuildGoesOn())
         return;
-    // The first cluster, and when the directory follows its chain as many
-    // more as its length covers.
-    UINT64 limit = 1;
-    if (directory.generalFlags == kFlagsFatChain)
-        limit = std::clamp<UINT64>(directory.validDataLength / bytesPerCluster + 1, 1,
-                                   std::max<UINT64>(1, kLargestDirectoryBytes / bytesPerCluster));
-    const ClusterChain chain = limit == 1 ? ClusterChain{{{directory.firstCluster, 1}}, 1, ChainEnd::LengthBound}
-                                          : ReadChain(m_table, directory.firstCluster, limit);
-    // A cluster walked before (this directory met again, or a loop) is not
-    // walked again.
-    // Past the walk's budget a directory is listed but not read, and
-    // marked so that a save of it is not told whole.
-    const HeldFolder folder = ReadDirectory(chain, kFolderWalkBudgetBytes - walk.held);
+    // Its clusters as far as its size goes: its chain through the chosen
+    // table, or one after another (a directory in one piece, or any with
+    // the drive formatted). A cluster walked before (this directory met
+    // again, or a loop) is not walked again. A directory whose clusters end
+    // before its size, or past the walk's budget, is listed as far as it
+    // was read, and marked so that the parse and a save of it say so.
+    const HeldFolder folder = ReadFolder(directory, kFolderWalkBudgetBytes - walk.held);
     if (directory.self < entries.size())
         entries[directory.self].cut = folder.cut;
     const std::vector<BYTE>& stream = folder.bytes;

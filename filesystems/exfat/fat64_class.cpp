@@ -135,36 +135,52 @@ void Fat64Class::FindBitmap(const std::vector<BYTE>& root)
     }
 }
 
-ClusterChain Fat64Class::DirectoryClusters(const ExFatEntry& directory)
+ClusterChain Fat64Class::DirectoryClusters(const ExFatEntry& directory, bool& whole)
 {
-    UINT64 limit = std::clamp<UINT64>(clustersFor(directory.validDataLength, bytesPerCluster), 1,
-                                      largestDirectoryClusters(bytesPerCluster));
-    // With the drive formatted a directory that followed its chain is read
-    // in its first cluster only.
-    if (directory.generalFlags == exfat_slot::kFlagsFatChain && DriveFormatted())
-        limit = 1;
-    return EntryClusters(directory, limit);
+    // With the drive formatted the table holds no chain of before: the
+    // directory's clusters are taken one after another, as a file's are,
+    // as many as its size says.
+    const UINT64 limit = std::clamp<UINT64>(clustersFor(directory.Size(), bytesPerCluster), 1,
+                                            largestDirectoryClusters(bytesPerCluster));
+    ClusterChain chain = EntryClusters(directory, limit);
+    whole = chain.clusters >= limit;
+    return chain;
 }
 
 std::vector<MappedRun> Fat64Class::DataRuns(const ExFatEntry& entry, bool& whole)
 {
     std::vector<MappedRun> runs;
-    const UINT64 clusters = clustersFor(entry.validDataLength, bytesPerCluster);
     // Without the volume's geometry nothing can be read.
-    whole = clusters != 0 || entry.validDataLength == 0;
-    if (clusters == 0)
+    whole = entry.Size() == 0;
+    if (bytesPerCluster == 0)
         return runs;
-    const ClusterSource source = SourceOf(entry);
-    const ClusterChain chain = EntryClusters(entry, clusters);
-    UINT64 vcn = 0;
-    for (const ClusterRun& run : chain.runs) {
-        AppendMappedRun(runs, MappedRun{vcn, UINT64{run.first} - 2, run.count, false});
-        vcn += run.count;
+    whole = true;
+    // A file takes no more clusters than the heap has.
+    UINT64 clusters = clustersFor(entry.Size(), bytesPerCluster);
+    if (clusters > clusterCount) {
+        clusters = clusterCount;
+        whole = false;
     }
-    whole = vcn == clusters;
-    // A contiguous file whose clusters run past the heap: zeros from there.
-    if (!whole && source == ClusterSource::Consecutive)
-        AppendMappedRun(runs, MappedRun{vcn, 0, clusters - vcn, true});
+    // Past the valid data length the file reads as zeros: only the
+    // clusters before it are read.
+    const UINT64 valid = std::min(clusters, clustersFor(entry.validDataLength, bytesPerCluster));
+    UINT64 vcn = 0;
+    if (valid != 0) {
+        const ClusterSource source = SourceOf(entry);
+        const ClusterChain chain = EntryClusters(entry, valid);
+        for (const ClusterRun& run : chain.runs) {
+            AppendMappedRun(runs, MappedRun{vcn, UINT64{run.first} - 2, run.count, false});
+            vcn += run.count;
+        }
+        if (vcn < valid) {
+            whole = false;
+            // A chain that ends early leaves the file short; a contiguous
+            // file whose clusters run past the heap is zeros from there.
+            if (source != ClusterSource::Consecutive)
+                return runs;
+        }
+    }
+    AppendMappedRun(runs, MappedRun{vcn, 0, clusters - vcn, true});
     return runs;
 }
 
@@ -172,6 +188,7 @@ HeldFolder Fat64Class::ReadDirectory(const ClusterChain& clusters, UINT64 room)
 {
     std::vector<ClusterRun> own;
     const UINT64 end = m_volume.End();
+    bool ended = false;
     for (const ClusterRun& run : clusters.runs) {
         // The clusters of the run not walked before, up to the first that
         // was (or that lies past the volume's end).
@@ -181,10 +198,134 @@ HeldFolder Fat64Class::ReadDirectory(const ClusterChain& clusters, UINT64 room)
         const UINT64 taken = m_walkedClusters.Take(run.first, inside);
         if (taken > 0)
             own.push_back({run.first, static_cast<UINT32>(taken)});
-        if (taken < run.count)
+        if (taken < run.count) {
+            ended = true;
             break;
+        }
     }
-    return ReadFolderClusters(m_volume, {heapOffset, bytesPerCluster}, own, room);
+    HeldFolder folder = ReadFolderClusters(m_volume, {heapOffset, bytesPerCluster}, own, room);
+    folder.cut = folder.cut || ended;
+    return folder;
+}
+
+UINT64 Fat64Class::FormattedFolderClusters(const ClusterChain& clusters, UINT64 room, bool& whole)
+{
+    using namespace exfat_slot;
+    const UINT64 end = m_volume.End();
+    std::vector<BYTE> cluster(static_cast<std::size_t>(bytesPerCluster));
+    // What the walk can hold of the folder bounds what is looked at.
+    const UINT64 most = std::max<UINT64>(1, room / bytesPerCluster);
+    UINT64 taken = 0;
+    for (const ClusterRun& run : clusters.runs) {
+        for (UINT64 i = 0; i < run.count && taken < most; ++i) {
+            const UINT64 number = UINT64{run.first} + i;
+            const UINT64 offset = ClusterOffset(number);
+            // A cluster walked before, or past the volume's end, ends the
+            // folder as it ends any folder.
+            if (offset >= end || end - offset < bytesPerCluster || m_walkedClusters.Contains(number)) {
+                whole = false;
+                return taken;
+            }
+            m_volume.Read(offset, cluster.data(), cluster.size());
+            const ByteView bytes(cluster.data(), cluster.size());
+            // After a cluster full of entries the directory goes on, or
+            // ends with its end mark.
+            if (taken != 0 && bytes.u8(kType) != 0 && !IsDirectorySlotType(bytes.u8(kType))) {
+                whole = false;
+                return taken;
+            }
+            ++taken;
+            // The directory's end mark: nothing of it lies further on.
+            for (std::size_t at = 0; bytes.has(at, kBytes); at += kBytes) {
+                if (bytes.u8(at + kType) == 0)
+                    return taken;
+            }
+        }
+    }
+    // More than the walk can hold.
+    if (taken < clusters.clusters)
+        whole = false;
+    return taken;
+}
+
+HeldFolder Fat64Class::ReadFolder(const ExFatEntry& directory, UINT64 room)
+{
+    bool whole = true;
+    ClusterChain clusters = DirectoryClusters(directory, whole);
+    if (DriveFormatted() && clusters.clusters > 1) {
+        // The clusters that go on with the directory are taken, and only
+        // those, so that they are walked as no other folder's.
+        UINT64 keep = FormattedFolderClusters(clusters, room, whole);
+        ClusterChain own;
+        for (const ClusterRun& run : clusters.runs) {
+            if (keep == 0)
+                break;
+            const UINT64 count = std::min<UINT64>(run.count, keep);
+            own.runs.push_back({run.first, static_cast<UINT32>(count)});
+            own.clusters += count;
+            keep -= count;
+        }
+        clusters = std::move(own);
+    }
+    HeldFolder folder = ReadDirectory(clusters, room);
+    folder.cut = folder.cut || !whole;
+    return folder;
+}
+
+bool Fat64Class::HoldsRootEntries(const ByteView& start) const
+{
+    using namespace exfat_slot;
+    const UINT64 bitmapBytes = (UINT64{clusterCount} + 7) / 8;
+    for (std::size_t at = 0; start.has(at, kBytes); at += kBytes) {
+        const ByteView slot = start.sub(at, kBytes);
+        // The end of the directory.
+        if (slot.u8(kType) == 0)
+            return false;
+        if (slot.u8(kType) == kBitmap && (slot.u8(kBitmapFlags) & 1) == 0)
+            return m_table.ValidCluster(slot.le32(kBitmapFirstCluster)) && slot.le64(kBitmapLength) == bitmapBytes;
+    }
+    return false;
+}
+
+UINT32 Fat64Class::FindRootCluster()
+{
+    // The root's first entries lie in its first sector.
+    const std::size_t head = static_cast<std::size_t>(std::min<UINT64>(exfat_boot::kSectorBytes, bytesPerCluster));
+    std::vector<BYTE> bytes(exfat_boot::kSectorBytes);
+    // The backup boot region begins at sector 12.
+    constexpr UINT64 kBackupBootSector = 12;
+    if (m_volume.Read(kBackupBootSector * bytesPerSector, bytes.data(), bytes.size())) {
+        const ExFatBootSector copy = ExFatBootSector::Parse(ByteView(bytes.data(), bytes.size()));
+        if (copy.Check() == ExFatFault::None && copy.BytesPerCluster() == bytesPerCluster &&
+            UINT64{copy.heapOffsetSectors} * bytesPerSector == heapOffset && copy.clusterCount == clusterCount &&
+            m_table.ValidCluster(copy.rootCluster) &&
+            m_volume.Read(ClusterOffset(copy.rootCluster), bytes.data(), head) &&
+            HoldsRootEntries(ByteView(bytes.data(), head)))
+            return copy.rootCluster;
+    }
+    // The heap from its start, a few MiB at a time, passing over what the
+    // image does not store (no entry is there); Stop ends the search.
+    constexpr UINT64 kChunkBytes = UINT64{4} << 20;
+    const UINT64 chunkClusters = std::max<UINT64>(1, kChunkBytes / bytesPerCluster);
+    const UINT64 last = UINT64{clusterCount} + 2;
+    bytes.resize(static_cast<std::size_t>(chunkClusters * bytesPerCluster));
+    ReportProgressRange(1000);
+    for (UINT64 cluster = 2; cluster < last && !StopRequested();) {
+        const UINT64 resume = m_volume.SkipUnstored(ClusterOffset(cluster));
+        if (resume > ClusterOffset(cluster)) {
+            cluster = 2 + (resume - heapOffset + bytesPerCluster - 1) / bytesPerCluster;
+            continue;
+        }
+        const UINT64 count = std::min(chunkClusters, last - cluster);
+        m_volume.Read(ClusterOffset(cluster), bytes.data(), static_cast<std::size_t>(count * bytesPerCluster));
+        for (UINT64 i = 0; i < count; ++i) {
+            if (HoldsRootEntries(ByteView(bytes.data() + i * bytesPerCluster, head)))
+                return static_cast<UINT32>(cluster + i);
+        }
+        cluster += count;
+        ReportProgressPosition((cluster - 2) * 1000 / clusterCount);
+    }
+    return 0;
 }
 
 ExFatEntry Fat64Class::RootRecordFrom(const ExFatEntry& firstSet)
@@ -202,14 +343,23 @@ bool Fat64Class::ReadRootCluster()
     m_rootDirectory.clear();
     // Every cluster at most once in a parse.
     m_walkedClusters.Clear();
-    if (bytesPerCluster == 0 || !m_table.ValidCluster(rootCluster))
+    rootCut = false;
+    if (bytesPerCluster == 0)
         return false;
-    // The root keeps no length: its chain runs to its end (to its first
-    // cluster only with the drive formatted).
-    m_rootDirectory =
-        ReadDirectory(ReadChain(m_table, rootCluster, DriveFormatted() ? 1 : largestDirectoryClusters(bytesPerCluster)),
-                      kFolderWalkBudgetBytes)
-            .bytes;
+    if (!m_table.ValidCluster(rootCluster))
+        rootCluster = FindRootCluster();
+    if (rootCluster == 0) {
+        // Nothing of the volume can be listed: the parse says so.
+        rootCut = true;
+        return true;
+    }
+    // The root keeps no length: its chain runs to its end mark. With the
+    // drive formatted too: the root is the format's own, and the table the
+    // format wrote holds its chain.
+    const ClusterChain chain = ReadChain(m_table, rootCluster, largestDirectoryClusters(bytesPerCluster));
+    HeldFolder folder = ReadDirectory(chain, kFolderWalkBudgetBytes);
+    rootCut = folder.cut || chain.end != ChainEnd::EndMarker;
+    m_rootDirectory = std::move(folder.bytes);
     FindBitmap(m_rootDirectory);
     return true;
 }
@@ -268,9 +418,10 @@ void Fat64Class::WalkRootDirectory()
             }
         }
         entries.push_back(std::move(record));
-        // Past the walk's budget a directory is listed but not read, and
-        // marked so that a save of it is not told whole.
-        HeldFolder folder = ReadDirectory(DirectoryClusters(entries.back()), kFolderWalkBudgetBytes - held);
+        // A directory whose clusters end before its size, or past the
+        // walk's budget, is listed as far as it was read, and marked so that
+        // the parse and a save of it say so.
+        HeldFolder folder = ReadFolder(entries.back(), kFolderWalkBudgetBytes - held);
         entries.back().cut = folder.cut;
         std::vector<BYTE> stream = std::move(folder.bytes);
         const UINT32 self = entries.back().self;

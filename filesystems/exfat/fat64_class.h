@@ -51,7 +51,14 @@ public:
     UINT64 fatOffset = 0;
     UINT64 heapOffset = 0;
     UINT32 clusterCount = 0;
+    // The root directory's first cluster: the boot sector's, or, where that
+    // lies outside the heap, where the volume shows the root (see
+    // FindRootCluster); 0 when it shows none.
     UINT32 rootCluster = 0;
+    // The root directory was not read whole: its chain breaks off before
+    // its end mark (or loops), or no root was found. Its entries from
+    // there on are not listed.
+    bool rootCut = false;
 
     // The records. Record 0 is the synthetic root record "DUMMY ENTRY";
     // every entry of the root directory has parent 0. Links and tree items
@@ -70,8 +77,9 @@ public:
     FileDetails GetFileDetails(const ExFatEntry& entry) const;
     CString GetSizeText(const ExFatEntry& entry) const;
     SavedFileTimes GetFileTimes(const ExFatEntry& entry) const;
-    // Writes the entry's data, cut at its valid data length, into the file
-    // at `path` (created or truncated) and sets its times. False when the
+    // Writes the entry's data, its size long with zeros past its valid data
+    // length, into the file at `path` (created or truncated) and sets its
+    // times. False when the
     // file could not be created or was not written whole (a chain that
     // ends early, clusters outside the heap).
     bool SaveFile(const CString& path, const ExFatEntry& entry);
@@ -147,14 +155,25 @@ public:
     // Clusters of the heap are numbered from 2.
     UINT64 ClusterOffset(UINT64 cluster) const { return heapOffset + (cluster - 2) * bytesPerCluster; }
 
-    // Where a directory's clusters lie, in order, at most as many as its
-    // valid data length covers (at least its first, at most the format's
-    // largest directory).
-    ClusterChain DirectoryClusters(const ExFatEntry& directory);
+    // Where a directory's clusters lie, in order, as many as its size
+    // covers (at least its first, at most the format's largest directory):
+    // its chain, or with the drive formatted (or a directory stored in one
+    // piece) the clusters from its first on. `whole` false when they end
+    // before its size does: a chain that breaks off, loops or ends with an
+    // end mark too early, or clusters past the heap.
+    ClusterChain DirectoryClusters(const ExFatEntry& directory, bool& whole);
+    // The first cluster of the root directory where the boot sector's lies
+    // outside the heap: the backup boot sector's, when it has the same
+    // geometry and its cluster holds the root's entries, else the first
+    // cluster of the heap that begins with them (the allocation bitmap's
+    // entry, of this volume's length); 0 when none does.
+    UINT32 FindRootCluster();
     // The runs of a file's data, in units of clusters from the heap's
-    // start, up to its valid data length; `whole` false when the clusters
-    // end first (the rest of a contiguous file is a hole of zeros, a chain
-    // that ends early leaves the file short).
+    // start: its clusters up to its valid data length, then a hole of
+    // zeros to its size (no more clusters than the heap has); `whole`
+    // false when the clusters end first (the rest of a contiguous file is
+    // a hole of zeros, a chain that ends early leaves the file short) or
+    // the size is more than the heap holds.
     std::vector<MappedRun> DataRuns(const ExFatEntry& entry, bool& whole);
 
 private:
@@ -191,8 +210,22 @@ private:
     ClusterChain EntryClusters(const ExFatEntry& entry, UINT64 limit);
     // The directory's clusters read in order into one stream held within
     // `room` bytes (see ReadFolderClusters); a cluster walked before (by
-    // this or another directory) or past the volume's end ends it.
+    // this or another directory) or past the volume's end ends it, and
+    // marks it cut.
     HeldFolder ReadDirectory(const ClusterChain& clusters, UINT64 room);
+    // A directory's clusters (DirectoryClusters) read as ReadDirectory
+    // reads them; cut also when they end before its size.
+    HeldFolder ReadFolder(const ExFatEntry& directory, UINT64 room);
+    // With the drive formatted, the clusters after a directory's first are
+    // its own only while they go on with its entries: how many of the
+    // consecutive `clusters` are taken (each after one full of entries,
+    // beginning with a directory's slot or its end mark; none after the
+    // end mark; no more than `room` holds), and `whole` false when one
+    // that should go on with them does not (the directory lay elsewhere,
+    // or the drive was not formatted), or was walked before.
+    UINT64 FormattedFolderClusters(const ClusterChain& clusters, UINT64 room, bool& whole);
+    // Whether a directory's first bytes hold the root's entries.
+    bool HoldsRootEntries(const ByteView& start) const;
 
     VolumeRangeReader m_volume;
     // What the last scan for entry sets noted of the heap's start.

@@ -26,7 +26,7 @@ FileDetails Fat64Class::GetFileDetails(const ExFatEntry& entry) const
 
 CString Fat64Class::GetSizeText(const ExFatEntry& entry) const
 {
-    const UINT64 size = entry.validDataLength;
+    const UINT64 size = entry.Size();
     return FormatSizeText(size > static_cast<UINT64>(INT64_MAX) ? INT64_MAX : static_cast<INT64>(size));
 }
 
@@ -50,7 +50,8 @@ bool Fat64Class::SaveFile(const CString& path, const ExFatEntry& entry)
     RunFileLayout layout;
     layout.unitBytes = bytesPerCluster;
     layout.origin = heapOffset;
-    layout.dataSize = entry.validDataLength;
+    layout.dataSize = entry.Size();
+    layout.initializedSize = entry.validDataLength;
     // Without the volume's geometry there is nothing to read.
     const bool read = bytesPerCluster == 0 || m_writer.Write(layout, runs, out);
     const SavedFileTimes times = GetFileTimes(entry);

@@ -18,6 +18,14 @@ std::vector<UINT16> offsetsFromEnd(const ByteView& node, UINT16 numRecords, Keep
     return offsets;
 }
 
+// The three record offsets of a header node, read back from its end.
+bool endsHeaderNode(const ByteView& fileStart, UINT64 size)
+{
+    namespace at = hfs_btree_node;
+    return size <= fileStart.size() && fileStart.be16(size - 2) == at::kDescriptorBytes &&
+           fileStart.be16(size - 4) == at::kUserDataRecord && fileStart.be16(size - 6) == at::kMapRecord;
+}
+
 } // namespace
 
 HfsNodeDescriptor DecodeNodeDescriptor(const ByteView& node)
@@ -49,6 +57,28 @@ HfsBTreeHeader DecodeBTreeHeader(const ByteView& headerNode)
 }
 
 bool IsKnownNodeKind(std::int8_t kind) { return kind >= hfs_btree_node::kLeafNode && kind <= hfs_btree_node::kMapNode; }
+
+bool IsPossibleNodeSize(UINT64 size)
+{
+    return size >= hfs_btree_node::kSmallestNodeBytes && size <= hfs_btree_node::kLargestNodeBytes &&
+           (size & (size - 1)) == 0;
+}
+
+UINT64 ConfirmedNodeSize(const ByteView& fileStart, const HfsBTreeHeader& header, UINT64 fileBytes)
+{
+    namespace at = hfs_btree_node;
+    if (IsPossibleNodeSize(header.nodeSize) && endsHeaderNode(fileStart, header.nodeSize))
+        return header.nodeSize;
+    for (UINT64 size = at::kSmallestNodeBytes; size <= at::kLargestNodeBytes; size *= 2) {
+        if (endsHeaderNode(fileStart, size))
+            return size;
+    }
+    if (IsPossibleNodeSize(header.nodeSize))
+        return header.nodeSize;
+    if (header.totalNodes != 0 && fileBytes % header.totalNodes == 0 && IsPossibleNodeSize(fileBytes / header.totalNodes))
+        return fileBytes / header.totalNodes;
+    return 0;
+}
 
 std::vector<UINT16> RecordOffsets(const ByteView& node, UINT16 numRecords)
 {

@@ -36,6 +36,14 @@ constexpr std::size_t kTotalNodes = 36;
 constexpr std::size_t kFreeNodes = 40;
 // Bytes of the header node that hold the header record's fields used.
 constexpr std::size_t kHeaderFieldsEnd = 44;
+// The header node's other two records: the user data record (128 bytes)
+// after the header record (106), the map record after it.
+constexpr std::size_t kUserDataRecord = 120;
+constexpr std::size_t kMapRecord = 248;
+
+// A B-tree's nodes are a power of two of these sizes.
+constexpr std::size_t kSmallestNodeBytes = 512;
+constexpr std::size_t kLargestNodeBytes = 32768;
 } // namespace hfs_btree_node
 
 struct HfsNodeDescriptor {
@@ -74,6 +82,18 @@ HfsBTreeHeader DecodeBTreeHeader(const ByteView& headerNode);
 
 // Leaf, index, header or map.
 bool IsKnownNodeKind(std::int8_t kind);
+
+// A power of two from 512 to 32768.
+bool IsPossibleNodeSize(UINT64 size);
+
+// The node size of a B-tree, given the first bytes of its file (its header
+// node; as many of kLargestNodeBytes as there are), its header record and
+// the file's size in bytes. The header record's own value, when the header
+// node's three record offsets end a node of that size; else the size whose
+// end holds them; else what the header or the file says, when it is a size
+// a node can have (the header's value, then the file's size over the
+// header's node count). 0 when nothing gives one.
+UINT64 ConfirmedNodeSize(const ByteView& fileStart, const HfsBTreeHeader& header, UINT64 fileBytes);
 
 // The offsets of the node's first `numRecords` records, read from the
 // node's end backwards; an offset slot outside the node ends the list, an

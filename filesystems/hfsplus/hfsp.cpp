@@ -109,14 +109,17 @@ bool HFSP::ReadCatalogTree()
         AppendOverflowExtents(m_catalogFork, kCatalogFileId, volumeHeader.catalogFile.totalBlocks,
                               OverflowExtents::All);
     }
-    std::array<BYTE, kHeaderNodeBytes> header{};
+    // The header node as far as the largest node reaches: where the
+    // header's node size is none a node can have, the node shows its own.
+    std::vector<BYTE> header(hfs_btree_node::kLargestNodeBytes);
     m_catalogFork.Read(m_volume, 0, header.data(), header.size());
-    const HfsBTreeHeader h = DecodeBTreeHeader(ByteView(header.data(), header.size()));
-    if (h.nodeSize == 0) {
+    const ByteView headerView(header.data(), header.size());
+    const HfsBTreeHeader h = DecodeBTreeHeader(headerView);
+    catalogNodeSize = ConfirmedNodeSize(headerView, h, volumeHeader.catalogFile.logicalSize);
+    if (catalogNodeSize == 0) {
         fault = Fault::CatalogNodeSize;
         return false;
     }
-    catalogNodeSize = h.nodeSize;
     catalogBlocksPerNode = catalogNodeSize / blockSize;
     // A live catalog holds a thread record beside every folder and file
     // record: room for half the records its header counts, held to what

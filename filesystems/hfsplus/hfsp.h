@@ -44,7 +44,9 @@ public:
         NoReader,
         // Block size 0, or (walking the catalog) above 4096.
         BlockSize,
-        // The catalog's header record gives a node size of 0.
+        // No node size for the catalog: its header record gives none a
+        // node can have, and neither its header node nor its size shows
+        // one.
         CatalogNodeSize,
         // The extents-overflow file's header node is of no known kind.
         ExtentsHeaderKind,

@@ -23,10 +23,13 @@ bool HFSP::DeepScanCatalog()
     }
     catalogNodes.clear();
     m_walkRecords.reset();
-    // The header node at the catalog's first block gives the node size.
-    std::array<BYTE, kHeaderNodeBytes> header{};
+    // The header node at the catalog's first block gives the node size, or
+    // shows it where its header record gives none a node can have.
+    std::vector<BYTE> header(hfs_btree_node::kLargestNodeBytes);
     m_volume.Read(UINT64{volumeHeader.catalogFile.extents[0].startBlock} * blockSize, header.data(), header.size());
-    catalogNodeSize = DecodeBTreeHeader(ByteView(header.data(), header.size())).nodeSize;
+    const ByteView headerView(header.data(), header.size());
+    catalogNodeSize =
+        ConfirmedNodeSize(headerView, DecodeBTreeHeader(headerView), volumeHeader.catalogFile.logicalSize);
     deepMode = 1;
     catalogBlocksPerNode = catalogNodeSize / blockSize;
 

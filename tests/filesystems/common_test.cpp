@@ -441,6 +441,18 @@ TEST(ClusterRangeSet, TakesClustersUpToTheFirstTakenBefore)
     EXPECT_EQ(set.Take(1000, 1), 1u);
 }
 
+TEST(ClusterRangeSet, HoldsTheClustersTakenAndNoOthers)
+{
+    ClusterRangeSet set;
+    set.Take(100, 10);
+    set.Take(200, 1);
+    for (const auto& [cluster, held] : {std::pair<UINT64, bool>{99, false}, {100, true}, {109, true}, {110, false},
+                                        {199, false}, {200, true}, {201, false}, {0, false}}) {
+        SCOPED_TRACE(cluster);
+        EXPECT_EQ(set.Contains(cluster), held);
+    }
+}
+
 TEST(BoundedWalk, EndsAtACycleOrWhenTheBudgetIsSpent)
 {
     // A chain 1 -> 2 -> 3 -> 1.

@@ -8,6 +8,7 @@
 #include "support/memory_disk_reader.h"
 #include "support/printers.h"
 
+#include "filesystems/common/size_text.h"
 #include "filesystems/dispatch/folder_save.h"
 #include "imaging/app_shared_state.h"
 
@@ -412,6 +413,205 @@ TEST(ExFatHostile, WithTheDriveFormattedChainsEndAfterTheirFirstCluster)
         EXPECT_EQ(crafted.Save("chained.bin", whole), concat({filled(512, 'a'), filled(512, formatted ? 'b' : 'c')}));
         EXPECT_TRUE(whole);
         AppState().g_driveFormatted = 0;
+    }
+}
+
+// A folder that follows its chain and holds one set in each of its three
+// clusters: where the chain breaks off (a free or bad entry, a link past
+// the heap), loops on itself, or ends with its end mark before the
+// folder's size, the sets of the clusters read are listed and the folder
+// is marked cut, so the parse says it could not list it whole; an intact
+// chain is not.
+TEST(ExFatCutFolders, AFolderWhoseChainEndsBeforeItsSizeIsListedAsFarAsItGoesAndMarkedCut)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ExFatImageBuilder&)> chain;
+        std::size_t listed;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"an intact chain", [](ExFatImageBuilder& b) { b.Chain({4, 7, 9}); }, 3, false},
+        {"an end mark after two clusters", [](ExFatImageBuilder& b) { b.Chain({4, 7}); }, 2, true},
+        {"a free entry after two clusters", [](ExFatImageBuilder& b) { b.Fat(4, 7); }, 2, true},
+        {"a bad cluster after two clusters", [](ExFatImageBuilder& b) { b.Chain({4, 7}); b.Fat(7, 0xFFFFFFF7); }, 2,
+         true},
+        {"a link past the heap", [](ExFatImageBuilder& b) { b.Chain({4, 7}); b.Fat(7, 5000); }, 2, true},
+        {"a chain that loops on itself", [](ExFatImageBuilder& b) { b.Chain({4, 7}); b.Fat(7, 4); }, 2, true},
+    };
+    const std::string names[] = {"in first.txt", "in second.txt", "in third.txt"};
+    const std::uint32_t clusters[] = {4, 7, 9};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExFatImageBuilder builder;
+        Bytes root;
+        SetSpec sub = folder(u"sub", 4, 3 * 512);
+        sub.flags = 0x01;
+        ExFatImageBuilder::AddSet(root, sub);
+        builder.PlaceDirectory(root, {2});
+        for (std::size_t i = 0; i < 3; ++i) {
+            Bytes stream;
+            ExFatImageBuilder::AddSet(stream, file(std::u16string(names[i].begin(), names[i].end()).c_str(), 0, 0));
+            builder.PlaceDirectory(stream, {clusters[i]});
+        }
+        c.chain(builder);
+        Crafted crafted(builder.bytes);
+        EXPECT_EQ(crafted.Listed(), 1 + c.listed);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(crafted.Item("sub/" + names[i]) != nullptr, i < c.listed) << names[i];
+        ASSERT_NE(crafted.Item("sub"), nullptr);
+        EXPECT_EQ(crafted.volume.Entry(crafted.Item("sub")->data).cut, c.cut);
+        EXPECT_EQ(crafted.volume.adaptor.Frame().FolderListedWhole(crafted.Item("sub")->data), !c.cut);
+        EXPECT_TRUE(crafted.volume.adaptor.Frame().RootListedWhole());
+    }
+}
+
+// A root directory whose chain loops, or breaks off, before its end mark
+// is listed as far as it goes and marked cut; one that ends with its end
+// mark is whole.
+TEST(ExFatCutFolders, ARootChainWithoutItsEndMarkIsMarkedCut)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ExFatImageBuilder&)> chain;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"ending with its end mark", [](ExFatImageBuilder& b) { b.Chain({2, 3}); }, false},
+        {"looping back to its first cluster", [](ExFatImageBuilder& b) { b.Chain({2, 3}); b.Fat(3, 2); }, true},
+        {"a free entry", [](ExFatImageBuilder& b) { b.Fat(2, 3); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExFatImageBuilder builder;
+        Bytes root;
+        ExFatImageBuilder::AddSet(root, file(u"in two.txt", 0, 0));
+        builder.PlaceDirectory(root, {2});
+        Bytes three;
+        ExFatImageBuilder::AddSet(three, file(u"in three.txt", 0, 0));
+        builder.PlaceDirectory(three, {3});
+        c.chain(builder);
+        Crafted crafted(builder.bytes);
+        EXPECT_EQ(crafted.Listed(), 2u);
+        EXPECT_EQ(crafted.volume.Parser().rootCut, c.cut);
+        EXPECT_EQ(crafted.volume.adaptor.Frame().RootListedWhole(), !c.cut);
+    }
+}
+
+// "Is Drive Formated..?": the table is not followed, and a folder is read
+// in as many clusters, one after another, as its size says, as a file is;
+// not just its first. Its clusters are its own as long as each after one
+// full of entries goes on with them: where the folder did not lie in one
+// piece (a volume that was not formatted), the next cluster holds other
+// data, and the folder is listed as far as its own clusters go and marked
+// cut.
+TEST(ExFatHostile, WithTheDriveFormattedAFolderIsReadInTheClustersItsSizeSays)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> clusters;
+        std::size_t listed;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a folder in one piece", {4, 5, 6}, 14, false},
+        // Five sets, and the file entry of the sixth, whose rest lies in
+        // the folder's next cluster.
+        {"a folder whose second cluster lies elsewhere", {4, 9, 10}, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExFatImageBuilder builder;
+        Bytes root;
+        SetSpec sub = folder(u"sub", 4, 3 * 512);
+        sub.flags = 0x01;
+        ExFatImageBuilder::AddSet(root, sub);
+        builder.PlaceDirectory(root, {2});
+        Bytes inside;
+        for (int i = 0; i < 14; ++i) {
+            const std::u16string name = u"entry " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+            ExFatImageBuilder::AddSet(inside, file(name.c_str(), 0, 0));
+        }
+        ASSERT_GT(inside.size(), 2u * 512);
+        builder.PlaceDirectory(inside, c.clusters);
+        builder.Chain(c.clusters);
+        // What follows the first cluster when the folder lies elsewhere: a
+        // file's text.
+        std::fill_n(builder.bytes.begin() + static_cast<std::ptrdiff_t>(builder.ClusterAt(5)), 512, 't');
+        if (c.clusters[1] == 5)
+            builder.PlaceDirectory(inside, c.clusters);
+        AppState().g_driveFormatted = 1;
+        Crafted crafted(builder.bytes);
+        AppState().g_driveFormatted = 0;
+        EXPECT_EQ(crafted.Listed(), 1 + c.listed);
+        EXPECT_NE(crafted.Item("sub/entry A"), nullptr);
+        EXPECT_EQ(crafted.Item("sub/entry N") != nullptr, !c.cut);
+        EXPECT_EQ(crafted.volume.Entry(crafted.Item("sub")->data).cut, c.cut);
+        EXPECT_EQ(crafted.volume.adaptor.Frame().FolderListedWhole(crafted.Item("sub")->data), !c.cut);
+    }
+}
+
+// Space reserved ahead of the data (fallocate, a size raised by truncate,
+// a download that reserves its size) lies past the valid data length: the
+// file is listed at its data length and saved that long, its valid data
+// read from its clusters and zeros after it, whatever those clusters hold.
+TEST(ExFatSizes, AFileIsListedAndSavedAtItsDataLengthWithZerosPastItsValidData)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t flags;
+        std::uint32_t first;
+        // The chain, for a file that follows one.
+        std::vector<std::uint32_t> chain;
+        std::uint64_t valid;
+        std::uint64_t length;
+        // The bytes saved: the valid data, then zeros to this many.
+        std::uint64_t saved;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"contiguous", 0x03, 5, {}, 1000, 3000, 3000, true},
+        {"chained", 0x01, 20, {20, 30, 40, 41}, 700, 2000, 2000, true},
+        {"nothing written yet", 0x03, 50, {}, 0, 1500, 1500, true},
+        // The zeros need no cluster: the file is whole.
+        {"a chain that ends after the valid data", 0x01, 12, {12}, 300, 2000, 2000, true},
+        // No more than the heap's 64 clusters are written.
+        {"a length past what the heap holds", 0x03, 3, {}, 100, std::uint64_t{1} << 40, 64 * 512, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExFatImageBuilder builder;
+        Bytes root;
+        SetSpec spec = file(u"reserved.bin", c.first, c.valid, c.flags);
+        spec.dataLength = static_cast<std::int64_t>(c.length);
+        ExFatImageBuilder::AddSet(root, spec);
+        builder.PlaceDirectory(root, {2});
+        // Every cluster but the root's holds bytes that are not the file's
+        // valid data; its valid data lies in its own clusters.
+        builder.Fill(3, 63, 'g');
+        const std::vector<std::uint32_t> clusters =
+            c.chain.empty() ? std::vector<std::uint32_t>{c.first, c.first + 1} : c.chain;
+        if (!c.chain.empty())
+            builder.Chain(c.chain);
+        Bytes expected;
+        for (std::uint32_t cluster : clusters) {
+            const std::uint64_t left = c.valid - std::min<std::uint64_t>(c.valid, expected.size());
+            const std::uint8_t value = static_cast<std::uint8_t>('a' + expected.size() / 512);
+            if (left != 0)
+                builder.Fill(cluster, 1, value);
+            const Bytes part(std::min<std::uint64_t>(left, 512), value);
+            expected.insert(expected.end(), part.begin(), part.end());
+        }
+        expected.resize(c.saved, 0);
+
+        Crafted crafted(builder.bytes);
+        ASSERT_NE(crafted.Item("reserved.bin"), nullptr);
+        EXPECT_EQ(crafted.Item("reserved.bin")->facts.size, c.length);
+        EXPECT_EQ(crafted.volume.adaptor.SizeText(crafted.Item("reserved.bin")->data),
+                  FormatSizeText(static_cast<INT64>(c.length)));
+        bool whole = !c.whole;
+        EXPECT_EQ(crafted.Save("reserved.bin", whole), expected);
+        EXPECT_EQ(whole, c.whole);
     }
 }
 

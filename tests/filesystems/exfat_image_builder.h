@@ -19,6 +19,8 @@ struct SetSpec {
     std::uint8_t flags = 0x03;
     std::uint32_t firstCluster = 0;
     std::uint64_t validDataLength = 0;
+    // The data length; -1: the valid data length.
+    std::int64_t dataLength = -1;
     // 2020-02-29 13:45:58
     std::uint32_t modified = (40u << 25) | (2u << 21) | (29u << 16) | (13u << 11) | (45u << 5) | 29u;
     // Secondary entries the file entry claims; -1: as many as written.
@@ -97,7 +99,9 @@ public:
             at[3] = static_cast<std::uint8_t>(spec.name.size());
             for (int i = 0; i < 8; ++i) {
                 at[8 + i] = static_cast<std::uint8_t>(spec.validDataLength >> (8 * i));
-                at[24 + i] = static_cast<std::uint8_t>(spec.validDataLength >> (8 * i));
+                at[24 + i] = static_cast<std::uint8_t>(
+                    (spec.dataLength < 0 ? spec.validDataLength : static_cast<std::uint64_t>(spec.dataLength)) >>
+                    (8 * i));
             }
             for (int i = 0; i < 4; ++i)
                 at[20 + i] = static_cast<std::uint8_t>(spec.firstCluster >> (8 * i));

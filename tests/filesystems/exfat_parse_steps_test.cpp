@@ -82,7 +82,9 @@ TEST(ExFatParseSteps, EachStepThatFailsEndsTheParseItsWay)
         std::vector<std::wstring> boxes;
     } cases[] = {
         {"a whole parse", Edition::Calvether, nullptr, 0, ParseOutcome::Completed, {}},
-        {"the root's cluster outside the heap", Edition::Brunsolt, &noRoot, 0, ParseOutcome::Failed, {}},
+        // Nothing on the volume shows where the root lies: the parse ends,
+        // and says the root could not be listed.
+        {"the root's cluster outside the heap", Edition::Brunsolt, &noRoot, 0, ParseOutcome::Completed, {}},
         {"no exFAT boot sector", Edition::Calvether, &notExFat, 0, ParseOutcome::Refused, {}},
         {"a boot sector past the disk", Edition::Calvether, nullptr, 1000000, ParseOutcome::Refused, {L"cant read file"}},
         {"the same in Brunsolt", Edition::Brunsolt, nullptr, 1000000, ParseOutcome::Refused, {L"cannot read file"}},

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
@@ -130,6 +131,17 @@ TEST_P(ExFatVolumeTest, SavedFilesMatchTskRecoverWithTheirTimes)
     EXPECT_EQ(deleted, GetParam().deletedFiles);
 }
 
+// Nothing on a volume exfat-fuse wrote is cut: every folder's chain and
+// the root's run to their end marks, as far as their sizes say.
+TEST_P(ExFatVolumeTest, NoFolderIsMarkedCut)
+{
+    const Fat64Class& parser = m_volume->Parser();
+    EXPECT_FALSE(parser.rootCut);
+    for (const ExFatEntry& entry : parser.entries)
+        EXPECT_FALSE(entry.cut) << WideToUtf8(entry.name.str());
+    EXPECT_EQ(m_volume->adaptor.Frame().CountNotListedWhole(), 0u);
+}
+
 TEST_P(ExFatVolumeTest, DetailsAndSizeTextOfAFile)
 {
     const auto ours = m_volume->Listing();
@@ -190,6 +202,78 @@ TEST(ExFatFreedChain, ADeletedFileIsReadPastTheLiveFilesClusters)
             EXPECT_EQ(saved, original);
         else
             EXPECT_EQ(saved, sleuthkit::Icat(raw, fls.at(name).inode, ""));
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | b.at(at + 3) << 24);
+}
+
+// A boot sector whose root cluster lies past the heap: the root is read
+// where the volume shows it, from the backup boot sector (sector 12) or,
+// when that is damaged too, from the first cluster of the heap that holds
+// the root's allocation-bitmap entry; the listing is the intact volume's.
+// Without either the parse lists nothing and says the root could not be
+// listed.
+TEST(ExFatRootCluster, ARootClusterPastTheHeapIsTakenFromWhereTheVolumeShowsIt)
+{
+    ASSERT_FALSE(fixtures::Ensure("exfat_images.sh").empty());
+    const std::vector<std::uint8_t> intact = fixtures::ReadFileBytes(fixtures::Path("exfat-volume.raw"));
+    MemoryDiskReader intactReader(intact);
+    ParsedVolume whole(intactReader, 0, L"64");
+    std::vector<std::string> expected;
+    for (const auto& [path, item] : whole.Listing())
+        expected.push_back(path);
+    ASSERT_GT(expected.size(), 500u);
+
+    constexpr std::size_t kRootField = 0x60;
+    constexpr std::size_t kBackup = 12 * 512;
+    const std::uint32_t rootCluster = le32(intact, kRootField);
+    const std::size_t rootAt = std::size_t{le32(intact, 0x58)} * 512 +
+                               std::size_t{rootCluster - 2} * (std::size_t{512} << intact.at(0x6D));
+    ASSERT_EQ(le32(intact, kBackup + kRootField), rootCluster);
+    std::size_t bitmapSlot = 0;
+    while (intact.at(rootAt + bitmapSlot) != 0x81)
+        bitmapSlot += 32;
+
+    const struct {
+        const char* what;
+        bool backupDamaged;
+        bool bitmapEntryErased;
+    } cases[] = {
+        {"the backup boot sector's root", false, false},
+        {"the heap's first cluster with the root's entries", true, false},
+        {"no root shown", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = intact;
+        const std::uint32_t past = 0x7FFFFFF0;
+        std::memcpy(&bytes[kRootField], &past, 4);
+        if (c.backupDamaged)
+            std::memcpy(&bytes[kBackup + kRootField], &past, 4);
+        if (c.bitmapEntryErased)
+            bytes.at(rootAt + bitmapSlot) = 0x01;
+        MemoryDiskReader reader(bytes);
+        ParsedVolume damaged(reader, 0, L"64");
+        ASSERT_EQ(damaged.result.outcome, ParseOutcome::Completed);
+        std::vector<std::string> listed;
+        for (const auto& [path, item] : damaged.Listing())
+            listed.push_back(path);
+        EXPECT_EQ(damaged.adaptor.Frame().RootListedWhole(), !c.bitmapEntryErased);
+        if (c.bitmapEntryErased) {
+            EXPECT_TRUE(listed.empty());
+            EXPECT_TRUE(damaged.Parser().rootCut);
+        } else {
+            EXPECT_EQ(listed, expected);
+            EXPECT_EQ(damaged.Parser().rootCluster, rootCluster);
+            EXPECT_FALSE(damaged.Parser().rootCut);
+        }
     }
 }
 

@@ -516,20 +516,77 @@ const std::uint64_t kExtentsHeader = [] {
     return std::uint64_t{v.built.extentsExtents.front().start} * v.built.geometry.blockSize;
 }();
 
+// The catalog's header node with its node size (header record offset 18)
+// set and, unless kept, the three record offsets that end the node erased:
+// nothing but the header's value and the catalog file's size tell the
+// node size.
+void catalogNodeSize(std::vector<std::uint8_t>& b, std::uint16_t size, bool keepOffsets = false)
+{
+    put16(b, kCatalogHeader + 32, size);
+    if (!keepOffsets) {
+        const std::uint64_t end = kCatalogHeader + hfsplus_image::Geometry().catalogNodeSize;
+        for (std::uint64_t at = end - 6; at < end; at += 2)
+            put16(b, at, 0);
+    }
+}
+
+// Nor does the header's node count divide the file's size.
+void noNodeSizeAnywhere(std::vector<std::uint8_t>& b)
+{
+    catalogNodeSize(b, 0);
+    put32(b, kCatalogHeader + 36, 0);
+}
+
 const RefusalCase kRefusals[] = {
     {"BlockSizeZero", kScanModeStandard, [](auto& b) { put32(b, 1024 + 40, 0); }, HFSP::Fault::BlockSize},
     {"BlockSizeZeroDeep", kScanModeDeep, [](auto& b) { put32(b, 1024 + 40, 0); }, HFSP::Fault::BlockSize},
     {"BlockSizeAbove4096", kScanModeStandard, [](auto& b) { put32(b, 1024 + 40, 8192); }, HFSP::Fault::BlockSize},
-    {"CatalogNodeSizeZero", kScanModeStandard, [](auto& b) { put16(b, kCatalogHeader + 32, 0); },
-     HFSP::Fault::CatalogNodeSize},
+    {"NoCatalogNodeSizeAnywhere", kScanModeStandard, noNodeSizeAnywhere, HFSP::Fault::CatalogNodeSize},
+    {"NoCatalogNodeSizeAnywhereDeep", kScanModeDeep, noNodeSizeAnywhere, HFSP::Fault::DeepGeometry},
     {"ExtentsHeaderOfNoKind", kScanModeStandard, [](auto& b) { b.at(kExtentsHeader + 8) = 7; },
      HFSP::Fault::ExtentsHeaderKind},
-    {"DeepNodesSmallerThanABlock", kScanModeDeep, [](auto& b) { put16(b, kCatalogHeader + 32, 2048); },
+    {"DeepNodesSmallerThanABlock", kScanModeDeep, [](auto& b) { catalogNodeSize(b, 2048); },
      HFSP::Fault::DeepGeometry},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, HfsPlusRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A catalog header whose node size is none a node can have (or not the
+// size its node has) is read with the size the catalog itself shows: the
+// offsets of the header node's three records, which end the node, or else
+// the catalog file's size over the header's node count. Every entry is
+// listed as on the intact volume, in both modes.
+TEST(HfsPlusNodeSizeTest, TheCatalogIsReadWithTheNodeSizeItsHeaderNodeOrFileShows)
+{
+    const Volume volume = hfsplus_fixture::Build("tree");
+    struct Case {
+        std::uint16_t headerValue;
+        bool offsetsKept;
+    };
+    const Case cases[] = {{0, true}, {256, true}, {0xFFFF, true}, {2048, true}, {0, false}, {0xFFFF, false}};
+    for (ScanMode mode : {kScanModeStandard, kScanModeDeep}) {
+        ParsedVolume intact(volume.built.bytes, mode);
+        ASSERT_TRUE(intact.parsed);
+        const std::vector<Listed> expected = List(intact.parser);
+        ASSERT_GE(expected.size(), volume.entries.size());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", node size " << c.headerValue
+                                            << (c.offsetsKept ? "" : ", header node's offsets erased"));
+            std::vector<std::uint8_t> bytes = volume.built.bytes;
+            catalogNodeSize(bytes, c.headerValue, c.offsetsKept);
+            ParsedVolume damaged(bytes, mode);
+            ASSERT_TRUE(damaged.parsed);
+            EXPECT_EQ(damaged.parser.catalogNodeSize, hfsplus_image::Geometry().catalogNodeSize);
+            const std::vector<Listed> listed = List(damaged.parser);
+            ASSERT_EQ(listed.size(), expected.size());
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                EXPECT_EQ(listed[i].path, expected[i].path);
+                EXPECT_EQ(listed[i].size, expected[i].size);
+            }
+        }
+    }
+}
 
 TEST(HfsPlusRefusalTest, NoReaderAndNoSizeAreRefused)
 {
