@@ -21,6 +21,10 @@ constexpr INT64 kSmallestVolumeBytes = 1536;
 constexpr UINT64 kSearchStep = 512;
 // Records reserved up front at most; more grow as usual.
 constexpr UINT64 kReservedRecordsCap = UINT64{1} << 20;
+// A descriptor table up to this size (that of a volume of tens of
+// terabytes in groups of 128 MiB) is held without a look at what the
+// image stores.
+constexpr UINT64 kTableBytesTakenUnasked = 16u << 20;
 // Inode tables are read in stretches of about this many bytes.
 constexpr UINT64 kTableStretchBytes = 256 * 1024;
 
@@ -167,9 +171,11 @@ bool ext2Class::ReadGroupDescriptors()
     const UINT64 tableBytes = inTable * m_descriptorBytes;
     // The table is held whole: a superblock that claims more groups than
     // the image stores descriptors for (a terabyte of groups in an image of
-    // megabytes) describes no volume the image holds.
+    // megabytes) describes no volume the image holds. A table of a few
+    // megabytes is taken without asking what the image stores.
     if (tableBlock >= m_blockCount || bytes > m_blockCount * blockBytes ||
-        tableBytes > (m_blockCount - tableBlock) * blockBytes || bytes > m_volume.StoredBytes()) {
+        tableBytes > (m_blockCount - tableBlock) * blockBytes ||
+        (bytes > kTableBytesTakenUnasked && bytes > m_volume.StoredBytes())) {
         fault = ExtFault::GroupCount;
         return false;
     }
