@@ -86,12 +86,6 @@ public:
     NameArena nameBuffers;
     // The runs of the inode read last.
     std::vector<MappedRun> blockList;
-    // The folders in the tree whose listing the parse had to cut short (a
-    // directory block or map that could not be read, an entry chain that
-    // broke, an entry that could not be read, a directory inode that could
-    // not be read), in key order; records of inodeMap. ROOT is among them
-    // when the root directory could not be read.
-    std::vector<const InodeRecord*> cutFolders;
 
     // Where the volume's block 0 lies from the volume's start: 0, unless
     // the superblock was found at a shifted place.
@@ -222,7 +216,10 @@ private:
     };
     std::vector<FolderParent> m_folderParents;
     UINT32 m_dotDot = 0;
-    // Keys of the folders whose listing was cut short.
+    // Keys of the folders whose listing was cut short (a directory block
+    // or map that could not be read, an entry chain that broke, an entry
+    // that could not be read, a directory inode that could not be read):
+    // those in the tree are noted in the frame once the map is built.
     std::vector<INT32> m_cutKeys;
     // A file keeps the first entry that names it; each later one (another
     // hard link) becomes a record of its own once the walk is done, with

@@ -492,16 +492,19 @@ void ext2Class::collectUnreadFolders(const std::vector<InodeRecord>& named)
 
 void ext2Class::noteCutFolders()
 {
-    // Only folders in the tree are named: those reached from ROOT.
+    // Only folders in the tree are named: those reached from ROOT, by the
+    // records their items carry (which stay put from here on).
     std::sort(m_cutKeys.begin(), m_cutKeys.end());
     m_cutKeys.erase(std::unique(m_cutKeys.begin(), m_cutKeys.end()), m_cutKeys.end());
-    cutFolders.clear();
     for (const INT32 key : m_cutKeys) {
-        const bool walked = key != kRootKey && isWalkedFolder(static_cast<UINT32>(key));
-        if (walked && !reachedKey(key))
+        if (key == kRootKey) {
+            NoteRootNotListedWhole();
+            continue;
+        }
+        if (isWalkedFolder(static_cast<UINT32>(key)) && !reachedKey(key))
             continue;
         if (const InodeRecord* record = inodeMap.Find(key))
-            cutFolders.push_back(record);
+            NoteFolderNotListedWhole(reinterpret_cast<LPARAM>(record));
     }
     std::vector<INT32>().swap(m_cutKeys);
     std::vector<UINT32>().swap(m_walkedFolders);

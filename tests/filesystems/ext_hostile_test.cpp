@@ -7,6 +7,7 @@
 #include "support/address_space_cap.h"
 #include "support/debugfs_oracle.h"
 
+#include "filesystems/dispatch/unlisted_folders.h"
 #include "filesystems/ext/superblock.h"
 
 #include <gtest/gtest.h>
@@ -223,8 +224,8 @@ TEST(ExtHostile, BrokenRecordLengthLosesNoEntryAfterIt)
             Put<std::uint16_t>(volume.bytes, at + 4, length);
             ParsedVolume& parsed = volume.Parse(0, L"1");
             EXPECT_EQ(names(parsed), intact);
-            ASSERT_EQ(parsed.Parser().cutFolders.size(), 1u);
-            EXPECT_EQ(parsed.Parser().cutFolders[0], parsed.Parser().MapRecord(ext2Class::kRootKey));
+            EXPECT_FALSE(parsed.Parser().RootListedWhole());
+            EXPECT_TRUE(parsed.Parser().FoldersNotListedWhole().empty());
         }
     }
 }
@@ -550,14 +551,16 @@ TEST_P(ExtLostRootTest, FoldersAreFoundByTheirOwnParentEntries)
     for (const auto& item : parsed.Items())
         listed.emplace(item.path, item.facts.folder);
     EXPECT_EQ(listed, expected);
-    ASSERT_EQ(parsed.Parser().cutFolders.size(), 1u);
-    EXPECT_EQ(parsed.Parser().cutFolders[0], parsed.Parser().MapRecord(ext2Class::kRootKey));
+    EXPECT_FALSE(parsed.Parser().RootListedWhole());
+    EXPECT_TRUE(parsed.Parser().FoldersNotListedWhole().empty());
 
-    // What lies below a folder found so is saved whole.
+    // What lies below a folder found so is saved whole; the save names the
+    // folder that holds what is left of the root.
     fixtures::TempDir out("ext-lost-root");
     fixtures::TempDir dumps("ext-lost-root-dump");
     const parse_tool::SaveReport report = parsed.Host().SaveAll(out.path(), true);
     EXPECT_TRUE(report.notWhole.empty());
+    EXPECT_EQ(report.cutFolders, std::vector<std::string>{out.path()});
     std::size_t saved = 0;
     for (const auto& [data, path] : report.pathOf) {
         const auto dumped = debugfs::Dump(Image("ext-tiny.raw"), {ParsedVolume::InodeNumberOf(data)}, dumps.path());
@@ -601,8 +604,12 @@ TEST(ExtHostile, FolderWhoseBlockIsZerosIsNamedAsNotListedWhole)
     EXPECT_EQ(names(parsed), expected);
     const parse_tool::ListedItem* d = parsed.Find(L"d");
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(parsed.Parser().cutFolders.size(), 1u);
-    EXPECT_EQ(reinterpret_cast<LPARAM>(parsed.Parser().cutFolders[0]), d->data);
+    EXPECT_TRUE(parsed.Parser().RootListedWhole());
+    EXPECT_EQ(parsed.Parser().FoldersNotListedWhole(), std::vector<LPARAM>{d->data});
+    // The page and the parse tool name it by its path.
+    const std::vector<CString> paths = UnlistedFolderPaths(parsed.Host().Tree(), parsed.Adaptor(), 10);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], CString(L"d"));
 }
 
 // --- Group descriptor tables ---------------------------------------------------
@@ -656,7 +663,7 @@ TEST_P(ExtDescriptorCopyTest, DescriptorsComeFromAnIntactCopy)
     }
     EXPECT_EQ(parsed.Result().outcome, ParseOutcome::Completed);
     EXPECT_EQ(names(parsed), intact);
-    EXPECT_TRUE(parsed.Parser().cutFolders.empty());
+    EXPECT_EQ(parsed.Parser().CountNotListedWhole(), 0u);
     fixtures::TempDir out("ext-descriptor-copy");
     EXPECT_TRUE(parsed.Host().SaveAll(out.path(), true).notWhole.empty());
 }

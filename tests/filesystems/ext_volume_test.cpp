@@ -45,7 +45,7 @@ std::map<std::uint64_t, FlsInode> liveFls(const std::string& image)
 void expectListingMatchesFls(ParsedVolume& volume, const std::string& image)
 {
     // An intact volume: every folder is listed whole.
-    EXPECT_TRUE(volume.Parser().cutFolders.empty());
+    EXPECT_EQ(volume.Parser().CountNotListedWhole(), 0u);
     const auto fls = liveFls(image);
     ASSERT_FALSE(fls.empty());
     std::map<std::uint64_t, std::vector<const parse_tool::ListedItem*>> ours;
@@ -197,7 +197,7 @@ protected:
 TEST_P(ExtFieldVolumeTest, ListingMatchesDebugfsTree)
 {
     EXPECT_EQ(parsed().Result().outcome, ParseOutcome::Completed);
-    EXPECT_TRUE(parsed().Parser().cutFolders.empty());
+    EXPECT_EQ(parsed().Parser().CountNotListedWhole(), 0u);
     fixtures::TempDir dump("ext-rdump");
     debugfs::DumpTree(image(), dump.path());
     std::map<std::string, bool> expected;
