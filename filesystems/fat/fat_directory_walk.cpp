@@ -137,6 +137,7 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
         if (longName) {
             // The pending name is taken anew before it is used again.
             entry.name = std::move(frame.pendingName);
+            entry.longName = true;
             entry.deleted = frame.pendingDeleted ? 1 : 0;
             frame.namePending = false;
         } else {
@@ -156,6 +157,7 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
                 if (known->second < entries.size()) {
                     FatEntry& earlier = entries[known->second];
                     earlier.name = entry.name;
+                    earlier.longName = entry.longName;
                     if (frame.root)
                         earlier.deleted = entry.deleted;
                 }

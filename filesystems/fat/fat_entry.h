@@ -21,6 +21,9 @@ struct FatEntry {
     // A directory the walk's budget cut: listed but not read, or read in
     // part, so what it holds is not all listed.
     bool cut = false;
+    // The name is a long name, kept as stored (blanks at either end are
+    // part of it); otherwise it is put together from the 8.3 short name.
+    bool longName = false;
     CString name;
     // Indices into the parser's entry list.
     UINT32 parent = 0;

@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, FatParseThread, ::testing::Values(FatWidth::Fat
                          });
 
 // A file deleted and then written again in the same folder under a name
-// equal but for case, as editors do: the folder save keeps both, the
-// later one numbered, each with its own data.
+// equal but for case, as editors do: the folder save keeps both, each with
+// its own data, the live one under its name and the deleted one numbered.
 TEST(FatFolderSave, ADeletedFileAndItsNamesakeWrittenAgainAreBothKept)
 {
     for (const FatWidth width : {FatWidth::Fat16, FatWidth::Fat32}) {
@@ -184,8 +184,8 @@ TEST(FatFolderSave, ADeletedFileAndItsNamesakeWrittenAgainAreBothKept)
             const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(out / (std::string("DIR/") + name));
             return std::string(bytes.begin(), bytes.end());
         };
-        EXPECT_EQ(text("Notes.txt"), "old\n");
-        EXPECT_EQ(text("notes (1).txt"), "new\n");
+        EXPECT_EQ(text("notes.txt"), "new\n");
+        EXPECT_EQ(text("Notes (1).txt"), "old\n");
     }
 }
 
