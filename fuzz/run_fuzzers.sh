@@ -60,6 +60,12 @@ ext_seed() {
 }
 # The root folder (block 11) with a.txt's entry, its fourth, named ".".
 ext_seed dot-past-start $((11 * 1024 + 44 + 6)) '\x01\x01.'
+# The same entry with a record length of 13, which no record has.
+ext_seed broken-record-length $((11 * 1024 + 44 + 4)) '\x0d\x00'
+# The root inode (the second of the table at block 42) with its mode, or
+# its block area, zeroed: its folders are found by their own "..".
+ext_seed root-inode-zeroed $((42 * 1024 + 256)) '\x00\x00'
+ext_seed root-blocks-zeroed $((42 * 1024 + 256 + 0x28)) "$(printf '\\x00%.0s' $(seq 60))"
 # Folders named from two places, one of them below the folder itself.
 linked=$corpus_root/ext_parser_fuzzer/linked-twice.seed
 cp "$fixtures/ext-tiny.raw" "$linked"

@@ -21,6 +21,10 @@ constexpr INT64 kSmallestVolumeBytes = 1536;
 constexpr UINT64 kSearchStep = 512;
 // Records reserved up front at most; more grow as usual.
 constexpr UINT64 kReservedRecordsCap = UINT64{1} << 20;
+// A descriptor table up to this size (that of a volume of tens of
+// terabytes in groups of 128 MiB) is held without a look at what the
+// image stores.
+constexpr UINT64 kTableBytesTakenUnasked = 16u << 20;
 // Inode tables are read in stretches of about this many bytes.
 constexpr UINT64 kTableStretchBytes = 256 * 1024;
 
@@ -80,6 +84,7 @@ bool ext2Class::acceptSuperblock(const BYTE* bytes, UINT64 offset)
     inodeCount = std::min<UINT32>(sb.inodeCount, INT32_MAX);
     fileTypeFeature = sb.FileTypeInEntries() ? 1 : 0;
     m_blockCount = sb.blockCount;
+    m_clusterBytes = sb.ClusterBytes();
     m_descriptorBytes = sb.descriptorBytes;
     m_descriptorsTrackUse = sb.DescriptorsTrackUse();
     attachVolume(end);
@@ -116,6 +121,39 @@ bool ext2Class::FindSuperblock()
     return false;
 }
 
+bool ext2Class::saneDescriptor(const ByteView& bytes) const
+{
+    // What the parse takes of a descriptor is where its group's inode
+    // table lies: a zeroed or damaged one names a table that is not on the
+    // volume (block 0 holds the superblock, never a table).
+    const ExtGroupDescriptor descriptor = ExtGroupDescriptor::Parse(bytes, m_descriptorBytes);
+    return tableBlocksOf(descriptor.inodeTableBlock, inodesPerGroup) != 0;
+}
+
+UINT64 ext2Class::takeDescriptorCopy(UINT64 block, UINT64 first, UINT64 count, bool copy)
+{
+    const std::size_t at = static_cast<std::size_t>(first * m_descriptorBytes);
+    const std::size_t length = static_cast<std::size_t>(count * m_descriptorBytes);
+    if (block == 0 || block >= m_blockCount || (length + blockBytes - 1) / blockBytes > m_blockCount - block)
+        return 0;
+    m_descriptorCopy.resize(length);
+    // A read that fails leaves zeros where it failed, which are no sane
+    // descriptors.
+    m_volume.Read(m_blocks.OffsetOf(block), m_descriptorCopy.data(), length);
+    const ByteView from(m_descriptorCopy.data(), length);
+    UINT64 taken = 0;
+    for (UINT64 i = 0; i < count; ++i) {
+        const std::size_t offset = static_cast<std::size_t>(i * m_descriptorBytes);
+        BYTE* const into = groupDescriptors.data() + at + offset;
+        if (saneDescriptor(ByteView(into, m_descriptorBytes)) || !saneDescriptor(from.sub(offset, m_descriptorBytes)))
+            continue;
+        std::memcpy(into, m_descriptorCopy.data() + offset, m_descriptorBytes);
+        m_descriptorFromCopy[static_cast<std::size_t>(first + i)] = copy;
+        ++taken;
+    }
+    return taken;
+}
+
 bool ext2Class::ReadGroupDescriptors()
 {
     if (blockBytes == 0 || groupCount == 0)
@@ -131,41 +169,66 @@ bool ext2Class::ReadGroupDescriptors()
                                            : groupCount;
     const UINT64 bytes = static_cast<UINT64>(groupCount) * m_descriptorBytes;
     const UINT64 tableBytes = inTable * m_descriptorBytes;
+    // The table is held whole: a superblock that claims more groups than
+    // the image stores descriptors for (a terabyte of groups in an image of
+    // megabytes) describes no volume the image holds. A table of a few
+    // megabytes is taken without asking what the image stores.
     if (tableBlock >= m_blockCount || bytes > m_blockCount * blockBytes ||
-        tableBytes > (m_blockCount - tableBlock) * blockBytes) {
+        tableBytes > (m_blockCount - tableBlock) * blockBytes ||
+        (bytes > kTableBytesTakenUnasked && bytes > m_volume.StoredBytes())) {
         fault = ExtFault::GroupCount;
         return false;
     }
     groupDescriptors.assign(static_cast<std::size_t>(bytes), 0);
-    if (!m_volume.Read(m_blocks.OffsetOf(tableBlock), groupDescriptors.data(), static_cast<std::size_t>(tableBytes))) {
-        fault = ExtFault::DescriptorTableUnreadable;
-        return false;
+    m_descriptorFromCopy.assign(groupCount, false);
+    // Each descriptor comes from the first copy that holds a sane one: the
+    // table after the superblock found, then the copies after the other
+    // superblocks. The copies are written when the volume is made and
+    // rarely after: what they say of the inodes in use may be stale, so
+    // the whole table of a group whose descriptor comes from one is read.
+    UINT64 sane = 0;
+    if (inTable != 0) {
+        sane += takeDescriptorCopy(tableBlock, 0, inTable, false);
+        std::size_t tried = 0;
+        for (const UINT32 group : sb.CopyGroups(groupCount)) {
+            if (sane == inTable || tried == kMaxDescriptorCopies)
+                break;
+            const UINT64 block = sb.GroupFirstBlock(group) + 1;
+            if (block == tableBlock)
+                continue;
+            ++tried;
+            sane += takeDescriptorCopy(block, 0, inTable, true);
+        }
     }
     // A meta group's block lies after the superblock copy (if any) of its
-    // first group, with copies in its second and last groups: the first
-    // that can be read is taken.
+    // first group, with copies in its second and last groups.
     for (UINT64 first = inTable; first < groupCount; first += perBlock) {
         const UINT64 count = std::min<UINT64>(perBlock, groupCount - first);
-        bool read = false;
+        UINT64 taken = 0;
+        bool copy = false;
         for (const UINT64 group : {first, first + 1, first + perBlock - 1}) {
-            if (group >= groupCount)
+            if (group >= groupCount || taken == count)
                 continue;
             const UINT32 g = static_cast<UINT32>(group);
             const UINT64 block = g == 0 ? tableBlock : sb.GroupFirstBlock(g) + (sb.HasSuperblockCopy(g) ? 1 : 0);
-            if (block >= m_blockCount)
-                continue;
-            if (m_volume.Read(m_blocks.OffsetOf(block), groupDescriptors.data() + first * m_descriptorBytes,
-                              static_cast<std::size_t>(count * m_descriptorBytes))) {
-                read = true;
-                break;
-            }
+            taken += takeDescriptorCopy(block, first, count, copy);
+            copy = true;
         }
-        // A meta group none of whose blocks can be read loses only its
-        // groups: their descriptors stay zeros, which name no table.
-        if (!read)
-            std::fill_n(groupDescriptors.data() + first * m_descriptorBytes,
-                        static_cast<std::size_t>(count * m_descriptorBytes), BYTE{0});
+        // A meta group none of whose blocks holds a sane descriptor loses
+        // only its groups: their descriptors stay zeros, which name no
+        // table.
+        sane += taken;
     }
+    // Not one group's inodes can be found: the volume is refused, as one
+    // whose table cannot be read.
+    if (sane == 0) {
+        groupDescriptors.clear();
+        m_descriptorFromCopy.clear();
+        fault = ExtFault::DescriptorTableUnreadable;
+        return false;
+    }
+    m_descriptorCopy.clear();
+    m_descriptorCopy.shrink_to_fit();
     return true;
 }
 
@@ -196,8 +259,9 @@ bool ext2Class::ParseGroups()
         const ExtGroupDescriptor descriptor =
             ExtGroupDescriptor::Parse(table.sub(static_cast<std::size_t>(g) * m_descriptorBytes, m_descriptorBytes),
                                       m_descriptorBytes);
-        return static_cast<UINT32>(
-            std::min<UINT64>(descriptor.InodesInUse(inodesPerGroup, m_descriptorsTrackUse), inodeCount - first));
+        const bool tracksUse =
+            m_descriptorsTrackUse && !(g < m_descriptorFromCopy.size() && m_descriptorFromCopy[g]);
+        return static_cast<UINT32>(std::min<UINT64>(descriptor.InodesInUse(inodesPerGroup, tracksUse), inodeCount - first));
     };
     // Room for the records the volume can hold, taken once rather than
     // grown (and copied) step by step: the inodes of the table blocks the

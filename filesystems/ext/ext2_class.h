@@ -32,9 +32,12 @@
 #include "filesystems/common/volume_range_reader.h"
 
 #include <array>
+#include <compare>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+struct ExtDirectoryEntry;
 
 struct ExtFileTimes {
     FILETIME creation{};
@@ -142,6 +145,12 @@ private:
     // The blocks of a group's table that hold its inodes in use; 0 when
     // the table is not wholly on the volume.
     UINT64 tableBlocksOf(UINT64 tableBlock, UINT32 inodesInUse) const;
+    // Whether a group descriptor names an inode table on the volume.
+    bool saneDescriptor(const ByteView& bytes) const;
+    // Takes, from the copy of descriptors at `block` (of groups [first,
+    // first + count)), each sane one where the table holds none yet, and
+    // marks it as from a copy when `copy` is set; says how many it took.
+    UINT64 takeDescriptorCopy(UINT64 block, UINT64 first, UINT64 count, bool copy);
     // Records for inodes [from, to) of the table.
     void readInodes(UINT64 tableBlock, UINT32 from, UINT32 to);
     bool acceptSuperblock(const BYTE* bytes, UINT64 offset);
@@ -150,13 +159,24 @@ private:
     void walkDirectory(const PendingDirectory& directory);
     // `folderStart`: the bytes are the folder's first block, where "." and
     // ".." lie.
-    void walkDirectoryBytes(const ByteView& bytes, INT32 current, bool folderStart);
+    // Says whether every entry could be read.
+    bool walkDirectoryBytes(const ByteView& bytes, INT32 current, bool folderStart);
+    // Whether an entry found past a broken record names an inode in use of
+    // the type the entry gives.
+    bool plausibleEntry(const ExtDirectoryEntry& entry);
     UINT64 fileBlocksOf(UINT64 size, bool extents) const;
 
     VolumeRangeReader m_volume;
     VolumeBlocks m_blocks;
     UINT64 m_blockCount = 0;
+    UINT64 m_clusterBytes = 0;
     bool m_descriptorsTrackUse = false;
+    // Per group: its descriptor comes from a copy, whose record of the
+    // inodes in use may be stale.
+    std::vector<bool> m_descriptorFromCopy;
+    std::vector<BYTE> m_descriptorCopy;
+    // Copies of the descriptor table tried at most.
+    static constexpr std::size_t kMaxDescriptorCopies = 64;
     UINT32 m_descriptorBytes = 0;
     // Directories met while the inode tables were read, in inode order.
     std::vector<PendingDirectory> m_directories;
@@ -183,7 +203,24 @@ private:
     };
     // The directories walked (their indices, sorted).
     std::vector<UINT32> m_walkedFolders;
+    // Which of them are reached from ROOT (by position), once the walk is
+    // done.
+    std::vector<bool> m_reachedFolders;
     std::vector<FolderLink> m_laterFolderLinks;
+    // The folder a directory in use names by its "..", by that folder's
+    // key; ".." of the directory walked last.
+    struct FolderParent {
+        INT32 parent = 0;
+        UINT32 folder = 0;
+        auto operator<=>(const FolderParent&) const = default;
+    };
+    std::vector<FolderParent> m_folderParents;
+    UINT32 m_dotDot = 0;
+    // Keys of the folders whose listing was cut short (a directory block
+    // or map that could not be read, an entry chain that broke, an entry
+    // that could not be read, a directory inode that could not be read):
+    // those in the tree are noted in the frame once the map is built.
+    std::vector<INT32> m_cutKeys;
     // A file keeps the first entry that names it; each later one (another
     // hard link) becomes a record of its own once the walk is done, with
     // the file's inode and its own name and folder.
@@ -198,6 +235,10 @@ private:
     bool isWalkedFolder(UINT32 index) const;
     void setListedType(InodeRecord& record, BYTE fileType);
     void attachCutOffFolders();
+    // Whether a folder key is ROOT's or a walked folder's reached from it.
+    bool reachedKey(INT32 key) const;
+    void collectUnreadFolders(const std::vector<InodeRecord>& named);
+    void noteCutFolders();
     // Directory blocks pass through here.
     std::vector<BYTE> m_ioBuffer;
     // Stretches of the inode tables pass through here (see readInodes).

@@ -17,7 +17,8 @@ enum class ExtFault {
     // The superblock's group number puts the volume's start before the
     // place it was found in.
     Rebase,
-    // Descriptor table.
+    // Descriptor table: no copy of it can be read or names an inode table
+    // on the volume.
     DescriptorTableUnreadable,
     // Extent trees.
     ExtentMagic,

@@ -79,7 +79,7 @@ ExtFileData ext2Class::FileDataOf(const ExtInode& inode)
 {
     ExtFileData data;
     data.size = inode.Size();
-    if (inode.HasInlineData() || inode.IsFastSymlink(blockBytes)) {
+    if (inode.HasInlineData() || inode.IsFastSymlink(blockBytes, m_clusterBytes)) {
         data.inInode = true;
         data.inodeBytes = inode.InodeData(data.size);
         // A size past what the inode holds is not believed.

@@ -101,12 +101,17 @@ void ext2Class::attachCutOffFolders()
         return static_cast<std::size_t>(std::lower_bound(m_walkedFolders.begin(), m_walkedFolders.end(), index) -
                                         m_walkedFolders.begin());
     };
-    std::vector<bool> reached(folders, false);
+    std::vector<bool>& reached = m_reachedFolders;
+    reached.assign(folders, false);
     // ROOT's key is no folder's own; a directory under it is ROOT itself.
     if (isWalkedFolder(static_cast<UINT32>(kRootKey)))
         reached[positionOf(static_cast<UINT32>(kRootKey))] = true;
-    // Later places met from reached folders, the earliest met first.
+    // The folders whose ".." names each folder, by that folder's key.
+    std::sort(m_folderParents.begin(), m_folderParents.end());
+    // Later places met from reached folders, the earliest met first; the
+    // folders whose ".." names a reached folder.
     std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> later;
+    std::vector<FolderParent> byDotDot;
     std::vector<INT32> pending{kRootKey};
     auto reachFrom = [&]() {
         while (!pending.empty()) {
@@ -123,24 +128,57 @@ void ext2Class::attachCutOffFolders()
                     pending.push_back(static_cast<INT32>(m_walkedFolders[at->second]));
                 }
             }
+            auto child = std::lower_bound(m_folderParents.begin(), m_folderParents.end(), FolderParent{key, 0});
+            for (; child != m_folderParents.end() && child->parent == key; ++child)
+                byDotDot.push_back(*child);
         }
     };
     reachFrom();
-    // A folder its first place leaves cut off from ROOT takes the earliest
-    // later place in a reached folder, and what lies below it comes along.
-    while (!later.empty()) {
-        const FolderLink& link = m_laterFolderLinks[later.top()];
-        later.pop();
-        const std::size_t position = positionOf(link.child);
-        if (reached[position])
+    while (true) {
+        // A folder its first place leaves cut off from ROOT takes the
+        // earliest later place in a reached folder, and what lies below it
+        // comes along.
+        if (!later.empty()) {
+            const FolderLink& link = m_laterFolderLinks[later.top()];
+            later.pop();
+            const std::size_t position = positionOf(link.child);
+            if (reached[position])
+                continue;
+            reached[position] = true;
+            InodeRecord& record = recordFor(link.child);
+            record.name = link.name;
+            record.SetParent(link.parent);
+            setListedType(record, link.fileType);
+            pending.push_back(static_cast<INT32>(link.child));
+            reachFrom();
             continue;
-        reached[position] = true;
-        InodeRecord& record = recordFor(link.child);
-        record.name = link.name;
-        record.SetParent(link.parent);
-        setListedType(record, link.fileType);
-        pending.push_back(static_cast<INT32>(link.child));
-        reachFrom();
+        }
+        // A folder in use that no entry of a reached folder names (the
+        // block or the inode that held its entry is damaged) is put where
+        // its own ".." says, under its inode number after "#" (the name
+        // fsck gives a folder it reconnects), so that it and what lies
+        // below it are not lost.
+        if (!byDotDot.empty()) {
+            const FolderParent place = byDotDot.back();
+            byDotDot.pop_back();
+            const UINT32 index = place.folder;
+            const std::size_t position = positionOf(index);
+            if (reached[position])
+                continue;
+            const std::string name = "#" + std::to_string(static_cast<UINT64>(index) + 1);
+            InodeRecord& record = recordFor(index);
+            const NameArena::Ref ref = nameBuffers.Copy(reinterpret_cast<const BYTE*>(name.data()), name.size());
+            if (ref == NameArena::kNoName)
+                continue;
+            reached[position] = true;
+            record.name = ref;
+            record.SetParent(place.parent);
+            record.mode = kInodeRecordFolderBit;
+            pending.push_back(static_cast<INT32>(index));
+            reachFrom();
+            continue;
+        }
+        break;
     }
 }
 
@@ -162,17 +200,37 @@ UINT64 ext2Class::fileBlocksOf(UINT64 size, bool extents) const
     return std::min(blocks, most);
 }
 
-void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool folderStart)
+bool ext2Class::plausibleEntry(const ExtDirectoryEntry& entry)
+{
+    if (entry.inode == 0 || entry.inode > inodeCount)
+        return false;
+    const InodeRecord* record = recordAt(entry.inode - 1);
+    if (record == nullptr || !record->HasInode())
+        return false;
+    if (fileTypeFeature == 0)
+        return true;
+    // The entry's type, where it names one the record tells apart.
+    switch (entry.fileType) {
+    case ext_directory::kRegularFile: return (record->mode & kInodeRecordFileBit) != 0;
+    case ext_directory::kDirectory: return (record->mode & kInodeRecordFolderBit) != 0;
+    default: return entry.fileType <= ext_directory::kLastFileType;
+    }
+}
+
+bool ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool folderStart)
 {
     // "." and ".." are the first two entries of the folder's first block,
     // by position; an entry of either name anywhere else is an ordinary one.
     std::size_t position = 0;
-    ForEachDirectoryEntry(bytes, fileTypeFeature != 0, [&](const ExtDirectoryEntry& entry) {
+    bool whole = true;
+    const bool chainWhole = ForEachDirectoryEntry(bytes, fileTypeFeature != 0, [&](const ExtDirectoryEntry& entry) {
         const std::size_t at = position++;
         const UINT32 n = entry.inode;
         // A deleted entry names inode 0; one naming an inode past the
-        // volume's is damaged. Neither is listed, and the entries after
-        // them are read on.
+        // volume's is damaged: its file is lost to the listing. Neither is
+        // listed, and the entries after them are read on.
+        if (n > inodeCount)
+            whole = false;
         if (n == 0 || n > inodeCount)
             return true;
         const UINT32 index = n - 1;
@@ -195,8 +253,10 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
             }
             return true;
         }
-        if (folderStart && at == 1 && nameIs(entry, ".."))
+        if (folderStart && at == 1 && nameIs(entry, "..")) {
+            m_dotDot = n;
             return true;
+        }
         // A folder is no entry of its own.
         const INT32 self = current == kRootKey ? kRootKey - 1 : current;
         if (static_cast<INT32>(index) == self)
@@ -233,7 +293,8 @@ void ext2Class::walkDirectoryBytes(const ByteView& bytes, INT32 current, bool fo
                 m_otherNames.push_back(OtherName{index, current, name});
         }
         return true;
-    });
+    }, [this](const ExtDirectoryEntry& entry) { return plausibleEntry(entry); });
+    return whole && chainWhole;
 }
 
 void ext2Class::walkDirectory(const PendingDirectory& directory)
@@ -242,46 +303,59 @@ void ext2Class::walkDirectory(const PendingDirectory& directory)
     const INT32 current =
         directory.index + 1 == static_cast<UINT32>(kRootKey) ? kRootKey : static_cast<INT32>(directory.index);
     const ExtInode inode(ByteView(directory.inode.data(), directory.inode.size()));
+    m_dotDot = 0;
+    bool whole = true;
     if (inode.HasInlineData()) {
         // The block area after the parent's number, then what did not fit
         // there; neither holds "." or "..".
-        walkDirectoryBytes(inode.BlockArea().sub(ext_directory::kInlineParentBytes, ext_inode::kBlockAreaBytes),
-                           current, false);
-        walkDirectoryBytes(inode.InlineDataAttribute(), current, false);
-        return;
-    }
-    const UINT64 fileBlocks = fileBlocksOf(inode.Size(), inode.HasExtents());
-    // The pass's one set of blocks met keeps nodes and indirect blocks
-    // that several directories name from being read again.
-    if (inode.HasExtents())
-        blockList = MapExtentTree(inode.BlockArea(), m_blocks, fileBlocks, m_walkedBlocks.get()).runs;
-    else
-        blockList = MapBlockList(inode.BlockArea(), m_blocks, fileBlocks, m_walkedBlocks.get()).runs;
-    const UINT64 perRead = std::max<UINT64>(1, kDirectoryReadBytes / blockBytes);
-    for (const MappedRun& run : blockList) {
-        if (run.sparse)
-            continue;
-        for (UINT64 b = 0; b < run.count;) {
-            // Only the blocks no directory claimed before are read, in
-            // stretches.
-            if (!m_walkedBlocks->Visit(run.lcn + b)) {
-                ++b;
+        m_dotDot = inode.BlockArea().le32(0);
+        whole &= walkDirectoryBytes(
+            inode.BlockArea().sub(ext_directory::kInlineParentBytes, ext_inode::kBlockAreaBytes), current, false);
+        whole &= walkDirectoryBytes(inode.InlineDataAttribute(), current, false);
+    } else {
+        const UINT64 fileBlocks = fileBlocksOf(inode.Size(), inode.HasExtents());
+        // The pass's one set of blocks met keeps nodes and indirect blocks
+        // that several directories name from being read again.
+        ExtFileMap map = inode.HasExtents() ? MapExtentTree(inode.BlockArea(), m_blocks, fileBlocks, m_walkedBlocks.get())
+                                            : MapBlockList(inode.BlockArea(), m_blocks, fileBlocks, m_walkedBlocks.get());
+        // A node or indirect block that cannot be followed hides the
+        // blocks below it; one met before (another directory's) does not.
+        whole = !map.damaged || map.fault == ExtFault::ExtentLoop || map.fault == ExtFault::IndirectLoop;
+        blockList = std::move(map.runs);
+        const UINT64 perRead = std::max<UINT64>(1, kDirectoryReadBytes / blockBytes);
+        for (const MappedRun& run : blockList) {
+            if (run.sparse)
                 continue;
+            for (UINT64 b = 0; b < run.count;) {
+                // Only the blocks no directory claimed before are read, in
+                // stretches.
+                if (!m_walkedBlocks->Visit(run.lcn + b)) {
+                    ++b;
+                    continue;
+                }
+                const UINT64 first = b++;
+                while (b < run.count && b - first < perRead && m_walkedBlocks->Visit(run.lcn + b))
+                    ++b;
+                const UINT64 piece = b - first;
+                m_ioBuffer.resize(static_cast<std::size_t>(piece * blockBytes));
+                // A block that cannot be read is zeros, whose first entry
+                // ends its walk at once.
+                whole &= m_blocks.ReadBlocks(run.lcn + first, piece, m_ioBuffer.data());
+                for (UINT64 i = 0; i < piece; ++i)
+                    whole &= walkDirectoryBytes(ByteView(m_ioBuffer.data() + i * blockBytes, blockBytes), current,
+                                                run.vcn + first + i == 0);
             }
-            const UINT64 first = b++;
-            while (b < run.count && b - first < perRead && m_walkedBlocks->Visit(run.lcn + b))
-                ++b;
-            const UINT64 piece = b - first;
-            m_ioBuffer.resize(static_cast<std::size_t>(piece * blockBytes));
-            // A block that cannot be read is zeros, whose first entry ends
-            // its walk at once.
-            m_blocks.ReadBlocks(run.lcn + first, piece, m_ioBuffer.data());
-            for (UINT64 i = 0; i < piece; ++i)
-                walkDirectoryBytes(ByteView(m_ioBuffer.data() + i * blockBytes, blockBytes), current,
-                                   run.vcn + first + i == 0);
         }
+        blockList.clear();
     }
-    blockList.clear();
+    if (!whole)
+        m_cutKeys.push_back(current);
+    // Where its ".." puts a folder in use, should no entry name it.
+    if (inode.IsLive() && m_dotDot != 0 && m_dotDot <= inodeCount && m_dotDot - 1 != directory.index &&
+        current != kRootKey) {
+        const INT32 parent = m_dotDot == static_cast<UINT32>(kRootKey) ? kRootKey : static_cast<INT32>(m_dotDot - 1);
+        m_folderParents.push_back(FolderParent{parent, directory.index});
+    }
 }
 
 bool ext2Class::ParseDirectories()
@@ -296,6 +370,8 @@ bool ext2Class::ParseDirectories()
     m_walkedFolders.erase(std::unique(m_walkedFolders.begin(), m_walkedFolders.end()), m_walkedFolders.end());
     m_laterFolderLinks.clear();
     m_otherNames.clear();
+    m_folderParents.clear();
+    m_cutKeys.clear();
     ReportProgressRange(count);
     StatusThrottle throttle;
     for (const PendingDirectory& directory : m_directories) {
@@ -313,8 +389,12 @@ bool ext2Class::ParseDirectories()
         walkDirectory(directory);
     }
     attachCutOffFolders();
-    std::vector<UINT32>().swap(m_walkedFolders);
+    // A root that is no directory in use (its inode damaged) lists
+    // nothing of its own; what is listed under ROOT is found otherwise.
+    if (!isWalkedFolder(static_cast<UINT32>(kRootKey - 1)))
+        m_cutKeys.push_back(kRootKey);
     std::vector<FolderLink>().swap(m_laterFolderLinks);
+    std::vector<FolderParent>().swap(m_folderParents);
     m_directories.clear();
     m_directories.shrink_to_fit();
     m_walkedBlocks.reset();
@@ -346,6 +426,7 @@ bool ext2Class::BuildInodeMap()
         std::sort(named.begin() + static_cast<std::ptrdiff_t>(fromTables), named.end(), byKey);
         std::inplace_merge(named.begin(), named.begin() + static_cast<std::ptrdiff_t>(fromTables), named.end(), byKey);
     }
+    collectUnreadFolders(named);
     InodeRecord root;
     root.name = kRootName;
     root.inode = static_cast<UINT32>(kRootKey);
@@ -383,7 +464,51 @@ bool ext2Class::BuildInodeMap()
     inodeMap.Assign(std::move(named), otherNames, firstOtherNameKey());
     std::vector<InodeRecord>().swap(records);
     m_placeholders.clear();
+    noteCutFolders();
     return true;
+}
+
+bool ext2Class::reachedKey(INT32 key) const
+{
+    if (key == kRootKey)
+        return true;
+    if (key < 0)
+        return false;
+    const auto at = std::lower_bound(m_walkedFolders.begin(), m_walkedFolders.end(), static_cast<UINT32>(key));
+    return at != m_walkedFolders.end() && *at == static_cast<UINT32>(key) &&
+           m_reachedFolders[static_cast<std::size_t>(at - m_walkedFolders.begin())];
+}
+
+void ext2Class::collectUnreadFolders(const std::vector<InodeRecord>& named)
+{
+    // A folder in the tree whose directory was not read (its inode could
+    // not be read, or is no directory in use) lists nothing of its own.
+    for (const InodeRecord& record : named) {
+        if ((record.mode & kInodeRecordFolderBit) != 0 && static_cast<INT32>(record.inode) != kRootKey &&
+            !isWalkedFolder(record.inode) && reachedKey(record.Parent()))
+            m_cutKeys.push_back(static_cast<INT32>(record.inode));
+    }
+}
+
+void ext2Class::noteCutFolders()
+{
+    // Only folders in the tree are named: those reached from ROOT, by the
+    // records their items carry (which stay put from here on).
+    std::sort(m_cutKeys.begin(), m_cutKeys.end());
+    m_cutKeys.erase(std::unique(m_cutKeys.begin(), m_cutKeys.end()), m_cutKeys.end());
+    for (const INT32 key : m_cutKeys) {
+        if (key == kRootKey) {
+            NoteRootNotListedWhole();
+            continue;
+        }
+        if (isWalkedFolder(static_cast<UINT32>(key)) && !reachedKey(key))
+            continue;
+        if (const InodeRecord* record = inodeMap.Find(key))
+            NoteFolderNotListedWhole(reinterpret_cast<LPARAM>(record));
+    }
+    std::vector<INT32>().swap(m_cutKeys);
+    std::vector<UINT32>().swap(m_walkedFolders);
+    std::vector<bool>().swap(m_reachedFolders);
 }
 
 bool ext2Class::LinkEntries()

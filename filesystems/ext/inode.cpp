@@ -32,14 +32,17 @@ ExtTime ExtInode::time(std::size_t secondsAt, std::size_t extraAt) const
     return result;
 }
 
-bool ExtInode::IsFastSymlink(UINT32 blockBytes) const
+bool ExtInode::IsFastSymlink(UINT32 blockBytes, UINT64 clusterBytes) const
 {
-    if (Type() != kSymlink || HasInlineData() || HasExtents() || Size() >= kBlockAreaBytes)
+    if (Type() != kSymlink || HasInlineData())
         return false;
-    // No data block: the sectors counted are at most those of an
-    // attribute block.
-    const UINT32 attributeSectors = bytes.le32(kAttributeBlockLow) != 0 ? blockBytes / 512 : 0;
-    return bytes.le32(kSectorCountLow) == attributeSectors;
+    UINT64 sectors = bytes.le32(kSectorCountLow) | static_cast<UINT64>(bytes.le16(kSectorCountHigh)) << 32;
+    if ((Flags() & kHugeFile) != 0)
+        sectors *= blockBytes / 512;
+    // An attribute block takes a whole cluster on a bigalloc volume.
+    const bool attributeBlock = bytes.le32(kAttributeBlockLow) != 0 || bytes.le16(kAttributeBlockHigh) != 0;
+    const UINT64 attributeSectors = attributeBlock ? clusterBytes / 512 : 0;
+    return sectors == attributeSectors;
 }
 
 ByteView ExtInode::InlineDataAttribute() const

@@ -17,12 +17,16 @@ constexpr std::size_t kSizeLow = 0x04;
 constexpr std::size_t kAccessTime = 0x08;
 constexpr std::size_t kChangeTime = 0x0C;
 constexpr std::size_t kModificationTime = 0x10;
+constexpr std::size_t kLinkCount = 0x1A;
+constexpr std::size_t kDeletionTime = 0x14;
 constexpr std::size_t kSectorCountLow = 0x1C;
 constexpr std::size_t kFlags = 0x20;
 constexpr std::size_t kBlockArea = 0x28;
 constexpr std::size_t kBlockAreaBytes = 60;
 constexpr std::size_t kAttributeBlockLow = 0x68;
 constexpr std::size_t kSizeHigh = 0x6C;
+constexpr std::size_t kSectorCountHigh = 0x74;
+constexpr std::size_t kAttributeBlockHigh = 0x76;
 // After the first 128 bytes: how many extra bytes are in use, and the
 // extra words of the times (2 bits of epoch, 30 bits of nanoseconds).
 constexpr std::size_t kClassicBytes = 128;
@@ -32,6 +36,8 @@ constexpr std::size_t kModificationTimeExtra = 0x88;
 constexpr std::size_t kAccessTimeExtra = 0x8C;
 
 // Flags.
+// The sector count counts blocks instead.
+constexpr UINT32 kHugeFile = 0x00040000;
 constexpr UINT32 kExtents = 0x00080000;
 constexpr UINT32 kInlineData = 0x10000000;
 
@@ -79,8 +85,14 @@ struct ExtInode {
     ExtTime ChangeTime() const { return time(ext_inode::kChangeTime, ext_inode::kChangeTimeExtra); }
     ExtTime ModificationTime() const { return time(ext_inode::kModificationTime, ext_inode::kModificationTimeExtra); }
 
-    // A symbolic link whose target lies in the block area itself.
-    bool IsFastSymlink(UINT32 blockBytes) const;
+    // Neither freed (a deletion time) nor without a name (no links).
+    bool IsLive() const { return bytes.le16(ext_inode::kLinkCount) != 0 && bytes.le32(ext_inode::kDeletionTime) == 0; }
+
+    // A symbolic link whose target lies in the block area itself: as the
+    // kernel tells, one that holds no data block, the cluster of its
+    // attribute block (if any) taken off its sector count. `blockBytes`
+    // and `clusterBytes` as the superblock gives them.
+    bool IsFastSymlink(UINT32 blockBytes, UINT64 clusterBytes) const;
 
     // The bytes kept in the inode itself (inline data, a fast symlink's
     // target), up to `size`: the block area, then the "system.data"

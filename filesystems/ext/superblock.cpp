@@ -1,5 +1,6 @@
 #include "superblock.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 using namespace ext_superblock;
@@ -103,4 +104,30 @@ bool ExtSuperblock::HasSuperblockCopy(UINT32 group) const
             return true;
     }
     return false;
+}
+
+std::vector<UINT32> ExtSuperblock::CopyGroups(UINT32 groups, std::size_t most) const
+{
+    std::vector<UINT32> copies;
+    if ((compatibleFeatures & kSparseSuper2) != 0) {
+        for (const UINT32 group : backupGroups) {
+            if (group != 0 && group < groups)
+                copies.push_back(group);
+        }
+    } else if ((readOnlyFeatures & kSparseSuper) != 0) {
+        if (groups > 1)
+            copies.push_back(1);
+        for (const UINT64 base : {3u, 5u, 7u}) {
+            for (UINT64 power = base; power < groups; power *= base)
+                copies.push_back(static_cast<UINT32>(power));
+        }
+    } else {
+        for (UINT32 group = 1; group < groups && copies.size() < most; ++group)
+            copies.push_back(group);
+    }
+    std::sort(copies.begin(), copies.end());
+    copies.erase(std::unique(copies.begin(), copies.end()), copies.end());
+    if (copies.size() > most)
+        copies.resize(most);
+    return copies;
 }

@@ -10,6 +10,7 @@
 #include "platform/win32/win_types.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace ext_superblock {
 
@@ -57,8 +58,9 @@ constexpr UINT32 kBigAlloc = 0x0200;
 constexpr UINT32 kGroupDescriptorChecksum = 0x0010;
 constexpr UINT32 kMetadataChecksum = 0x0400;
 
-// The largest block the parser takes.
-constexpr UINT32 kMaxBlockBytes = 8192;
+// The largest block the parser takes: mke2fs makes blocks up to 64 KiB,
+// which kernels with pages that large mount.
+constexpr UINT32 kMaxBlockBytes = 65536;
 // The largest number of blocks to a cluster taken (a cluster of 256 MiB of
 // 4 KiB blocks, more than mke2fs makes).
 constexpr UINT32 kMaxBlocksPerCluster = 1u << 16;
@@ -108,9 +110,16 @@ struct ExtSuperblock {
     // 0, the first byte of its group for a copy.
     UINT64 OwnOffset() const;
     UINT64 VolumeBytes() const { return blockCount * blockBytes; }
+    // The unit in which space is given out (and an inode's sectors count
+    // it): a block, or a cluster of blocks with bigalloc.
+    UINT64 ClusterBytes() const { return static_cast<UINT64>(blockBytes) * blocksPerCluster; }
 
     // Whether group g keeps a copy of the superblock (group 0 its own).
     bool HasSuperblockCopy(UINT32 group) const;
+    // The groups after group 0 that keep a copy of the superblock (and of
+    // the descriptor table after it), in ascending order, at most `most`
+    // of them.
+    std::vector<UINT32> CopyGroups(UINT32 groups, std::size_t most = 64) const;
     // A group's first block.
     UINT64 GroupFirstBlock(UINT32 group) const
     {

@@ -4,13 +4,16 @@
 // unused, an unreadable inode table, a broken directory or file map, and
 // the volume's last inode.
 #include "ext_test_volume.h"
+#include "support/address_space_cap.h"
 #include "support/debugfs_oracle.h"
 
+#include "filesystems/dispatch/unlisted_folders.h"
 #include "filesystems/ext/superblock.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -201,21 +204,30 @@ std::size_t rootDirectoryBlock(const std::vector<std::uint8_t>& volume)
     return static_cast<std::size_t>(Get(volume, root + 0x28 + 12 + 8, 4)) * 1024;
 }
 
-// A record length of 0 ends the walk of its block: the names before it
-// stay.
-TEST(ExtHostile, RecordLengthZeroEndsTheBlock)
+// A record length that cannot be one (0, 13) breaks the chain of the root
+// directory's block: the entries after it are still found, and the root
+// is named as not listed whole.
+TEST(ExtHostile, BrokenRecordLengthLosesNoEntryAfterIt)
 {
-    MemoryVolume volume(volumeBytes("ext-tiny.raw"));
-    ASSERT_FALSE(volume.bytes.empty());
-    const std::size_t block = rootDirectoryBlock(volume.bytes);
+    const auto tiny = volumeBytes("ext-tiny.raw");
+    ASSERT_FALSE(tiny.empty());
+    const std::string intact = names(MemoryVolume(tiny).Parse(0, L"1"));
+    const std::size_t block = rootDirectoryBlock(tiny);
     // ".", "..", "lost+found" (20 bytes), "a.txt", "b.bin", "d".
-    ASSERT_EQ(std::string(volume.bytes.begin() + static_cast<std::ptrdiff_t>(block + 24 + 20 + 8),
-                          volume.bytes.begin() + static_cast<std::ptrdiff_t>(block + 24 + 20 + 13)),
+    ASSERT_EQ(std::string(tiny.begin() + static_cast<std::ptrdiff_t>(block + 24 + 20 + 8),
+                          tiny.begin() + static_cast<std::ptrdiff_t>(block + 24 + 20 + 13)),
               "a.txt");
-    const std::size_t bAt = block + 24 + 20 + 16;
-    Put<std::uint16_t>(volume.bytes, bAt + 4, 0);
-    // Linked in descending key order.
-    EXPECT_EQ(names(volume.Parse(0, L"1")), "a.txt;lost+found;.;");
+    for (const std::size_t at : {block + 24, block + 24 + 20, block + 24 + 20 + 16}) {
+        for (const std::uint16_t length : {std::uint16_t{0}, std::uint16_t{13}}) {
+            SCOPED_TRACE(std::to_string(at - block) + " " + std::to_string(length));
+            MemoryVolume volume(tiny);
+            Put<std::uint16_t>(volume.bytes, at + 4, length);
+            ParsedVolume& parsed = volume.Parse(0, L"1");
+            EXPECT_EQ(names(parsed), intact);
+            EXPECT_FALSE(parsed.Parser().RootListedWhole());
+            EXPECT_TRUE(parsed.Parser().FoldersNotListedWhole().empty());
+        }
+    }
 }
 
 // An entry naming an inode past the volume's is damaged: it is not listed,
@@ -409,6 +421,8 @@ struct SharedTableCase {
     const char* name;
     std::uint32_t table;
     std::size_t records;
+    // No group's table on the volume: the volume is refused.
+    ExtFault fault;
 };
 
 class ExtSharedTableTest : public ::testing::TestWithParam<SharedTableCase> {};
@@ -419,7 +433,7 @@ TEST_P(ExtSharedTableTest, RecordsAreBoundedByTheTableBlocksStored)
 {
     MemoryVolume volume(sharedTableVolume(GetParam().table));
     ext2Class& parser = volume.Parse(0, L"8").Parser();
-    EXPECT_EQ(parser.fault, ExtFault::None);
+    EXPECT_EQ(parser.fault, GetParam().fault);
     const int reads = volume.reader.reads;
     parser.ParseGroups();
     EXPECT_EQ(parser.records.size(), GetParam().records);
@@ -428,8 +442,9 @@ TEST_P(ExtSharedTableTest, RecordsAreBoundedByTheTableBlocksStored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ExtSharedTableTest,
-                         ::testing::Values(SharedTableCase{"OneTableForEveryGroup", 100, 1024},
-                                           SharedTableCase{"TablesPastTheVolume", 0xFFFFFF00u, 0}),
+                         ::testing::Values(SharedTableCase{"OneTableForEveryGroup", 100, 1024, ExtFault::None},
+                                           SharedTableCase{"TablesPastTheVolume", 0xFFFFFF00u, 0,
+                                                           ExtFault::DescriptorTableUnreadable}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 
@@ -486,6 +501,230 @@ TEST(ExtHostile, UnreadableBlockOfALargeTableLosesOnlyItsInodes)
         ASSERT_TRUE(parser.ReadInode(parser.records[at], bytes));
         EXPECT_EQ(ExtInode(ByteView(bytes.data(), bytes.size())).SizeLow(), parser.records[at].inode + 1);
     }
+}
+
+// --- A root directory that cannot be read ------------------------------------
+
+// The tiny volume's root inode (inode 2) in its table.
+std::size_t rootInode(const std::vector<std::uint8_t>& volume)
+{
+    return static_cast<std::size_t>(Get(volume, 2048 + 8, 4)) * 1024 + 256;
+}
+
+struct LostRootCase {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+};
+
+class ExtLostRootTest : public ::testing::TestWithParam<LostRootCase> {};
+
+// With the root's block or its inode zeroed, the names of the root's own
+// entries are gone, but its folders are not: each is found by its own ".."
+// and shown under ROOT as "#" and its inode number, with everything below
+// it under its own name; the root is named as not listed whole.
+TEST_P(ExtLostRootTest, FoldersAreFoundByTheirOwnParentEntries)
+{
+    const auto tiny = volumeBytes("ext-tiny.raw");
+    ASSERT_FALSE(tiny.empty());
+    std::set<std::pair<std::wstring, bool>> expected;
+    {
+        MemoryVolume intact(tiny);
+        const ParsedVolume& parsed = intact.Parse(0, L"1");
+        std::map<std::wstring, std::wstring> topFolders;
+        for (const auto& item : parsed.Items()) {
+            if (item.depth == 0 && item.facts.folder && item.path != L".")
+                topFolders[item.path] = L"#" + std::to_wstring(ParsedVolume::InodeNumberOf(item.data));
+        }
+        ASSERT_EQ(topFolders.size(), 2u);
+        for (const auto& item : parsed.Items()) {
+            const std::wstring top = item.path.substr(0, item.path.find(L'/'));
+            const auto folder = topFolders.find(top);
+            if (folder != topFolders.end())
+                expected.emplace(folder->second + item.path.substr(top.size()), item.facts.folder);
+        }
+    }
+    MemoryVolume volume(tiny);
+    GetParam().damage(volume.bytes);
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    EXPECT_EQ(parsed.Result().outcome, ParseOutcome::Completed);
+    std::set<std::pair<std::wstring, bool>> listed;
+    for (const auto& item : parsed.Items())
+        listed.emplace(item.path, item.facts.folder);
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(parsed.Parser().RootListedWhole());
+    EXPECT_TRUE(parsed.Parser().FoldersNotListedWhole().empty());
+
+    // What lies below a folder found so is saved whole; the save names the
+    // folder that holds what is left of the root.
+    fixtures::TempDir out("ext-lost-root");
+    fixtures::TempDir dumps("ext-lost-root-dump");
+    const parse_tool::SaveReport report = parsed.Host().SaveAll(out.path(), true);
+    EXPECT_TRUE(report.notWhole.empty());
+    EXPECT_EQ(report.cutFolders, std::vector<std::string>{out.path()});
+    std::size_t saved = 0;
+    for (const auto& [data, path] : report.pathOf) {
+        const auto dumped = debugfs::Dump(Image("ext-tiny.raw"), {ParsedVolume::InodeNumberOf(data)}, dumps.path());
+        ASSERT_EQ(dumped.size(), 1u);
+        EXPECT_EQ(fixtures::ReadFileBytes(path), fixtures::ReadFileBytes(dumped.begin()->second)) << path;
+        ++saved;
+    }
+    EXPECT_EQ(saved, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, ExtLostRootTest,
+                         ::testing::Values(LostRootCase{"RootBlockZeroed",
+                                                        [](auto& b) {
+                                                            const std::size_t at = rootDirectoryBlock(b);
+                                                            std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                        1024, 0);
+                                                        }},
+                                           LostRootCase{"RootInodeZeroed",
+                                                        [](auto& b) {
+                                                            const std::size_t at = rootInode(b);
+                                                            std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                        256, 0);
+                                                        }}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A folder whose block is zeros lists what it can (nothing) and is named
+// as not listed whole; the rest of the volume is as it was.
+TEST(ExtHostile, FolderWhoseBlockIsZerosIsNamedAsNotListedWhole)
+{
+    const auto tiny = volumeBytes("ext-tiny.raw");
+    ASSERT_FALSE(tiny.empty());
+    std::string expected = names(MemoryVolume(tiny).Parse(0, L"1"));
+    const std::string lost = "d/c.txt;";
+    ASSERT_NE(expected.find(lost), std::string::npos);
+    expected.erase(expected.find(lost), lost.size());
+    const auto blocks = debugfs::Blocks(Image("ext-tiny.raw"), "/d");
+    ASSERT_EQ(blocks.size(), 1u);
+    MemoryVolume volume(tiny);
+    std::fill_n(volume.bytes.begin() + static_cast<std::ptrdiff_t>(blocks[0] * 1024), 1024, 0);
+    ParsedVolume& parsed = volume.Parse(0, L"1");
+    EXPECT_EQ(names(parsed), expected);
+    const parse_tool::ListedItem* d = parsed.Find(L"d");
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(parsed.Parser().RootListedWhole());
+    EXPECT_EQ(parsed.Parser().FoldersNotListedWhole(), std::vector<LPARAM>{d->data});
+    // The page and the parse tool name it by its path.
+    const std::vector<CString> paths = UnlistedFolderPaths(parsed.Host().Tree(), parsed.Adaptor(), 10);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], CString(L"d"));
+}
+
+// --- Group descriptor tables ---------------------------------------------------
+
+struct DescriptorCase {
+    const char* name;
+    const char* image;
+    const wchar_t* sizeText;
+    // Damages the copies of the descriptors that dumpe2fs places (each
+    // copy's group and blocks), in the volume or through its reader.
+    std::function<void(MemoryVolume&, const std::vector<debugfs::DescriptorCopy>&)> damage;
+    bool refused;
+};
+
+void zeroCopies(MemoryVolume& volume, const std::vector<debugfs::DescriptorCopy>& copies,
+                const std::function<bool(const debugfs::DescriptorCopy&)>& which)
+{
+    for (const auto& copy : copies) {
+        if (which(copy))
+            std::fill(volume.bytes.begin() + static_cast<std::ptrdiff_t>(copy.first * 1024),
+                      volume.bytes.begin() + static_cast<std::ptrdiff_t>((copy.last + 1) * 1024), 0);
+    }
+}
+
+class ExtDescriptorCopyTest : public ::testing::TestWithParam<DescriptorCase> {};
+
+// Each group's descriptor comes from the first copy that holds a sane one:
+// a primary table (or meta group block) that is zeros or cannot be read
+// loses nothing while a copy is intact. With every copy gone no inode can
+// be found, and the volume is refused as one whose table cannot be read.
+TEST_P(ExtDescriptorCopyTest, DescriptorsComeFromAnIntactCopy)
+{
+    ASSERT_FALSE(fixtures::Ensure("ext_images.sh").empty());
+    ASSERT_FALSE(fixtures::Ensure("ext_field_volumes.sh").empty());
+    const DescriptorCase& c = GetParam();
+    const auto intactBytes = fixtures::ReadFileBytes(Image(c.image));
+    ASSERT_FALSE(intactBytes.empty());
+    ASSERT_EQ(Get(intactBytes, 1024 + 0x18, 4), 0u) << "blocks of 1 KiB";
+    const auto copies = debugfs::DescriptorCopies(Image(c.image));
+    ASSERT_GT(copies.size(), 2u);
+    const std::string intact = names(MemoryVolume(intactBytes).Parse(0, c.sizeText));
+    MemoryVolume volume(intactBytes);
+    c.damage(volume, copies);
+    ParsedVolume& parsed = volume.Parse(0, c.sizeText);
+    if (c.refused) {
+        EXPECT_EQ(parsed.Result().outcome, ParseOutcome::Refused);
+        EXPECT_EQ(parsed.Result().boxText, CString(L"Selected Drive is not a valid ext2/3/4 volume"));
+        EXPECT_EQ(parsed.Parser().fault, ExtFault::DescriptorTableUnreadable);
+        EXPECT_TRUE(parsed.Items().empty());
+        return;
+    }
+    EXPECT_EQ(parsed.Result().outcome, ParseOutcome::Completed);
+    EXPECT_EQ(names(parsed), intact);
+    EXPECT_EQ(parsed.Parser().CountNotListedWhole(), 0u);
+    fixtures::TempDir out("ext-descriptor-copy");
+    EXPECT_TRUE(parsed.Host().SaveAll(out.path(), true).notWhole.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ExtDescriptorCopyTest,
+    ::testing::Values(
+        DescriptorCase{"PrimaryZeroed", "ext2-1k.raw", L"16",
+                       [](auto& v, const auto& copies) {
+                           zeroCopies(v, copies, [](const auto& copy) { return copy.group == 0; });
+                       },
+                       false},
+        DescriptorCase{"PrimaryUnreadable", "ext2-1k.raw", L"16",
+                       [](auto& v, const auto& copies) {
+                           v.reader.failStart = copies.front().first * 1024;
+                           v.reader.failEnd = (copies.front().last + 1) * 1024;
+                       },
+                       false},
+        DescriptorCase{"EveryCopyZeroed", "ext2-1k.raw", L"16",
+                       [](auto& v, const auto& copies) { zeroCopies(v, copies, [](const auto&) { return true; }); },
+                       true},
+        // meta_bg: groups 16 to 31 have their block in group 16, with
+        // copies in groups 17 and 31.
+        DescriptorCase{"MetaGroupBlockZeroed", "ext-meta-bg.raw", L"64",
+                       [](auto& v, const auto& copies) {
+                           zeroCopies(v, copies, [](const auto& copy) { return copy.group == 16; });
+                       },
+                       false},
+        DescriptorCase{"MetaGroupBlockAndFirstCopyZeroed", "ext-meta-bg.raw", L"64",
+                       [](auto& v, const auto& copies) {
+                           zeroCopies(v, copies, [](const auto& copy) { return copy.group == 16 || copy.group == 17; });
+                       },
+                       false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --- A superblock that claims more groups than the image stores --------------
+
+// A terabyte of 8-block groups (2^27 of them, 8 GiB of descriptors) claimed
+// by a 1 MiB volume in a disk that claims a terabyte: the table is bounded
+// by what the image stores, and the volume is refused at once, in little
+// memory, as not valid.
+TEST(ExtHostile, DescriptorTablePastWhatTheImageStoresIsRefused)
+{
+    auto tiny = volumeBytes("ext-tiny.raw");
+    ASSERT_FALSE(tiny.empty());
+    constexpr std::uint64_t kTerabyte = std::uint64_t{1} << 40;
+    Put<std::uint32_t>(tiny, kSb + kBlockCountLow, 1u << 30);
+    Put<std::uint32_t>(tiny, kSb + kBlocksPerGroup, 8);
+    ASSERT_EQ(ExtSuperblock::Parse(ByteView(tiny.data() + kSb, 1024)).groupCount, 1u << 27);
+    const auto parse = [&] {
+        MemoryDiskReader reader(tiny, kTerabyte);
+        reader.Open(CString(L""));
+        ParsedVolume parsed(reader, 0, L"1048576");
+        return parsed.Result().outcome == ParseOutcome::Refused && parsed.Parser().fault == ExtFault::GroupCount &&
+               parsed.Items().empty();
+    };
+    if (address_space_cap::SanitizerBuild()) {
+        EXPECT_TRUE(parse());
+        return;
+    }
+    EXPECT_TRUE(address_space_cap::EndsWithin(address_space_cap::HeldBytes() + (std::uint64_t{512} << 20), 60, parse));
 }
 
 } // namespace

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SuperblockCase{"Intact", [](auto&) {}, ExtFault::None},
         SuperblockCase{"NoMagic", [](auto& b) { Put<std::uint16_t>(b, kMagic, 0xEF52); }, ExtFault::Magic},
-        SuperblockCase{"BlocksOf16KiB", [](auto& b) { Put<std::uint32_t>(b, kLogBlockSize, 4); }, ExtFault::BlockSize},
+        SuperblockCase{"BlocksOf64KiB", [](auto& b) { Put<std::uint32_t>(b, kLogBlockSize, 6); }, ExtFault::None},
+        SuperblockCase{"BlocksOf128KiB", [](auto& b) { Put<std::uint32_t>(b, kLogBlockSize, 7); }, ExtFault::BlockSize},
         SuperblockCase{"NoBlocksPerGroup", [](auto& b) { Put<std::uint32_t>(b, kBlocksPerGroup, 0); },
                        ExtFault::BlocksPerGroup},
         SuperblockCase{"MoreInodesPerGroupThanABitmapHolds",
@@ -160,14 +161,21 @@ void putEntry(std::vector<std::uint8_t>& block, std::size_t at, std::uint32_t in
     std::memcpy(block.data() + at + 8, name.data(), name.size());
 }
 
+// The names the walk gives, and "|cut" when it says that not every entry
+// could be read. Inodes 2, 11, 12 and 14 are in use.
 std::string listed(const std::vector<std::uint8_t>& block, bool fileTypes = true)
 {
     std::string names;
-    ForEachDirectoryEntry(ByteView(block.data(), block.size()), fileTypes, [&](const ExtDirectoryEntry& entry) {
-        names += std::string(reinterpret_cast<const char*>(entry.name), entry.nameLength) + ";";
-        return true;
-    });
-    return names;
+    const bool whole = ForEachDirectoryEntry(
+        ByteView(block.data(), block.size()), fileTypes,
+        [&](const ExtDirectoryEntry& entry) {
+            names += std::string(reinterpret_cast<const char*>(entry.name), entry.nameLength) + ";";
+            return true;
+        },
+        [](const ExtDirectoryEntry& entry) {
+            return entry.inode == 2 || entry.inode == 11 || entry.inode == 12 || entry.inode == 14;
+        });
+    return whole ? names : names + "|cut";
 }
 
 struct DirectoryCase {
@@ -180,9 +188,12 @@ struct DirectoryCase {
 
 class DirectoryBlockTest : public ::testing::TestWithParam<DirectoryCase> {};
 
-// The walk steps over entries that name nothing and ends only at a record
-// length that cannot be one.
-TEST_P(DirectoryBlockTest, WalkEndsOnlyAtAnImpossibleRecordLength)
+// The walk steps over entries that name nothing. A record length that
+// cannot be one breaks the chain: the entry is still read when the rest of
+// it is sound, the walk goes on at the next sound entry that names an
+// inode in use (not at the deleted one inside the record before), and the
+// walk says that the block was not read whole.
+TEST_P(DirectoryBlockTest, WalkReadsEveryEntryItCanAndSaysWhenOneIsLost)
 {
     std::vector<std::uint8_t> block(1024);
     putEntry(block, 0, 2, 12, ".", true, 2);
@@ -197,19 +208,36 @@ TEST_P(DirectoryBlockTest, WalkEndsOnlyAtAnImpossibleRecordLength)
 INSTANTIATE_TEST_SUITE_P(
     Bounds, DirectoryBlockTest,
     ::testing::Values(DirectoryCase{"Intact", [](auto&) {}, ".;..;a;b;"},
-                      DirectoryCase{"RecordLengthZero", [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 0); }, ".;..;"},
+                      DirectoryCase{"RecordLengthZero", [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 0); },
+                                    ".;..;a;b;|cut"},
                       DirectoryCase{"RecordLengthBelowAnEntry", [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 6); },
-                                    ".;..;"},
+                                    ".;..;a;b;|cut"},
                       DirectoryCase{"RecordLengthOfAHeadAlone", [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 8); },
-                                    ".;..;"},
+                                    ".;..;a;b;|cut"},
                       DirectoryCase{"RecordLengthNotAMultipleOfFour",
-                                    [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 30); }, ".;..;"},
+                                    [](auto& b) { Put<std::uint16_t>(b, 24 + 4, 13); }, ".;..;a;b;|cut"},
                       DirectoryCase{"RecordLengthPastTheBlock",
-                                    [](auto& b) { Put<std::uint16_t>(b, 52 + 4, 1024 - 52 + 4); }, ".;..;a;"},
+                                    [](auto& b) { Put<std::uint16_t>(b, 52 + 4, 1024 - 52 + 4); }, ".;..;a;b;|cut"},
+                      // The broken entry names no inode in use: it is lost,
+                      // the walk goes on after it.
+                      DirectoryCase{"BrokenEntryOfAnInodeNotInUse",
+                                    [](auto& b) {
+                                        Put<std::uint16_t>(b, 24 + 4, 13);
+                                        Put<std::uint32_t>(b, 24, 13);
+                                    },
+                                    ".;..;b;|cut"},
+                      // The entry after the break holds a '/': no place to
+                      // go on from.
+                      DirectoryCase{"NoSoundEntryAfterTheBreak",
+                                    [](auto& b) {
+                                        Put<std::uint16_t>(b, 24 + 4, 13);
+                                        b[52 + 8] = '/';
+                                    },
+                                    ".;..;a;|cut"},
                       // A damaged name length costs its own entry only.
-                      DirectoryCase{"NameLongerThanItsRecord", [](auto& b) { b[24 + 6] = 21; }, ".;..;b;"},
-                      DirectoryCase{"NameLengthZero", [](auto& b) { b[24 + 6] = 0; }, ".;..;b;"},
-                      DirectoryCase{"NoName", [](auto& b) { b[52 + 6] = 0; }, ".;..;a;"},
+                      DirectoryCase{"NameLongerThanItsRecord", [](auto& b) { b[24 + 6] = 21; }, ".;..;b;|cut"},
+                      DirectoryCase{"NameLengthZero", [](auto& b) { b[24 + 6] = 0; }, ".;..;b;|cut"},
+                      DirectoryCase{"NoName", [](auto& b) { b[52 + 6] = 0; }, ".;..;a;|cut"},
                       // The kernel's deleted first entry of a block: inode 0,
                       // name length 0, its record length kept.
                       DirectoryCase{"FirstEntryDeleted",
@@ -220,6 +248,25 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     "..;a;b;"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A 64 KiB block's whole length does not fit in the 16-bit field: it is
+// stored as 65535 (or 0), and lengths past 65535 keep their high bits in
+// the two low ones.
+TEST(ExtDirectoryBlock, RecordLengthsOfA64KiBBlock)
+{
+    EXPECT_EQ(DecodedRecordLength(0xFFFF, 65536), 65536u);
+    EXPECT_EQ(DecodedRecordLength(0, 65536), 65536u);
+    EXPECT_EQ(DecodedRecordLength(0x0011, 65536), 0x10010u);
+    EXPECT_EQ(DecodedRecordLength(0xFFFF, 32768), 0xFFFFu);
+    std::vector<std::uint8_t> block(65536);
+    putEntry(block, 0, 11, 0xFFFF, "lone");
+    EXPECT_EQ(listed(block), "lone;");
+    putEntry(block, 0, 11, 12, ".", true, 2);
+    putEntry(block, 12, 12, 0xFFF4 - 12, "a");
+    // 65536 - 65524 = 12 bytes: a last record of 12.
+    putEntry(block, 0xFFF4, 14, 12, "b");
+    EXPECT_EQ(listed(block), ".;a;b;");
+}
 
 TEST(ExtDirectoryBlock, WithoutFileTypesTheNameLengthIsSixteenBits)
 {

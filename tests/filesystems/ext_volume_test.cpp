@@ -42,8 +42,10 @@ std::map<std::uint64_t, FlsInode> liveFls(const std::string& image)
     return inodes;
 }
 
-void expectListingMatchesFls(const ParsedVolume& volume, const std::string& image)
+void expectListingMatchesFls(ParsedVolume& volume, const std::string& image)
 {
+    // An intact volume: every folder is listed whole.
+    EXPECT_EQ(volume.Parser().CountNotListedWhole(), 0u);
     const auto fls = liveFls(image);
     ASSERT_FALSE(fls.empty());
     std::map<std::uint64_t, std::vector<const parse_tool::ListedItem*>> ours;
@@ -179,25 +181,30 @@ INSTANTIATE_TEST_SUITE_P(Volumes, ExtVolumeTest,
                          ImageTestName);
 
 // Volumes as the field's own tools leave them: folders whose blocks start
-// with an entry the kernel deleted, bigalloc, meta_bg. debugfs reads them
-// all (fls reads neither bigalloc nor meta_bg), so its rdump of the whole
-// tree is the oracle of the listing.
+// with an entry the kernel deleted, bigalloc (with a fast symlink that has
+// an attribute block), meta_bg, blocks of 16, 32 and 64 KiB. debugfs reads
+// them all (fls reads neither bigalloc nor meta_bg, nor the entry whose
+// record is a whole 64 KiB block), so its rdump of the whole tree is the
+// oracle of the listing.
 class ExtFieldVolumeTest : public ParsedFixtureVolume {
 protected:
     void SetUp() override { Load("ext_field_volumes.sh"); }
 };
 
 // Every folder and regular file that debugfs writes out is listed at its
-// path with its kind, and nothing else is; the parse completes.
+// path with its kind, and nothing else is; the parse completes, every
+// folder listed whole.
 TEST_P(ExtFieldVolumeTest, ListingMatchesDebugfsTree)
 {
     EXPECT_EQ(parsed().Result().outcome, ParseOutcome::Completed);
+    EXPECT_EQ(parsed().Parser().CountNotListedWhole(), 0u);
     fixtures::TempDir dump("ext-rdump");
     debugfs::DumpTree(image(), dump.path());
     std::map<std::string, bool> expected;
     for (const auto& entry : fs::recursive_directory_iterator(dump.path())) {
+        // A symbolic link (to a file: listed as a file) keeps its own path.
         if (entry.is_directory() || entry.is_regular_file())
-            expected[fs::relative(entry.path(), dump.path()).generic_string()] = entry.is_directory();
+            expected[entry.path().lexically_relative(dump.path()).generic_string()] = entry.is_directory();
     }
     ASSERT_GT(expected.size(), 5u);
     std::map<std::string, bool> ours;
@@ -206,13 +213,37 @@ TEST_P(ExtFieldVolumeTest, ListingMatchesDebugfsTree)
         if (item.path != L".")
             ours[WideToUtf8(item.path)] = item.facts.folder;
     }
-    EXPECT_EQ(ours, expected);
+    // The entries that differ, not two listings of hundreds.
+    std::vector<std::string> differing;
+    for (const auto& [path, folder] : expected) {
+        const auto found = ours.find(path);
+        if (found == ours.end() || found->second != folder)
+            differing.push_back("debugfs: " + path + (folder ? "/" : ""));
+    }
+    for (const auto& [path, folder] : ours) {
+        const auto found = expected.find(path);
+        if (found == expected.end() || found->second != folder)
+            differing.push_back("ours: " + path + (folder ? "/" : ""));
+    }
+    EXPECT_EQ(differing, std::vector<std::string>());
 }
 
 TEST_P(ExtFieldVolumeTest, SavedFilesMatchDebugfsDump) { expectSavedFilesMatchDebugfs(parsed(), image()); }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, ExtFieldVolumeTest,
-                         ::testing::Values("ext-deleted-entries.raw", "ext-bigalloc.raw", "ext-meta-bg.raw"),
+                         ::testing::Values("ext-deleted-entries.raw", "ext-bigalloc.raw", "ext-meta-bg.raw",
+                                           "ext-16k.raw", "ext-32k.raw", "ext-64k.raw"),
+                         ImageTestName);
+
+// The volumes of large blocks that sleuthkit reads whole, against fls.
+class ExtLargeBlockVolumeTest : public ParsedFixtureVolume {
+protected:
+    void SetUp() override { Load("ext_field_volumes.sh"); }
+};
+
+TEST_P(ExtLargeBlockVolumeTest, ListingMatchesFls) { expectListingMatchesFls(parsed(), image()); }
+
+INSTANTIATE_TEST_SUITE_P(Volumes, ExtLargeBlockVolumeTest, ::testing::Values("ext-16k.raw", "ext-32k.raw"),
                          ImageTestName);
 
 // The volume has what the listing test needs: blocks of the linear and of

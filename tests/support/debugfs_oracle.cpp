@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -145,6 +146,36 @@ std::vector<std::uint64_t> InodeTables(const std::string& image)
             tables.push_back(std::stoull(line.substr(at + 15)));
     }
     return tables;
+}
+
+std::vector<DescriptorCopy> DescriptorCopies(const std::string& image)
+{
+    std::vector<DescriptorCopy> copies;
+    std::istringstream text(
+        CommandOutput("PATH=$PATH:/usr/sbin:/sbin dumpe2fs " + ShellQuoted(image) + " 2>/dev/null"));
+    std::string line;
+    std::uint64_t group = 0;
+    // "Group 16: (Blocks ...", then "  Primary superblock at 1, Group
+    // descriptors at 2-2" or "  Group descriptor at 16385".
+    while (std::getline(text, line)) {
+        if (line.rfind("Group ", 0) == 0 && line.size() > 6 && std::isdigit(static_cast<unsigned char>(line[6])) != 0) {
+            group = std::stoull(line.substr(6));
+            continue;
+        }
+        for (const char* field : {"Group descriptors at ", "Group descriptor at "}) {
+            const auto at = line.find(field);
+            if (at == std::string::npos)
+                continue;
+            std::size_t used = 0;
+            const std::string rest = line.substr(at + std::string(field).size());
+            DescriptorCopy copy;
+            copy.group = group;
+            copy.first = std::stoull(rest, &used);
+            copy.last = rest.size() > used && rest[used] == '-' ? std::stoull(rest.substr(used + 1)) : copy.first;
+            copies.push_back(copy);
+        }
+    }
+    return copies;
 }
 
 bool Change(const std::string& image, const std::vector<std::string>& commands)

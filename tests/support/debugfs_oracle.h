@@ -43,6 +43,15 @@ std::vector<std::uint64_t> Blocks(const std::string& image, const std::string& p
 // Group g's inode table's first block, from "stats".
 std::vector<std::uint64_t> InodeTables(const std::string& image);
 
+// One copy of the group descriptors (or of one meta group's block of
+// them), as dumpe2fs places it: the group it lies in and its blocks.
+struct DescriptorCopy {
+    std::uint64_t group = 0;
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+std::vector<DescriptorCopy> DescriptorCopies(const std::string& image);
+
 // Runs the commands on the image in one writable debugfs (to build a test
 // volume); false when debugfs did not take them all.
 bool Change(const std::string& image, const std::vector<std::string>& commands);
