@@ -16,6 +16,8 @@ constexpr UINT64 kDeepModeDirectoryLimit = 100001;
 // Going over this many entries takes far less than the throttle's
 // interval: the clock is asked once for them.
 constexpr std::size_t kRecordsPerClockCheck = 64;
+// The root folder's record number.
+constexpr UINT64 kRootRecordNumber = 5;
 
 } // namespace
 
@@ -81,6 +83,8 @@ void ntfs::BuildTree()
         m_recordWindow.Release();
     }
 
+    StandInForLostRoot();
+
     NtfsEntry orphan;
     orphan.sig = {'F', 'I', 'L', 'E'};
     orphan.name = L"ORPHAN_ENTRY";
@@ -110,6 +114,48 @@ void ntfs::BuildTree()
         AddChildToParent(orphanIndex, rootIndex);
     LinkOrphans();
     FillTree();
+}
+
+void ntfs::StandInForLostRoot()
+{
+    bool named = false;
+    for (const NtfsEntry& entry : entries) {
+        if (entry.named && entry.name == L".")
+            return;
+        named = named || (entry.named && !entry.extension && entry.parent == static_cast<INT64>(kRootRecordNumber));
+    }
+    // Without a root record nothing could be listed; the records that
+    // name it as their parent still hold the root's listing.
+    if (!named)
+        return;
+    NtfsEntry* root = nullptr;
+    if (m_entriesFollowMft) {
+        // Record 5 is the root's place in the MFT; a record there that
+        // names a file of its own is left as it is.
+        if (entries.size() <= kRootRecordNumber || entries[kRootRecordNumber].named)
+            return;
+        root = &entries[kRootRecordNumber];
+    } else {
+        for (const NtfsEntry& entry : entries) {
+            if (entry.named && entry.hasRecordNumber && entry.recordNumber == kRootRecordNumber)
+                return;
+        }
+        const INT64 index = AppendEntry(0);
+        if (index < 0)
+            return;
+        root = &entries[static_cast<std::size_t>(index)];
+    }
+    root->sig = {'F', 'I', 'L', 'E'};
+    root->name = L".";
+    root->named = true;
+    root->kind = 'D';
+    root->recordFlags = ntfs_layout::kRecordInUse;
+    root->parent = static_cast<INT64>(kRootRecordNumber);
+    root->hasRecordNumber = true;
+    root->recordNumber = kRootRecordNumber;
+    root->extension = false;
+    root->dataSizeKnown = true;
+    root->dataSize = 0;
 }
 
 void ntfs::LinkParsedEntries()
@@ -285,8 +331,11 @@ std::vector<INT64> ntfs::RootLevelEntries() const
 
 bool ntfs::FillTree()
 {
-    if (!CheckedIndex(rootIndex))
+    if (!CheckedIndex(rootIndex)) {
+        // Nothing could be listed: the tree stays empty, and says so.
+        NoteRootNotListedWhole();
         return false;
+    }
     const std::vector<INT64> level = RootLevelEntries();
     // The root level goes in with one visit to the tree's thread, not one
     // per item.
