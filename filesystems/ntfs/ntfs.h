@@ -151,7 +151,10 @@ private:
     // The first cluster size, of `tryFirst` and then every other, at which
     // the record at cluster `mftLcn` (or, when given, at `mirrorLcn`) is
     // the first record of an MFT starting at `mftLcn`; 0 when none is.
-    UINT64 ConfirmClusterBytes(UINT64 mftLcn, UINT64 mirrorLcn, std::initializer_list<UINT64> tryFirst);
+    // `byTheMft` (when given) tells whether the MFT's own record bore it
+    // out, not only its mirror copy.
+    UINT64 ConfirmClusterBytes(UINT64 mftLcn, UINT64 mirrorLcn, std::initializer_list<UINT64> tryFirst,
+                               bool* byTheMft);
     // Checks the boot sector's geometry against the MFT it leads to, and
     // mends a sector or cluster size that the MFT contradicts.
     void SettleBootGeometry();
@@ -193,8 +196,9 @@ private:
 
     // The tree.
     // A root folder made up for one whose record is lost, when other
-    // records still name it as their parent.
-    void StandInForLostRoot();
+    // records still name it as their parent. `parsed`: the entries
+    // parsed so far.
+    void StandInForLostRoot(std::size_t parsed);
     void LinkParsedEntries();
 
     // Data.

@@ -65,12 +65,16 @@ bool ntfs::MftRecordAt(UINT64 cluster, UINT64 mftLcn, UINT64 bytes)
     return MftRecordFirstLcn(at, lcn) && lcn == mftLcn;
 }
 
-UINT64 ntfs::ConfirmClusterBytes(UINT64 mftLcn, UINT64 mirrorLcn, std::initializer_list<UINT64> tryFirst)
+UINT64 ntfs::ConfirmClusterBytes(UINT64 mftLcn, UINT64 mirrorLcn, std::initializer_list<UINT64> tryFirst,
+                                 bool* byTheMft)
 {
     if (mftLcn == 0)
         return 0;
     auto fits = [&](UINT64 bytes) {
-        return MftRecordAt(mftLcn, mftLcn, bytes) || (mirrorLcn != 0 && MftRecordAt(mirrorLcn, mftLcn, bytes));
+        const bool mft = MftRecordAt(mftLcn, mftLcn, bytes);
+        if (byTheMft != nullptr)
+            *byTheMft = mft;
+        return mft || (mirrorLcn != 0 && MftRecordAt(mirrorLcn, mftLcn, bytes));
     };
     for (UINT64 bytes : tryFirst) {
         if (IsClusterSize(bytes) && fits(bytes))
@@ -91,9 +95,11 @@ void ntfs::SettleBootGeometry()
     if (!boot.isNtfs)
         return;
     const UINT64 given = boot.ClusterBytes();
-    const UINT64 found = ConfirmClusterBytes(boot.mftCluster, boot.mirrorCluster, {given});
+    bool byTheMft = false;
+    const UINT64 found = ConfirmClusterBytes(boot.mftCluster, boot.mirrorCluster, {given}, &byTheMft);
     if (found == 0)
         return;
+    m_bootLeadsToMft = byTheMft;
     clusterBytesConfirmed = true;
     if (found != given) {
         // One of the two fields is wrong. A sector size that, with the
@@ -121,7 +127,6 @@ void ntfs::SettleBootGeometry()
                     boot.SectorBytes(), found);
         AddNote(note);
     }
-    m_bootLeadsToMft = MftRecordAt(boot.mftCluster, boot.mftCluster, found);
 }
 
 void ntfs::SettleScannedMftClusterBytes(UINT64 recordPosition)
@@ -129,7 +134,7 @@ void ntfs::SettleScannedMftClusterBytes(UINT64 recordPosition)
     UINT64 lcn = 0;
     UINT64 found = 0;
     if (MftRecordFirstLcn(recordPosition, lcn))
-        found = ConfirmClusterBytes(lcn, 0, {ClusterBytesPlacing(recordPosition, lcn), clusterBytes});
+        found = ConfirmClusterBytes(lcn, 0, {ClusterBytesPlacing(recordPosition, lcn), clusterBytes}, nullptr);
     if (found != 0) {
         clusterBytes = found;
         clusterBytesConfirmed = true;

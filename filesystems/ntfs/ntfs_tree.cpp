@@ -7,6 +7,7 @@
 #include "filesystems/common/status_throttle.h"
 #include "filesystems/common/tree_thread.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -53,6 +54,11 @@ void ntfs::AddChildToParent(INT64 index, INT64 parentIndex)
 void ntfs::BuildTree()
 {
     AttachVolume();
+    // Entries parsed: all of them, unless the MFT's are parsed here and a
+    // stop ends that early.
+    std::size_t parsed = entries.size();
+    if (mftReady == 1 && StopRequested())
+        parsed = 0;
     if (mftReady == 1 && !StopRequested() && !entries.empty()) {
         const std::size_t count = entries.size();
         ReportProgressRange(count);
@@ -75,6 +81,7 @@ void ntfs::BuildTree()
             if (StopRequested())
                 break;
         }
+        parsed = std::min(i + 1, count);
         // The last value is always shown.
         const std::size_t last = i < count ? i : count - 1;
         if (shownAt != last)
@@ -83,7 +90,7 @@ void ntfs::BuildTree()
         m_recordWindow.Release();
     }
 
-    StandInForLostRoot();
+    StandInForLostRoot(parsed);
 
     NtfsEntry orphan;
     orphan.sig = {'F', 'I', 'L', 'E'};
@@ -116,7 +123,7 @@ void ntfs::BuildTree()
     FillTree();
 }
 
-void ntfs::StandInForLostRoot()
+void ntfs::StandInForLostRoot(std::size_t parsed)
 {
     bool named = false;
     for (const NtfsEntry& entry : entries) {
@@ -131,8 +138,9 @@ void ntfs::StandInForLostRoot()
     NtfsEntry* root = nullptr;
     if (m_entriesFollowMft) {
         // Record 5 is the root's place in the MFT; a record there that
-        // names a file of its own is left as it is.
-        if (entries.size() <= kRootRecordNumber || entries[kRootRecordNumber].named)
+        // names a file of its own, or that a stop left unread, is left as
+        // it is.
+        if (parsed <= kRootRecordNumber || entries[kRootRecordNumber].named)
             return;
         root = &entries[kRootRecordNumber];
     } else {
@@ -332,8 +340,10 @@ std::vector<INT64> ntfs::RootLevelEntries() const
 bool ntfs::FillTree()
 {
     if (!CheckedIndex(rootIndex)) {
-        // Nothing could be listed: the tree stays empty, and says so.
-        NoteRootNotListedWhole();
+        // Nothing could be listed: the tree stays empty, and says so
+        // (unless a stop asked for no more).
+        if (!StopRequested())
+            NoteRootNotListedWhole();
         return false;
     }
     const std::vector<INT64> level = RootLevelEntries();
