@@ -127,9 +127,6 @@ public:
     static CString DeepScanStatusText(UINT64 entriesFound);
 
 private:
-    // Until the shared report of folders not listed whole is merged.
-    bool m_rootNotListedWholeShim = false;
-    void NoteRootNotListedWhole() { m_rootNotListedWholeShim = true; }
     UINT64 ClusterSize() const { return clusterBytes != 0 ? clusterBytes : 4096; }
     UINT64 BootClusterBytes() const;
     void AttachVolume();

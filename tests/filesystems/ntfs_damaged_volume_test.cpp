@@ -132,6 +132,7 @@ struct Result {
     std::map<std::string, Bytes> saved;
     std::size_t failed = 0;
     CString note;
+    std::size_t notListedWhole = 0;
 };
 
 Result parseAndSave(Bytes bytes, const wchar_t* sizeText, ScanMode mode)
@@ -141,6 +142,7 @@ Result parseAndSave(Bytes bytes, const wchar_t* sizeText, ScanMode mode)
     Result result;
     parseIn(parser, reader, sizeText, mode);
     result.note = parser.memoryNote;
+    result.notListedWhole = parser.CountNotListedWhole();
     result.listing = ntfs_listing::Format(ntfs_listing::Walk(parser));
     fixtures::TempDir out("ntfs-damaged");
     const auto report = ntfs_listing::SaveAll(parser, out.path());
@@ -166,6 +168,7 @@ TEST_P(NtfsDamagedVolumeTest, ListsAndSavesWhatTheIntactVolumeDoes)
         const Result result = parseAndSave(damaged, c.sizeText, mode);
         EXPECT_EQ(result.listing, intact.listing);
         EXPECT_EQ(result.failed, intact.failed);
+        EXPECT_EQ(result.notListedWhole, 0u);
         ASSERT_EQ(result.saved.size(), intact.saved.size());
         for (const auto& [path, bytes] : intact.saved) {
             // The boot sector's file and the MFT's hold the damage.
