@@ -155,6 +155,10 @@ private:
     // Checks the boot sector's geometry against the MFT it leads to, and
     // mends a sector or cluster size that the MFT contradicts.
     void SettleBootGeometry();
+    // Of two sector sizes, the one at which `totalSectors` make a volume
+    // nearer the size the volume list gives, within the disk (the first
+    // on a tie); `second` is a sector size, `first` may be none.
+    UINT64 CloserVolumeSize(UINT64 totalSectors, UINT64 first, UINT64 second);
     // clusterBytes from an MFT record found away from the boot sector's
     // word, when some cluster size puts it (or the MFT its runs lead to)
     // in place.

@@ -87,6 +87,23 @@ UINT64 ntfs::ConfirmClusterBytes(UINT64 mftLcn, UINT64 mirrorLcn, std::initializ
     return 0;
 }
 
+UINT64 ntfs::CloserVolumeSize(UINT64 totalSectors, UINT64 first, UINT64 second)
+{
+    const UINT64 disk = m_volume.End();
+    const auto listed = static_cast<UINT64>(std::max<INT64>(VolumeSizeFromText(volume.sizeText), 0));
+    // How far the volume's size with this sector size is from the listed
+    // one; no sector size at all, or a volume past the disk, is farthest.
+    auto distance = [&](UINT64 sector) {
+        UINT64 bytes = 0;
+        if (!isSectorSize(sector) || __builtin_mul_overflow(totalSectors, sector, &bytes) || bytes > disk)
+            return ~UINT64{0};
+        if (listed == 0)
+            return UINT64{0};
+        return bytes > listed ? bytes - listed : listed - bytes;
+    };
+    return !isSectorSize(first) || distance(second) < distance(first) ? second : first;
+}
+
 void ntfs::SettleBootGeometry()
 {
     m_bootLeadsToMft = false;
@@ -102,24 +119,22 @@ void ntfs::SettleBootGeometry()
     m_bootLeadsToMft = byTheMft;
     clusterBytesConfirmed = true;
     if (found != given) {
-        // One of the two fields is wrong. A sector size that, with the
-        // sectors per cluster given, makes the cluster size found is
-        // taken first (it also gives the volume its size); else the
-        // sector size stays and the sectors per cluster follow.
+        // The sector size or the sectors per cluster is wrong. Of the
+        // sector sizes that make the cluster size found (the one that
+        // keeps the sectors per cluster, the one given), the one that
+        // gives the volume the size the volume list gives it, within the
+        // disk, is taken.
         const UINT64 sectors = boot.SectorsPerCluster();
-        if (sectors != 0 && found % sectors == 0 && isSectorSize(found / sectors)) {
-            const auto sector = static_cast<UINT16>(found / sectors);
-            bootSector[0x0B] = static_cast<BYTE>(sector);
-            bootSector[0x0C] = static_cast<BYTE>(sector >> 8);
-        } else {
-            const UINT64 perCluster = found / boot.SectorBytes();
-            unsigned shift = 0;
-            while ((UINT64{1} << shift) < perCluster)
-                ++shift;
-            bootSector[0x0B] = static_cast<BYTE>(boot.SectorBytes());
-            bootSector[0x0C] = static_cast<BYTE>(boot.SectorBytes() >> 8);
-            bootSector[0x0D] = perCluster <= 0x80 ? static_cast<BYTE>(perCluster) : static_cast<BYTE>(256 - shift);
-        }
+        const UINT64 keptSectors = sectors != 0 && found % sectors == 0 ? found / sectors : 0;
+        const UINT64 givenSector = std::min(boot.SectorBytes(), found);
+        const UINT64 sector = CloserVolumeSize(boot.totalSectors, keptSectors, givenSector);
+        const UINT64 perCluster = found / sector;
+        unsigned shift = 0;
+        while ((UINT64{1} << shift) < perCluster)
+            ++shift;
+        bootSector[0x0B] = static_cast<BYTE>(sector);
+        bootSector[0x0C] = static_cast<BYTE>(sector >> 8);
+        bootSector[0x0D] = perCluster <= 0x80 ? static_cast<BYTE>(perCluster) : static_cast<BYTE>(256 - shift);
         boot = NtfsBootSector::Parse(ByteView(bootSector.data(), bootSector.size()));
         CString note;
         note.Format(L"The boot sector's geometry does not lead to the MFT: the volume was read with %I64u-byte "

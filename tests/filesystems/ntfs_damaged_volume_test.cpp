@@ -91,6 +91,9 @@ const DamageCase kCases[] = {
      {kScanModeStandard, kScanModeAdvanced}, nullptr},
     {"BootSectorSays1024ByteSectorsOf4096", "ntfs_sector_sizes.sh", "ntfs-sector-4096.raw", L"32",
      [](Bytes& b) { Put(b, 0x0B, 1024, 2); }, {kScanModeStandard, kScanModeDeep}, L"4096-byte sectors"},
+    // Here the sectors per cluster are wrong, not the sector size.
+    {"BootSectorSaysTwoSectorsPerClusterOfEight", "ntfs_images.sh", "ntfs-volume.raw", L"64",
+     [](Bytes& b) { b[0x0D] = 2; }, {kScanModeStandard}, L"512-byte sectors and 4096-byte clusters"},
     {"BootSectorsGoneAndFirstHeadersClaim4096ByteRecords", "ntfs_images.sh", "ntfs-volume.raw", L"64",
      [](Bytes& b) {
          const Geometry g = geometryOf(b);
