@@ -35,10 +35,13 @@ void NtfsVolumeParser::ParseFromCandidate()
     }
     m_parser->FreeNames();
     m_parser->entries.clear();
+    m_parser->memoryNote.Empty();
     m_parser->scanMode = kScanModeAdvanced;
     const CandidateChoice& choice = ChosenCandidate();
-    if (choice.clusterValue > 0)
-        m_parser->clusterBytes = static_cast<UINT64>(choice.clusterValue) * 512;
+    // The chosen cluster value gives way to the one the candidate itself
+    // bears out.
+    m_parser->SettleCandidateClusterBytes(
+        choice.candidate, choice.clusterValue > 0 ? static_cast<UINT64>(choice.clusterValue) * 512 : 0);
     m_parser->UseMftCandidate(choice.candidate);
     m_parser->ReadMftRecords();
     m_parser->BuildTree();

@@ -26,6 +26,7 @@ FileNameValue DecodeFileName(const ByteView& value)
         reference |= 0xFFFF000000000000ULL;
     name.parent = static_cast<INT64>(reference);
     name.allocatedSize = value.le64(0x28);
+    name.realSize = value.le64(0x30);
     name.flags = value.le32(0x38);
     name.nameLength = value.u8(0x40);
     name.nameSpace = value.u8(0x41);

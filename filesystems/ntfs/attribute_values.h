@@ -23,6 +23,8 @@ struct FileNameValue {
     // sign-extended from bit 47.
     INT64 parent = 0;
     UINT64 allocatedSize = 0;
+    // The data size recorded with the name (often not kept up to date).
+    UINT64 realSize = 0;
     UINT32 flags = 0;
     BYTE nameLength = 0;
     BYTE nameSpace = 0;

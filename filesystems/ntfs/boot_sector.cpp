@@ -16,6 +16,7 @@ NtfsBootSector NtfsBootSector::Parse(const ByteView& sector)
     boot.sectorsPerCluster = sector.u8(0x0D);
     boot.totalSectors = sector.le64(0x28);
     boot.mftCluster = sector.le64(0x30);
+    boot.mirrorCluster = sector.le64(0x38);
     boot.clustersPerRecord = sector.u8(0x40);
     return boot;
 }
@@ -27,15 +28,17 @@ UINT64 NtfsBootSector::SectorBytes() const
     return bytesPerSector;
 }
 
+UINT64 NtfsBootSector::SectorsPerCluster() const
+{
+    if (sectorsPerCluster <= 0x80)
+        return sectorsPerCluster;
+    const unsigned shift = 256u - sectorsPerCluster;
+    return shift > 12 ? 0 : UINT64{1} << shift;
+}
+
 UINT64 NtfsBootSector::ClusterBytes() const
 {
-    UINT64 sectors = sectorsPerCluster;
-    if (sectorsPerCluster > 0x80) {
-        const unsigned shift = 256u - sectorsPerCluster;
-        if (shift > 12)
-            return 0;
-        sectors = UINT64{1} << shift;
-    }
+    const UINT64 sectors = SectorsPerCluster();
     const UINT64 bytes = sectors * bytesPerSector;
     if (bytes < 512 || bytes > (2u << 20) || !powerOfTwo(bytes))
         return 0;

@@ -11,6 +11,9 @@ struct NtfsBootSector {
     BYTE sectorsPerCluster = 0;
     UINT64 totalSectors = 0;
     UINT64 mftCluster = 0;
+    // Cluster number of $MFTMirr, which starts with a copy of the MFT's
+    // first records.
+    UINT64 mirrorCluster = 0;
     // Clusters per MFT record; a value of 0x80 and above is a negative
     // power of two: the record is 2^(256 - value) bytes.
     BYTE clustersPerRecord = 0;
@@ -21,6 +24,9 @@ struct NtfsBootSector {
     // of two from 256 to 4096), else 512: a damaged field leaves the
     // volume read in the 512-byte sectors of the disk.
     UINT64 SectorBytes() const;
+    // Sectors per cluster, decoded (a byte above 0x80 is a negative power
+    // of two); 0 when the byte gives none.
+    UINT64 SectorsPerCluster() const;
     // Bytes per cluster, or 0 when the fields give no usable size (a power
     // of two from 512 bytes to 2 MiB). A sectors-per-cluster byte above
     // 0x80 is a negative power of two, as large clusters are stored.

@@ -1,5 +1,6 @@
 #include "data_stream.h"
 
+#include "attribute_values.h"
 #include "ntfs_layout.h"
 
 #include <algorithm>
@@ -72,6 +73,8 @@ void collect(const FileRecordSet& records, UINT64 clusterBytes, bool mapRuns, st
     std::stable_sort(extents.begin(), extents.end(),
                      [](const Extent& a, const Extent& b) { return a.startVcn < b.startVcn; });
     UINT64 end = 0;
+    // Where the last extent taken starts.
+    UINT64 lastStart = 0;
     const Extent* first = nullptr;
     for (const Extent& extent : extents) {
         // An extent that overlaps the one before it, or whose VCNs overflow,
@@ -81,11 +84,15 @@ void collect(const FileRecordSet& records, UINT64 clusterBytes, bool mapRuns, st
             continue;
         if (extent.startVcn == 0)
             first = &extent;
+        // Extents follow one another without a gap.
+        if (extent.startVcn > end)
+            stream.extentsMissing = true;
         UINT64 vcn = extent.startVcn;
         for (const DataRun& run : extent.runs) {
             stream.runs.push_back(MappedRun{vcn, run.lcn, run.count, run.sparse});
             vcn += run.count;
         }
+        lastStart = extent.startVcn;
         end = extentEnd;
     }
     stream.clusterCount = end;
@@ -97,12 +104,29 @@ void collect(const FileRecordSet& records, UINT64 clusterBytes, bool mapRuns, st
         stream.realSize = first->realSize;
         stream.initSize = std::min(first->initSize, first->realSize);
     } else {
-        // Without the first extent the sizes are lost: take every cluster
-        // the other extents map.
-        const UINT64 bytes = clusterBytes != 0 && end <= ~UINT64{0} / clusterBytes ? end * clusterBytes : 0;
-        stream.allocSize = bytes;
-        stream.realSize = bytes;
-        stream.initSize = bytes;
+        // Without the first extent the sizes are lost. The data ends
+        // within the last extent: a size recorded with a file name that
+        // does is taken, else every cluster the extents map.
+        UINT64 reach = 0;
+        UINT64 lastBegins = 0;
+        if (clusterBytes != 0 && end <= ~UINT64{0} / clusterBytes) {
+            reach = end * clusterBytes;
+            lastBegins = lastStart * clusterBytes;
+        }
+        UINT64 size = 0;
+        records.ForEachAttribute([&](const MftRecord&, const AttributeView& attribute, bool) {
+            if (attribute.Type() != ntfs_layout::kFileName || attribute.NonResident())
+                return true;
+            const FileNameValue name = DecodeFileName(attribute.Value());
+            if (name.valid && name.realSize > lastBegins && name.realSize <= reach)
+                size = std::max(size, name.realSize);
+            return true;
+        });
+        if (size == 0)
+            size = reach;
+        stream.allocSize = reach;
+        stream.realSize = size;
+        stream.initSize = size;
     }
 }
 

@@ -18,6 +18,12 @@ struct DataStream {
     // records.
     bool inBase = false;
     bool viaList = false;
+    // An extent is not there: VCNs before the last extent that no extent
+    // describes read as zeros, and such data is never whole. When it is
+    // the extent at VCN 0, which carries the sizes, the size is the one
+    // recorded with the file's name where the extents bear it out, else
+    // their reach.
+    bool extentsMissing = false;
     // From the extent that starts at VCN 0.
     UINT16 flags = 0;
     UINT16 compressionUnit = 0;
@@ -32,8 +38,7 @@ struct DataStream {
     bool Compressed() const;
 };
 
-// `clusterBytes` sizes a stream whose first extent is missing: then every
-// cluster that the other extents map is taken as data.
+// `clusterBytes` sizes a stream whose first extent is missing.
 DataStream CollectUnnamedData(const FileRecordSet& records, UINT64 clusterBytes);
 // The same without the runs and the resident value (both left empty):
 // presence, places, flags, sizes and cluster count only.

@@ -30,3 +30,16 @@ bool MftRecordPosition(const std::vector<DataRun>& runs, UINT64 clusterBytes, UI
     }
     return false;
 }
+
+bool IsClusterSize(UINT64 bytes)
+{
+    return bytes >= kSmallestClusterBytes && bytes <= kLargestClusterBytes && (bytes & (bytes - 1)) == 0;
+}
+
+UINT64 ClusterBytesPlacing(UINT64 recordPosition, UINT64 firstLcn)
+{
+    if (firstLcn == 0 || recordPosition % firstLcn != 0)
+        return 0;
+    const UINT64 bytes = recordPosition / firstLcn;
+    return IsClusterSize(bytes) ? bytes : 0;
+}

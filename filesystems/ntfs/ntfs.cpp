@@ -49,9 +49,8 @@ UINT64 ntfs::BootClusterBytes() const
 void ntfs::AttachVolume()
 {
     // Reads are held to the volume only when its exact size is known from
-    // its own boot sector.
-    const bool exact = bootSectorRead && NtfsBootSector::Parse(ByteView(bootSector.data(), bootSector.size())).isNtfs;
-    m_volume.Attach(reader, exact && volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0);
+    // its own boot sector, and that boot sector leads to the MFT.
+    m_volume.Attach(reader, m_volumeSizeExact && volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0);
 }
 
 bool ntfs::ReadBootSector()
@@ -59,26 +58,40 @@ bool ntfs::ReadBootSector()
     if (reader == nullptr)
         return false;
     bootSectorRead = false;
+    memoryNote.Empty();
+    m_volumeSizeExact = false;
+    m_bootLeadsToMft = false;
+    clusterBytesConfirmed = false;
     AttachVolume();
     m_volume.Read(0, bootSector.data(), bootSector.size());
     bootSectorRead = true;
+    m_recordWindow.Clear();
+    m_entryWindow.Clear();
+    // The geometry is checked against the MFT it leads to (and mended
+    // where the MFT contradicts it) before the volume's size is taken.
+    SettleBootGeometry();
     const NtfsBootSector boot = NtfsBootSector::Parse(ByteView(bootSector.data(), bootSector.size()));
+    const INT64 fromText = VolumeSizeFromText(volume.sizeText);
     // Sectors, and so the volume's size and its records, need not be
     // 512 bytes.
     const UINT64 sector = boot.SectorBytes();
-    if (boot.isNtfs && boot.totalSectors <= static_cast<UINT64>(INT64_MAX) / sector)
+    if (boot.isNtfs && boot.totalSectors <= static_cast<UINT64>(INT64_MAX) / sector) {
         volumeBytes = static_cast<INT64>(boot.totalSectors * sector);
-    else
-        volumeBytes = VolumeSizeFromText(volume.sizeText);
+        // A boot sector whose geometry leads nowhere may be wrong about
+        // the size too: the volume list's size may be larger.
+        m_volumeSizeExact = clusterBytesConfirmed;
+        if (!clusterBytesConfirmed)
+            volumeBytes = std::max(volumeBytes, fromText);
+    } else {
+        volumeBytes = fromText;
+    }
     recordBytes = ntfs_layout::kRecordBytes;
     m_recordBytesSettled = false;
-    if (boot.isNtfs && boot.RecordBytes() != 0) {
+    if (boot.isNtfs && clusterBytesConfirmed && boot.RecordBytes() != 0) {
         recordBytes = boot.RecordBytes();
         m_recordBytesSettled = true;
     }
     AttachVolume();
-    m_recordWindow.Clear();
-    m_entryWindow.Clear();
     return volumeBytes != 0;
 }
 
@@ -241,7 +254,9 @@ bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
         // The listing asks every entry for its size: keep it while the
         // record is at hand.
         const DataStream stream = UnnamedDataSizes(records, ClusterSize());
-        if (!stream.present || stream.inBase) {
+        // A size made up for missing extents depends on the cluster size,
+        // which a deep parse may settle later: it is read when asked.
+        if (!stream.extentsMissing) {
             entry.dataSizeKnown = true;
             entry.dataSize = stream.present ? stream.realSize : 0;
         }
@@ -335,7 +350,7 @@ RecordTimes ntfs::TimesFrom(const FileRecordSet& records)
     return times;
 }
 
-std::vector<DataRun> ntfs::GetAttributeRuns(UINT64 recordPosition, UINT32 type)
+std::vector<DataRun> ntfs::GetAttributeRuns(UINT64 recordPosition, UINT32 type, RunPastExtent past)
 {
     AttachVolume();
     std::vector<DataRun> runs;
@@ -349,7 +364,7 @@ std::vector<DataRun> ntfs::GetAttributeRuns(UINT64 recordPosition, UINT32 type)
         if (type == ntfs_layout::kData && attribute.NameLength() != 0)
             return true;
         vcnCount = attribute.VcnCount();
-        runs = DecodeRunList(attribute.RunList(), vcnCount);
+        runs = DecodeRunList(attribute.RunList(), vcnCount, past);
         return false;
     });
     return runs;
@@ -357,7 +372,10 @@ std::vector<DataRun> ntfs::GetAttributeRuns(UINT64 recordPosition, UINT32 type)
 
 std::vector<DataRun> ntfs::MftRunsFromRecord(UINT64 recordPosition)
 {
-    std::vector<DataRun> runs = GetAttributeRuns(recordPosition, ntfs_layout::kData);
+    // A run that claims more clusters than the MFT's VCNs cover is taken
+    // as far as they reach: the VCNs agree with the MFT's sizes, and the
+    // records there are still the MFT's.
+    std::vector<DataRun> runs = GetAttributeRuns(recordPosition, ntfs_layout::kData, RunPastExtent::Clipped);
     MftRecord record;
     if (runs.empty() || !LoadRecord(recordPosition, record, nullptr))
         return runs;

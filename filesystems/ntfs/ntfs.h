@@ -25,6 +25,7 @@
 #include "filesystems/common/volume_range_reader.h"
 
 #include <array>
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -49,8 +50,13 @@ public:
     std::array<BYTE, ntfs_layout::kMaxRecordBytes> recordBuffer{};
     // Bytes per cluster; 0 until known (4096 where used).
     UINT64 clusterBytes = 0;
-    // Bytes per MFT record: the boot sector's, else the size the first
-    // record found gives itself, else 1024.
+    // Whether clusterBytes is borne out by the volume itself: an MFT's
+    // first record (or its copy in $MFTMirr) lies where its own runs put
+    // the MFT. Without that, data outside the records may come from the
+    // wrong place: it is still written, but reported as not written whole.
+    bool clusterBytesConfirmed = false;
+    // Bytes per MFT record: the boot sector's, else the size most of the
+    // records found give themselves, else 1024.
     UINT64 recordBytes = ntfs_layout::kRecordBytes;
     UINT64 position = 0;
     UINT32 recordsPerCluster = 0;
@@ -88,13 +94,20 @@ public:
     // least `maxCandidates` are found (tested before each 10 MiB chunk);
     // then the MFT from a chosen candidate's $DATA runs.
     INT64 FindMftCandidates(INT64 maxCandidates);
+    // The cluster size for candidate `index`: the one at which it, or the
+    // MFT its runs lead to, lies where its runs put the MFT; else the
+    // chosen one (0: the one the parser has), unconfirmed. The note says
+    // when it differs from the chosen one, or could not be confirmed.
+    void SettleCandidateClusterBytes(INT64 index, UINT64 chosenClusterBytes);
     bool UseMftCandidate(INT64 index);
     static CString CandidateFoundText(UINT64 entriesFound);
 
     bool ParseRecordAt(UINT64 recordPosition, INT64 index);
     void ParseAttributes(INT64 index, const FileRecordSet& records);
     RecordTimes ReadTimesAndFlags(UINT64 recordPosition);
-    std::vector<DataRun> GetAttributeRuns(UINT64 recordPosition, UINT32 type);
+    // `past`: what becomes of a run that passes the attribute's VCNs.
+    std::vector<DataRun> GetAttributeRuns(UINT64 recordPosition, UINT32 type,
+                                          RunPastExtent past = RunPastExtent::EndsList);
 
     // One entry, after the parse.
     bool SaveFile(const wchar_t* indexText);
@@ -118,8 +131,43 @@ private:
     UINT64 BootClusterBytes() const;
     void AttachVolume();
     // Takes the record size from a record's own header when the boot
-    // sector gave none; the first record that gives one settles it.
+    // sector gave none.
     void LearnRecordBytes(const BYTE* raw);
+    // The same from the records of a scanned chunk, from `slot` on: the
+    // size most of their headers give (the smaller one on a tie), so a
+    // few damaged headers do not decide it.
+    void VoteRecordBytes(const std::vector<BYTE>& chunk, std::size_t slot, bool strictHeader);
+
+    // The geometry from the volume's own evidence.
+    // The first cluster of the unnamed $DATA of the MFT record (not an
+    // extension record) at `recordPosition`; false when it has none.
+    bool MftRecordFirstLcn(UINT64 recordPosition, UINT64& lcn);
+    // Whether, with clusters of `bytes`, the record at cluster `cluster` is
+    // an MFT's first record (or a copy of it) whose data starts at `mftLcn`.
+    bool MftRecordAt(UINT64 cluster, UINT64 mftLcn, UINT64 bytes);
+    // The first cluster size, of `tryFirst` and then every other, at which
+    // the record at cluster `mftLcn` (or, when given, at `mirrorLcn`) is
+    // the first record of an MFT starting at `mftLcn`; 0 when none is.
+    // `byTheMft` (when given) tells whether the MFT's own record bore it
+    // out, not only its mirror copy.
+    UINT64 ConfirmClusterBytes(UINT64 mftLcn, UINT64 mirrorLcn, std::initializer_list<UINT64> tryFirst,
+                               bool* byTheMft);
+    // Checks the boot sector's geometry against the MFT it leads to, and
+    // mends a sector or cluster size that the MFT contradicts.
+    void SettleBootGeometry();
+    // Of two sector sizes, the one at which `totalSectors` make a volume
+    // nearer the size the volume list gives, within the disk (the first
+    // on a tie); `second` is a sector size, `first` may be none.
+    UINT64 CloserVolumeSize(UINT64 totalSectors, UINT64 first, UINT64 second);
+    // clusterBytes from an MFT record found away from the boot sector's
+    // word, when some cluster size puts it (or the MFT its runs lead to)
+    // in place.
+    void SettleScannedMftClusterBytes(UINT64 recordPosition);
+    // Deep mode, when the boot sector did not confirm the cluster size:
+    // the $MFT records the scan found.
+    void ConfirmClusterBytesFromScan();
+    void NoteUnconfirmedClusterBytes();
+    void AddNote(const CString& text);
     bool CheckedIndex(INT64 index) const { return index >= 0 && static_cast<UINT64>(index) < entries.size(); }
 
     // Records.
@@ -148,6 +196,10 @@ private:
     std::vector<DataRun> MftRunsFromRecord(UINT64 recordPosition);
 
     // The tree.
+    // A root folder made up for one whose record is lost, when other
+    // records still name it as their parent. `parsed`: the entries
+    // parsed so far.
+    void StandInForLostRoot(std::size_t parsed);
     void LinkParsedEntries();
 
     // Data.
@@ -183,6 +235,12 @@ private:
     // While $MFT's own extents are gathered: its first extent, which
     // locates the records that hold the others.
     std::vector<DataRun> m_mftFirstExtent;
-    // recordBytes is the boot sector's or was taken from a record.
+    // recordBytes is the boot sector's or was taken from the records.
     bool m_recordBytesSettled = false;
+    // The chunk of the scan whose records voted on recordBytes last.
+    UINT64 m_votedChunk = ~UINT64{0};
+    // The volume's size is its boot sector's, which leads to the MFT.
+    bool m_volumeSizeExact = false;
+    // The record at the boot sector's MFT cluster is the MFT's first.
+    bool m_bootLeadsToMft = false;
 };

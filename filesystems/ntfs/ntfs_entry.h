@@ -34,8 +34,8 @@ struct NtfsEntry {
     // Not shown to the pages: whether the record gives its own number;
     // whether it is an extension record (of baseRecord); whether a
     // $FILE_NAME named the entry; whether dataSize holds the size the file
-    // list shows, taken while the record was parsed when its data (or the
-    // lack of it) is in the base record (otherwise it is read when asked).
+    // list shows, taken while the record was parsed (otherwise it is read
+    // when asked).
     bool hasRecordNumber : 1 = false;
     bool extension : 1 = false;
     bool named : 1 = false;

@@ -216,6 +216,11 @@ bool ntfs::SaveFile(const wchar_t* indexText)
             }
         } else {
             ok = WriteDataStream(stream, out);
+            // Data missing an extent is not the file's whole data, nor is
+            // data outside the record read with a cluster size the volume
+            // did not bear out.
+            if (stream.extentsMissing || (!stream.resident && !clusterBytesConfirmed))
+                ok = false;
         }
     }
     const RecordTimes times = TimesFrom(records);
@@ -236,12 +241,10 @@ UINT64 ntfs::EntryDataSize(INT64 index)
     const DataStream stream = CollectUnnamedData(records, ClusterSize());
     if (!stream.present)
         return 0;
-    if (stream.inBase)
-        return stream.realSize;
-    // Data found only through the attribute list shows its allocated
-    // size: every cluster of its extents.
+    // The size the save writes: the one the extent at VCN 0 carries,
+    // wherever that extent lives.
     vcnCount = stream.clusterCount;
-    return clustersToBytes(stream.clusterCount, ClusterSize());
+    return stream.realSize;
 }
 
 CString ntfs::GetSizeText(INT64 index)

@@ -26,9 +26,14 @@ bool looksLikeRecord(const BYTE* slot, bool strictHeader)
     if (!view.equals(0, "FILE", 4))
         return false;
     // Deep mode also wants the update sequence and the first attribute to
-    // start within the first sector.
-    return !strictHeader || (view.le16(4) < 512 && view.le16(6) < 512 && view.le16(20) < 512);
+    // start within the first sector. The update sequence's count is not
+    // tested: one that makes no sense only leaves the sector ends as they
+    // are, and the record is read all the same.
+    return !strictHeader || (view.le16(4) < 512 && view.le16(20) < 512);
 }
+
+// The record size is taken from the headers of at most this many records.
+constexpr std::size_t kMostRecordVotes = 64;
 
 // The $Boot record is record 7 of an MFT, $MFT record 0.
 constexpr std::size_t kBootRecordDistance = 7;
@@ -66,6 +71,37 @@ void ntfs::RememberScannedRecord(UINT64 recordPosition, const BYTE* raw)
     if (view.le16(4) >= 48 && view.le64(32) != 0)
         m_scannedExtensions[ScannedExtensionKey{view.le32(44), view.le64(32) & ntfs_layout::kRecordNumberMask}]
             .push_back(recordPosition);
+}
+
+void ntfs::VoteRecordBytes(const std::vector<BYTE>& chunk, std::size_t slot, bool strictHeader)
+{
+    // Headers of records that follow one another in the chunk; a record
+    // is never smaller than a slot, so each slot is tested.
+    std::array<std::size_t, ntfs_layout::kMaxRecordBytes / ntfs_layout::kRecordBytes - 1> votes{};
+    std::size_t cast = 0;
+    for (std::size_t at = slot; at + ntfs_layout::kSectorBytes <= chunk.size() && cast < kMostRecordVotes;
+         at += ntfs_layout::kSectorBytes) {
+        if (!looksLikeRecord(chunk.data() + at, strictHeader))
+            continue;
+        const std::size_t bytes = RecordBytesFromHeader(chunk.data() + at);
+        if (bytes == 0)
+            continue;
+        // 1024, 2048 or 4096.
+        std::size_t order = 0;
+        while ((ntfs_layout::kRecordBytes << order) < bytes)
+            ++order;
+        ++votes[order];
+        ++cast;
+    }
+    if (cast == 0)
+        return;
+    std::size_t best = 0;
+    for (std::size_t order = 1; order < votes.size(); ++order) {
+        if (votes[order] > votes[best])
+            best = order;
+    }
+    recordBytes = ntfs_layout::kRecordBytes << best;
+    m_recordBytesSettled = true;
 }
 
 template <typename OnRecord, typename BeforeChunk>
@@ -111,7 +147,10 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
                 continue;
             }
             const BYTE* raw = chunk.data() + slot;
-            LearnRecordBytes(raw);
+            if (!m_recordBytesSettled && m_votedChunk != start) {
+                m_votedChunk = start;
+                VoteRecordBytes(chunk, slot, strictHeader);
+            }
             const auto record = static_cast<std::size_t>(recordBytes);
             if (slot + record > chunk.size()) {
                 m_volume.Read(start + slot, straddling.data(), record);
@@ -132,7 +171,7 @@ bool ntfs::FindMftRun()
     AttachVolume();
     clusterBytes = BootClusterBytes();
     const NtfsBootSector boot = NtfsBootSector::Parse(ByteView(bootSector.data(), bootSector.size()));
-    if (bootSectorRead && boot.isNtfs) {
+    if (bootSectorRead && boot.isNtfs && m_bootLeadsToMft) {
         mftReady = 1;
         mftRuns.clear();
         UINT64 at = 0;
@@ -153,7 +192,11 @@ bool ntfs::FindMftRun()
         return true;
     }
 
-    clusterBytes = 4096;
+    // No boot sector, or one that does not lead to the MFT: the MFT is
+    // looked for on the volume. A cluster size the boot sector's mirror
+    // copy bore out stays; the $MFT record found may bear out another.
+    if (!clusterBytesConfirmed)
+        clusterBytes = 4096;
     SetStatusText(L"boot sector corrupt.Scanning for first mft entry...");
     StartRecordScan();
     bool found = false;
@@ -169,6 +212,10 @@ bool ntfs::FindMftRun()
         if (name.GetLength() < 3 || name.Left(3) != L"$MF" || (name.GetLength() > 4 && name.GetAt(4) == L'M'))
             return true;
         SetStatusText(L"found mft entry.getting its run ...");
+        // Its runs are read with the cluster size that puts it in place:
+        // the later extents of a fragmented MFT are found through them.
+        if (!clusterBytesConfirmed)
+            SettleScannedMftClusterBytes(recordPosition);
         mftRuns = MftRunsFromRecord(recordPosition);
         SetStatusText(L"got run ...");
         if (mftRuns.empty())
@@ -179,6 +226,7 @@ bool ntfs::FindMftRun()
         found = true;
         return false;
     });
+    NoteUnconfirmedClusterBytes();
     if (found)
         return true;
     // No $MFT: the records found are the entries. They are parsed again
@@ -204,6 +252,7 @@ void ntfs::StartRecordScan()
     m_entriesFollowMft = false;
     m_scannedExtensions.clear();
     m_mftFirstExtent.clear();
+    m_votedChunk = ~UINT64{0};
     m_recordWindow.Clear();
     m_entryWindow.Clear();
 }
@@ -252,6 +301,9 @@ bool ntfs::DeepScanRecords()
     }
     if (!shown)
         SetStatusText(DeepScanStatusText(entries.size() - 1));
+    // The data of the entries is read with a cluster size the volume bears
+    // out, where it does.
+    ConfirmClusterBytesFromScan();
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "filesystems/common/status_throttle.h"
 #include "filesystems/common/tree_thread.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -16,6 +17,8 @@ constexpr UINT64 kDeepModeDirectoryLimit = 100001;
 // Going over this many entries takes far less than the throttle's
 // interval: the clock is asked once for them.
 constexpr std::size_t kRecordsPerClockCheck = 64;
+// The root folder's record number.
+constexpr UINT64 kRootRecordNumber = 5;
 
 } // namespace
 
@@ -51,6 +54,11 @@ void ntfs::AddChildToParent(INT64 index, INT64 parentIndex)
 void ntfs::BuildTree()
 {
     AttachVolume();
+    // Entries parsed: all of them, unless the MFT's are parsed here and a
+    // stop ends that early.
+    std::size_t parsed = entries.size();
+    if (mftReady == 1 && StopRequested())
+        parsed = 0;
     if (mftReady == 1 && !StopRequested() && !entries.empty()) {
         const std::size_t count = entries.size();
         ReportProgressRange(count);
@@ -73,6 +81,7 @@ void ntfs::BuildTree()
             if (StopRequested())
                 break;
         }
+        parsed = std::min(i + 1, count);
         // The last value is always shown.
         const std::size_t last = i < count ? i : count - 1;
         if (shownAt != last)
@@ -80,6 +89,8 @@ void ntfs::BuildTree()
         // Every record is read: the window's memory serves what follows.
         m_recordWindow.Release();
     }
+
+    StandInForLostRoot(parsed);
 
     NtfsEntry orphan;
     orphan.sig = {'F', 'I', 'L', 'E'};
@@ -110,6 +121,49 @@ void ntfs::BuildTree()
         AddChildToParent(orphanIndex, rootIndex);
     LinkOrphans();
     FillTree();
+}
+
+void ntfs::StandInForLostRoot(std::size_t parsed)
+{
+    bool named = false;
+    for (const NtfsEntry& entry : entries) {
+        if (entry.named && entry.name == L".")
+            return;
+        named = named || (entry.named && !entry.extension && entry.parent == static_cast<INT64>(kRootRecordNumber));
+    }
+    // Without a root record nothing could be listed; the records that
+    // name it as their parent still hold the root's listing.
+    if (!named)
+        return;
+    NtfsEntry* root = nullptr;
+    if (m_entriesFollowMft) {
+        // Record 5 is the root's place in the MFT; a record there that
+        // names a file of its own, or that a stop left unread, is left as
+        // it is.
+        if (parsed <= kRootRecordNumber || entries[kRootRecordNumber].named)
+            return;
+        root = &entries[kRootRecordNumber];
+    } else {
+        for (const NtfsEntry& entry : entries) {
+            if (entry.named && entry.hasRecordNumber && entry.recordNumber == kRootRecordNumber)
+                return;
+        }
+        const INT64 index = AppendEntry(0);
+        if (index < 0)
+            return;
+        root = &entries[static_cast<std::size_t>(index)];
+    }
+    root->sig = {'F', 'I', 'L', 'E'};
+    root->name = L".";
+    root->named = true;
+    root->kind = 'D';
+    root->recordFlags = ntfs_layout::kRecordInUse;
+    root->parent = static_cast<INT64>(kRootRecordNumber);
+    root->hasRecordNumber = true;
+    root->recordNumber = kRootRecordNumber;
+    root->extension = false;
+    root->dataSizeKnown = true;
+    root->dataSize = 0;
 }
 
 void ntfs::LinkParsedEntries()
@@ -285,8 +339,13 @@ std::vector<INT64> ntfs::RootLevelEntries() const
 
 bool ntfs::FillTree()
 {
-    if (!CheckedIndex(rootIndex))
+    if (!CheckedIndex(rootIndex)) {
+        // Nothing could be listed: the tree stays empty, and says so
+        // (unless a stop asked for no more).
+        if (!StopRequested())
+            NoteRootNotListedWhole();
         return false;
+    }
     const std::vector<INT64> level = RootLevelEntries();
     // The root level goes in with one visit to the tree's thread, not one
     // per item.

@@ -1,6 +1,6 @@
 #include "run_list.h"
 
-std::vector<DataRun> DecodeRunList(const ByteView& bytes, UINT64 maxClusters)
+std::vector<DataRun> DecodeRunList(const ByteView& bytes, UINT64 maxClusters, RunPastExtent past)
 {
     std::vector<DataRun> runs;
     INT64 lcn = 0;
@@ -33,8 +33,12 @@ std::vector<DataRun> DecodeRunList(const ByteView& bytes, UINT64 maxClusters)
             run.lcn = static_cast<UINT64>(lcn);
         }
         at += 1 + countSize + offsetSize;
-        if (count > maxClusters - total)
+        if (count > maxClusters - total) {
+            run.count = maxClusters - total;
+            if (past == RunPastExtent::Clipped && run.count != 0)
+                runs.push_back(run);
             break;
+        }
         total += count;
         run.count = count;
         if (count != 0)

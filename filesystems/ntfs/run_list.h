@@ -17,9 +17,18 @@ struct DataRun {
     bool sparse = false;
 };
 
+// What becomes of the first run that would pass the extent's clusters.
+enum class RunPastExtent {
+    // It ends the list, untaken.
+    EndsList,
+    // It is taken as far as the extent reaches, and ends the list.
+    Clipped,
+};
+
 // Decodes until the end byte (low nibble 0) or the end of the bytes. Runs
 // are taken while their running total stays within maxClusters (the
 // extent's last VCN - first VCN + 1): the first run that would pass it ends
-// the list. A field wider than 8 bytes, or an LCN that would fall below 0
-// or overflow, also ends it.
-std::vector<DataRun> DecodeRunList(const ByteView& bytes, UINT64 maxClusters);
+// the list, as `past` says. A field wider than 8 bytes, or an LCN that
+// would fall below 0 or overflow, also ends it.
+std::vector<DataRun> DecodeRunList(const ByteView& bytes, UINT64 maxClusters,
+                                   RunPastExtent past = RunPastExtent::EndsList);

@@ -7,10 +7,12 @@
 
 #include "filesystems/dispatch/candidate_search.h"
 #include "filesystems/ntfs/boot_sector.h"
+#include "platform/win32/text_encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -175,6 +177,119 @@ TEST_F(NtfsCandidateTest, BootRecordFirstAndNoSize)
         if (size[0] == L'1') {
             ASSERT_EQ(parser.entries.size(), 1u);
             EXPECT_EQ(parser.entries[0].name, CString(L"$Boot"));
+        }
+    }
+}
+
+// A volume of 16 KiB clusters (a size the page's list lacks) whose boot
+// sector and its backup are gone, parsed from its MFT with each cluster
+// value: the $MFT record's own runs put it in place only at 16 KiB, so
+// every value gives the volume's tree and icat's bytes, and a value that
+// differs is named in the note.
+struct ClusterValueCase {
+    int clusterValue;
+    bool noted;
+};
+
+void PrintTo(const ClusterValueCase& c, std::ostream* os) { *os << c.clusterValue; }
+
+class NtfsCandidateClusterTest : public ::testing::TestWithParam<ClusterValueCase> {
+protected:
+    void SetUp() override { ASSERT_FALSE(fixtures::Ensure("ntfs_cluster_sizes.sh").empty()); }
+    static std::string image() { return fixtures::Path("ntfs-cluster-16384.raw"); }
+    static std::vector<std::uint8_t> bootSectorsGone()
+    {
+        std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(image());
+        std::fill_n(bytes.begin(), 512, 0);
+        std::fill_n(bytes.end() - 512, 512, 0);
+        return bytes;
+    }
+    // icat's bytes of every regular file with unnamed data, by record.
+    static const std::map<std::uint64_t, std::vector<std::uint8_t>>& icatFiles()
+    {
+        static const auto files = [] {
+            std::map<std::uint64_t, std::vector<std::uint8_t>> read;
+            for (const auto& [inode, file] : FlsByInode(image())) {
+                if (file.metaType == 'r' && inode != 0 && !file.unnamedData.empty() &&
+                    *file.paths.begin() != "$Boot")
+                    read[inode] = sleuthkit::Icat(image(), inode, file.unnamedData);
+            }
+            return read;
+        }();
+        return files;
+    }
+};
+
+TEST_P(NtfsCandidateClusterTest, TheMftRecordSettlesTheClusterSize)
+{
+    MemoryVolume standard(fixtures::ReadFileBytes(image()));
+    const std::string expected = ntfs_listing::Format(ntfs_listing::Walk(standard.parser));
+    ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 20);
+
+    AdvancedRun run(bootSectorsGone());
+    run.parser.volume.sizeText = L"64";
+    ASSERT_GE(run.Search(3).candidates, 1);
+    EXPECT_EQ(run.ParseFrom(0, GetParam().clusterValue).outcome, ParseOutcome::Completed);
+    EXPECT_EQ(run.parser.clusterBytes, 16384u);
+    EXPECT_EQ(ntfs_listing::Format(ntfs_listing::Walk(run.parser)), expected);
+    const std::wstring note = run.parser.memoryNote.str();
+    EXPECT_EQ(note.find(L"16384-byte clusters") != std::wstring::npos, GetParam().noted) << WideToUtf8(note);
+
+    fixtures::TempDir out("ntfs-cluster-advanced");
+    const auto report = ntfs_listing::SaveAll(run.parser, out.path());
+    EXPECT_EQ(report.failed, 0u);
+    std::size_t compared = 0;
+    for (const auto& [index, path] : report.pathOf) {
+        const auto expectedBytes = icatFiles().find(run.parser.entries[static_cast<std::size_t>(index)].recordNumber);
+        if (expectedBytes == icatFiles().end())
+            continue;
+        EXPECT_TRUE(fixtures::ReadFileBytes(path) == expectedBytes->second) << path;
+        ++compared;
+    }
+    EXPECT_EQ(compared, icatFiles().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NtfsCandidateClusterTest,
+                         ::testing::Values(ClusterValueCase{8, true}, ClusterValueCase{2, true},
+                                           ClusterValueCase{64, true}, ClusterValueCase{32, false}),
+                         [](const auto& param) { return "SectorsPerCluster" + std::to_string(param.param.clusterValue); });
+
+// The same volume whose MFT's first record is gone, with a copy of the
+// MFT's first records elsewhere: the copy's runs lead to the MFT, but no
+// record there shows where it starts, so no cluster size is borne out.
+// The tree is read with the value chosen, and no file whose data lies
+// outside its record is saved as whole, whether the value was right or
+// not.
+TEST_F(NtfsCandidateClusterTest, AClusterSizeNothingBearsOutSavesNothingAsWhole)
+{
+    std::vector<std::uint8_t> bytes = bootSectorsGone();
+    const std::size_t mft = static_cast<std::size_t>(
+        NtfsBootSector::Parse(ByteView(fixtures::ReadFileBytes(image()).data(), 512)).mftCluster * 16384);
+    bytes.resize(kGrownBytes, 0);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(mft), kCopiedRecords * kRecordBytes,
+                bytes.begin() + static_cast<std::ptrdiff_t>(kCopyAt));
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(mft), kRecordBytes, 0);
+    for (const int clusterValue : {32, 8}) {
+        SCOPED_TRACE(clusterValue);
+        AdvancedRun run(bytes);
+        ASSERT_GE(run.Search(3).candidates, 1);
+        EXPECT_EQ(run.ParseFrom(0, clusterValue).outcome, ParseOutcome::Completed);
+        EXPECT_NE(run.parser.memoryNote.str().find(L"could not be confirmed"), std::wstring::npos);
+        fixtures::TempDir out("ntfs-cluster-unconfirmed");
+        const auto report = ntfs_listing::SaveAll(run.parser, out.path());
+        for (const auto& [index, path] : report.pathOf) {
+            // Compared by the number the record gives itself: a wrong
+            // cluster size reads records out of their places.
+            const NtfsEntry& entry = run.parser.entries[static_cast<std::size_t>(index)];
+            const auto expectedBytes = icatFiles().find(entry.recordNumber);
+            if (entry.hasRecordNumber && expectedBytes != icatFiles().end() &&
+                fixtures::ReadFileBytes(path) != expectedBytes->second) {
+                EXPECT_EQ(report.notWhole.count(path), 1u) << path;
+            }
+        }
+        // With the right value the bytes are right, but nothing said so.
+        if (clusterValue == 32) {
+            EXPECT_GT(report.failed, 5u);
         }
     }
 }

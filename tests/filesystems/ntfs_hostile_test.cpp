@@ -32,7 +32,47 @@ struct Context {
     {
         return pristine.entries[static_cast<std::size_t>(Index(path))].recordPos;
     }
+    // The position of the extension record of `path` holding `type` (for
+    // $DATA, its extent from `startVcn`).
+    std::uint64_t ExtensionRecord(const Bytes& b, const std::wstring& path, std::uint32_t type,
+                                  std::uint64_t startVcn = 0) const
+    {
+        const auto base = static_cast<std::uint64_t>(Index(path));
+        for (const NtfsEntry& entry : pristine.entries) {
+            if (!entry.extension || entry.baseRecord != base)
+                continue;
+            const std::size_t attribute = AttributeAt(b, entry.recordPos, type);
+            if (attribute != 0 && (type != 0x80 || (b[attribute + 8] != 0 && ReadLe(b, attribute + 16) == startVcn)))
+                return entry.recordPos;
+        }
+        ADD_FAILURE() << "no such extension record of " << WideToUtf8(path);
+        return 0;
+    }
+    static std::uint64_t ReadLe(const Bytes& b, std::size_t at)
+    {
+        std::uint64_t value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = value << 8 | b[at + static_cast<std::size_t>(i)];
+        return value;
+    }
 };
+
+// alt.bin: 12 MiB in extents of which the first (VCNs 0 to 254) is in the
+// base record and the others in extension records.
+constexpr std::uint64_t kAltBytes = 12u << 20;
+constexpr std::size_t kAltFirstExtent = 255 * 4096;
+
+// What icat reads of alt.bin (record `inode`).
+const std::vector<std::uint8_t>& altAsIcatReadsIt(INT64 inode)
+{
+    static const auto bytes = sleuthkit::Icat(VolumeImage(), static_cast<std::uint64_t>(inode), "128-2");
+    return bytes;
+}
+
+bool allZero(std::vector<std::uint8_t>::const_iterator from, std::vector<std::uint8_t>::const_iterator to)
+{
+    return std::all_of(from, to, [](std::uint8_t x) { return x == 0; });
+}
 
 // The $FILE_NAME value of a record.
 std::size_t fileNameValue(const Bytes& bytes, std::uint64_t record)
@@ -219,16 +259,54 @@ const HostileCase kCases[] = {
      [](Bytes& b, const Context& c) { b[AttributeAt(b, c.Record(L"alt.bin"), 0x80) + 9] = 1; },
      [](const Outcome& o) {
          // Only the extents in extension records are left: the size is
-         // their clusters, and they keep their place in the file.
+         // their clusters, and they keep their place in the file; the file
+         // is not whole.
          ASSERT_TRUE(o.Listed(L"alt.bin"));
          const INT64 alt = o.paths.at(L"alt.bin");
          EXPECT_EQ(o.volume.parser.GetSizeText(alt), CString(L"12.00 MB"));
+         EXPECT_EQ(o.saved.failed, 1u);
          const auto data = fixtures::ReadFileBytes(o.SavedPath(L"alt.bin"));
          auto expected = sleuthkit::Icat(VolumeImage(), static_cast<std::uint64_t>(alt), "128-2");
          ASSERT_EQ(data.size(), expected.size());
          const std::size_t firstExtent = 255 * 4096;
          EXPECT_TRUE(std::all_of(data.begin(), data.begin() + firstExtent, [](std::uint8_t x) { return x == 0; }));
          EXPECT_TRUE(std::equal(data.begin() + firstExtent, data.end(), expected.begin() + firstExtent));
+     }},
+    {"first data extent gone, the size kept with the name",
+     [](Bytes& b, const Context& c) {
+         b[AttributeAt(b, c.Record(L"alt.bin"), 0x80) + 9] = 1;
+         // The name's record keeps a size that ends inside the last
+         // extent: 3584 bytes short of the clusters.
+         Put(b, fileNameValue(b, c.ExtensionRecord(b, L"alt.bin", 0x30)) + 0x30, kAltBytes - 3584, 8);
+     },
+     [](const Outcome& o) {
+         ASSERT_TRUE(o.Listed(L"alt.bin"));
+         EXPECT_EQ(o.volume.parser.EntryDataSize(o.paths.at(L"alt.bin")), kAltBytes - 3584);
+         EXPECT_EQ(o.saved.failed, 1u);
+         const auto data = fixtures::ReadFileBytes(o.SavedPath(L"alt.bin"));
+         ASSERT_EQ(data.size(), kAltBytes - 3584);
+         const auto& expected = altAsIcatReadsIt(o.paths.at(L"alt.bin"));
+         EXPECT_TRUE(allZero(data.begin(), data.begin() + kAltFirstExtent));
+         EXPECT_TRUE(std::equal(data.begin() + kAltFirstExtent, data.end(), expected.begin() + kAltFirstExtent));
+     }},
+    {"an extent in the middle gone",
+     [](Bytes& b, const Context& c) {
+         const std::uint64_t record = c.ExtensionRecord(b, L"alt.bin", 0x80, 963);
+         std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(record), 1024, 0);
+     },
+     [](const Outcome& o) {
+         // Its VCNs (963 to 1316) read as zeros, the rest as it is, and the
+         // file is not whole.
+         ASSERT_TRUE(o.Listed(L"alt.bin"));
+         EXPECT_EQ(o.saved.failed, 1u);
+         const auto data = fixtures::ReadFileBytes(o.SavedPath(L"alt.bin"));
+         ASSERT_EQ(data.size(), kAltBytes);
+         const auto& expected = altAsIcatReadsIt(o.paths.at(L"alt.bin"));
+         const auto gap = data.begin() + 963 * 4096;
+         const auto after = data.begin() + 1317 * 4096;
+         EXPECT_TRUE(std::equal(data.begin(), gap, expected.begin()));
+         EXPECT_TRUE(allZero(gap, after));
+         EXPECT_TRUE(std::equal(after, data.end(), expected.begin() + 1317 * 4096));
      }},
     {"resident attribute list naming an extension record",
      [](Bytes& b, const Context& c) {

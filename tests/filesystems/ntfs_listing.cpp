@@ -77,6 +77,7 @@ SaveReport SaveAll(ntfs& parser, const std::string& folder)
         SaveReport report;
         report.files = saved.files;
         report.failed = saved.failed;
+        report.notWhole.insert(saved.notWhole.begin(), saved.notWhole.end());
         for (const auto& [data, path] : saved.pathOf)
             report.pathOf[indexOf(parser, data)] = path;
         return report;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ std::string Format(const std::vector<Item>& items);
 struct SaveReport {
     std::size_t files = 0;
     std::size_t failed = 0;
+    // The paths of the files not written whole.
+    std::set<std::string> notWhole;
     // Where each file entry was written.
     std::map<INT64, std::string> pathOf;
 };

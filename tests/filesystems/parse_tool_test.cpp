@@ -288,17 +288,18 @@ TEST(ParseToolAdvanced, ParsesFromTheCandidateAskedFor)
 {
     ASSERT_FALSE(fixtures::Ensure("ntfs_candidates_disk.sh").empty());
     const std::string disk = "'" + fixtures::Path("ntfs-candidates.vhdx") + "' --volume 0 ";
-    // The boot sector still reads as NTFS: the standard parse trusts it
-    // and finds nothing.
-    const ToolRun standard = runParse(disk + "--mode standard --list");
-    ASSERT_EQ(standard.status, 0) << standard.err;
-    EXPECT_EQ(standard.out, "");
     // The MFT itself, candidate 0.
     const ToolRun first = runParse(disk + "--mode advanced --list");
     ASSERT_EQ(first.status, 0) << first.err;
     for (const char* line : {"0\tD\t0\t0\tdocs\n1\tD\t0\t0\tnested\n2\tF\t0\t12\tdeep.txt\n1\tF\t0\t24\treport.txt\n",
                              "0\tF\t0\t168894\ttop.txt\n0\tF\t1\t24\tgone.txt\n0\tD\t0\t0\tORPHAN_ENTRY\n"})
         EXPECT_NE(first.out.find(line), std::string::npos) << first.out;
+    // The boot sector still reads as NTFS, but its MFT cluster leads to no
+    // MFT: the standard parse looks for the MFT on the volume, as for a
+    // boot sector that is gone, and finds the same tree.
+    const ToolRun standard = runParse(disk + "--mode standard --list");
+    ASSERT_EQ(standard.status, 0) << standard.err;
+    EXPECT_EQ(standard.out, first.out);
 
     const struct {
         const char* args;
@@ -310,15 +311,19 @@ TEST(ParseToolAdvanced, ParsesFromTheCandidateAskedFor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         const ToolRun run = runParse(disk + "--mode advanced --list " + c.args);
-        ASSERT_EQ(run.status, 0) << run.err;
+        // A candidate that gives no tree says so.
+        ASSERT_EQ(run.status, c.tree ? 0 : 3) << run.err;
+        EXPECT_EQ(run.err.find("not listed whole: ROOT") != std::string::npos, !c.tree) << run.err;
         EXPECT_EQ(valueOf(run.err, "candidates"), "13");
         EXPECT_FALSE(valueOf(run.err, "search_seconds").empty());
         EXPECT_EQ(run.out, c.tree ? first.out : "");
     }
-    // A cluster size other than the volume's reads the MFT wrongly.
+    // A cluster size other than the volume's gives way to the one the
+    // MFT bears out, and the tool says so.
     const ToolRun wrongCluster = runParse(disk + "--mode advanced --list --candidate 10 --cluster 2");
     ASSERT_EQ(wrongCluster.status, 0) << wrongCluster.err;
-    EXPECT_NE(wrongCluster.out, first.out);
+    EXPECT_EQ(wrongCluster.out, first.out);
+    EXPECT_NE(wrongCluster.err.find("not with the 1024-byte clusters chosen"), std::string::npos) << wrongCluster.err;
 
     const ToolRun missing = runParse(disk + "--mode advanced --candidate 13");
     EXPECT_EQ(missing.status, 1);

@@ -66,10 +66,13 @@ protected:
     }
 
     // The results page's parse from the candidate chosen, and its tree's
-    // root level.
-    static std::vector<std::wstring> ParsedRootLevel(headless::Driver& driver)
+    // root level. A parse that lists nothing says so before its completion.
+    static std::vector<std::wstring> ParsedRootLevel(headless::Driver& driver, bool listsNothing = false)
     {
         driver.Press(ao::kNext);
+        if (listsNothing) {
+            EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Folders not listed whole: 1\nROOT");
+        }
         EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, GetParam().completion);
         driver.WaitForWorkers();
         EXPECT_EQ(driver.ShownPage(), res::kResultsPage);
@@ -126,12 +129,12 @@ TEST_P(AdvancedOptionsPageTest, TheCandidateChosenByNameIsTheOneParsed)
 
     // Back keeps the lists; candidate 2, listed where a choice by
     // position would have found candidate 10, is a copy without runs: no
-    // tree from it.
+    // tree from it, and the page says so.
     driver.Press(rp::kBack);
     ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
     EXPECT_EQ(driver.Text(ao::kCandidateCombo), L"MFT_ENTRY:10");
     driver.Choose(ao::kCandidateCombo, L"MFT_ENTRY:2");
-    EXPECT_TRUE(ParsedRootLevel(driver).empty());
+    EXPECT_TRUE(ParsedRootLevel(driver, true).empty());
     driver.Press(rp::kBack);
     driver.Choose(ao::kCandidateCombo, L"MFT_ENTRY:0");
     EXPECT_TRUE(HasTopLevelFiles(ParsedRootLevel(driver)));

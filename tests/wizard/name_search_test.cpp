@@ -485,11 +485,11 @@ TEST_F(NameSearch, AStopLeftFromTheParseDoesNotCutASearchShort)
     RoadRun run;
     auto& driver = run.driver;
     TheChoice().volume = 1;
-    // The parse of the second volume reads 11 times; the last reads a
+    // The parse of the second volume reads 12 times; the last reads a
     // "$I" file.
-    TheGate().hold(10);
+    TheGate().hold(11);
     results_road::GoToResults(run, fixtures::Path("ntfs-wizard.vhdx"));
-    ASSERT_TRUE(TheGate().reached(11));
+    ASSERT_TRUE(TheGate().reached(12));
     driver.Press(kCalvetherButtons.stop);
     TheGate().open();
     EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Scanning process completed.");

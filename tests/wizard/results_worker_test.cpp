@@ -22,10 +22,11 @@ using RoadRun = results_road::Run;
 using gated_reader::GateOpener;
 using gated_reader::Gated;
 
-// The parse of volume 1 reads the boot sector, the $MFT record twice, then
-// the whole MFT in one read while it parses the first record: holding the
-// fourth read holds the parse with no entry parsed yet.
-constexpr int kReadsBeforeTheMft = 3;
+// The parse of volume 1 reads the boot sector, the $MFT record three times
+// (once to check the boot sector's geometry against it), then the whole
+// MFT in one read while it parses the first record: holding the fifth read
+// holds the parse with no entry parsed yet.
+constexpr int kReadsBeforeTheMft = 4;
 
 class ResultsWorker : public ::testing::Test {
 protected:
