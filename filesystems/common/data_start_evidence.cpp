@@ -80,9 +80,11 @@ std::wstring SignedFiles::ExtensionOf(const std::wstring& name)
     return name.substr(dot + 1);
 }
 
+bool SignedFiles::Full() const { return m_files.size() >= kMostSignedFiles; }
+
 void SignedFiles::Note(UINT32 firstCluster, const std::wstring& extension)
 {
-    if (firstCluster < 2 || extension.empty() || m_files.size() >= kMostSignedFiles)
+    if (firstCluster < 2 || extension.empty() || Full())
         return;
     const auto known = std::find(m_extensions.begin(), m_extensions.end(), Lower(extension));
     if (known != m_extensions.end())

@@ -73,6 +73,8 @@ public:
     // characters.
     static std::wstring ExtensionOf(const std::wstring& name);
     bool Any() const { return !m_files.empty(); }
+    // No more files are kept.
+    bool Full() const;
 
     // Each file kept whose first sector, with this start and cluster size,
     // carries its type's signature adds to signaturesMatching, any other to

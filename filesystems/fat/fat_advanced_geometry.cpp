@@ -93,17 +93,30 @@ bool FatParser::TakeBestGeometry(std::vector<DataStartGuess> guesses, bool files
 {
     const UINT64 end = m_volume.End();
     // Of as many witnesses, the geometry in use, then the boot sector's.
-    if (m_volumeBoot.Valid())
+    std::size_t claimed = 0;
+    if (m_volumeBoot.Valid()) {
         guesses.insert(guesses.begin(), {m_volumeBoot.dataOffset, m_volumeBoot.clusterBytes});
-    if (boot.dataOffset != 0)
+        ++claimed;
+    }
+    if (boot.dataOffset != 0) {
         guesses.insert(guesses.begin(), {boot.dataOffset, boot.clusterBytes});
+        ++claimed;
+    }
     const DataStartGuess* best = nullptr;
     std::size_t bestScore = 0;
-    for (const DataStartGuess& guess : guesses) {
+    for (std::size_t i = 0; i < guesses.size(); ++i) {
+        const DataStartGuess& guess = guesses[i];
         if (guess.clusterBytes == 0 || guess.start >= end)
             continue;
         const DataStartWeight weight = WeighGeometry(guess, files);
-        if (weight.Confirmed() && (best == nullptr || weight.Score() > bestScore)) {
+        // A "." slot holds its own cluster number: one that lies where a
+        // geometry named apart from the folders (by a boot sector, the
+        // candidate or the user) puts it, with none against, confirms it.
+        // A guess fitted to the folders needs two.
+        const bool confirmed =
+            weight.Confirmed() || (i < claimed && weight.foldersDisagreeing == 0 &&
+                                   m_geometryEvidence.FolderTellsClusterSize(guess.start, guess.clusterBytes, end));
+        if (confirmed && (best == nullptr || weight.Score() > bestScore)) {
             best = &guess;
             bestScore = weight.Score();
         }
@@ -130,7 +143,7 @@ bool FatParser::SettleGeometryFromFiles(bool& moved)
         return false;
     m_geometryEvidence.ClearFiles();
     // Records 0 and 1 are the root's and the orphans'.
-    for (std::size_t i = 2; i < entries.size(); ++i) {
+    for (std::size_t i = 2; i < entries.size() && !m_geometryEvidence.SignedFilesFull(); ++i) {
         const FatEntry& entry = entries[i];
         if (!IsFatDirectoryAttribute(entry.attr) && entry.deleted == 0 && entry.size != 0)
             m_geometryEvidence.NoteFile(entry.FirstCluster(), entry.name.str());

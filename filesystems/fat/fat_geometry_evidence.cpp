@@ -2,6 +2,7 @@
 
 #include "fat_directory_slot.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -65,6 +66,13 @@ DataStartWeight FatGeometryEvidence::Weigh(VolumeRangeReader& volume, UINT64 sta
     if (files)
         m_files.Weigh(volume, start, clusterBytes, weight);
     return weight;
+}
+
+bool FatGeometryEvidence::FolderTellsClusterSize(UINT64 start, UINT64 clusterBytes, UINT64 end) const
+{
+    return std::any_of(m_folders.begin(), m_folders.end(), [&](const FolderStart& folder) {
+        return folder.cluster > 2 && ClusterPosition(folder.cluster, start, clusterBytes, end) == folder.position;
+    });
 }
 
 std::vector<DataStartGuess> FatGeometryEvidence::GuessesFromFolders(const std::vector<UINT64>& clusterSizes,

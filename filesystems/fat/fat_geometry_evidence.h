@@ -32,6 +32,7 @@ public:
     // A file with data: kept when its name's extension has a signature.
     void NoteFile(UINT32 firstCluster, const std::wstring& name);
     bool HasSignedFiles() const { return m_files.Any(); }
+    bool SignedFilesFull() const { return m_files.Full(); }
     std::size_t FolderCount() const { return m_folders.size(); }
 
     // The witnesses for cluster 2 at `start` and clusters of
@@ -39,6 +40,10 @@ public:
     // it was met; with `files`, each file kept whose first sector carries
     // its type's signature there (a sector read each).
     DataStartWeight Weigh(VolumeRangeReader& volume, UINT64 start, UINT64 clusterBytes, bool files) const;
+    // Whether a "." slot kept of a cluster past 2 lies where cluster 2 at
+    // `start` and clusters of `clusterBytes` put it: cluster 2 lies at the
+    // start whatever the size.
+    bool FolderTellsClusterSize(UINT64 start, UINT64 clusterBytes, UINT64 end) const;
 
     // For each cluster size, the start that most "." slots agree on (two
     // at least), when it lies at `lowest` or beyond.

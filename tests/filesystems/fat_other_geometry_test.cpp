@@ -7,8 +7,13 @@
 #include "parse_tool_run.h"
 #include "support/fixtures.h"
 
+#include "filesystems/fat/fat_directory_slot.h"
+#include "filesystems/fat/fat_geometry_evidence.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -151,6 +156,78 @@ TEST_P(FatOtherGeometryTest, SavesEveryOldFileAsItWasOrReportsIt)
 }
 
 std::string caseName(const ::testing::TestParamInfo<GeometryCase>& param) { return param.param.name; }
+
+// A folder's first sector: its "." slot naming cluster `cluster` (high
+// half `high`) and its ".." slot.
+std::vector<BYTE> FolderStart(UINT16 high, UINT16 cluster)
+{
+    std::vector<BYTE> sector(512, 0);
+    std::memcpy(sector.data(), ".          ", fat_slot::kNameBytes);
+    std::memcpy(sector.data() + fat_slot::kBytes, "..         ", fat_slot::kNameBytes);
+    sector[fat_slot::kAttributes] = fat_slot::kDirectory;
+    sector[fat_slot::kBytes + fat_slot::kAttributes] = fat_slot::kDirectory;
+    sector[fat_slot::kClusterHigh] = static_cast<BYTE>(high);
+    sector[fat_slot::kClusterHigh + 1] = static_cast<BYTE>(high >> 8);
+    sector[fat_slot::kClusterLow] = static_cast<BYTE>(cluster);
+    sector[fat_slot::kClusterLow + 1] = static_cast<BYTE>(cluster >> 8);
+    return sector;
+}
+
+// Only a "." slot and a ".." slot of a folder at a sector start say where
+// a cluster lies; slots that merely look alike in file data do not.
+TEST(FatGeometryEvidence, OnlyAFolderStartAtASectorNamesItsCluster)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<BYTE>&)> change;
+        UINT64 position;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"as a folder begins", [](std::vector<BYTE>&) {}, 0x8000, true},
+        {"within a sector", [](std::vector<BYTE>&) {}, 0x8020, false},
+        {"without \"..\" after it", [](std::vector<BYTE>& s) { s[fat_slot::kBytes + 1] = ' '; }, 0x8000, false},
+        {"\".\" of a file", [](std::vector<BYTE>& s) { s[fat_slot::kAttributes] = 0x20; }, 0x8000, false},
+        {"\"..\" of a label", [](std::vector<BYTE>& s) { s[fat_slot::kBytes + fat_slot::kAttributes] = 0x18; },
+         0x8000, false},
+        {"naming cluster 1", [](std::vector<BYTE>& s) { s[fat_slot::kClusterLow] = 1; }, 0x8000, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> sector = FolderStart(0, 7);
+        c.change(sector);
+        FatGeometryEvidence evidence;
+        evidence.NoteSlot(ByteView(sector.data(), sector.size()), 0, c.position, FatWidth::Fat32);
+        EXPECT_EQ(evidence.FolderCount(), c.kept ? 1u : 0u) << c.what;
+    }
+}
+
+// Folders of one geometry agree on its start; FAT16 keeps no high half of
+// a cluster number in its slots, so bytes there do not move it.
+TEST(FatGeometryEvidence, TheStartMostFoldersAgreeOnIsGuessed)
+{
+    constexpr UINT64 kStart = 0x9000;
+    constexpr UINT64 kOtherStart = 0x40000;
+    constexpr UINT64 kCluster = 2048;
+    for (const FatWidth width : {FatWidth::Fat16, FatWidth::Fat32}) {
+        FatGeometryEvidence evidence;
+        const auto note = [&](UINT64 start, UINT16 high, UINT16 cluster) {
+            const std::vector<BYTE> sector = FolderStart(high, cluster);
+            evidence.NoteSlot(ByteView(sector.data(), sector.size()), 0, start + (cluster - 2) * kCluster, width);
+        };
+        // Three folders of the old format, whose high halves FAT16 never
+        // set; two of another.
+        const UINT16 high = width == FatWidth::Fat16 ? 0x0101 : 0;
+        note(kStart, high, 5);
+        note(kStart, high, 9);
+        note(kStart, high, 40);
+        note(kOtherStart, 0, 3);
+        note(kOtherStart, 0, 6);
+        const std::vector<DataStartGuess> guesses = evidence.GuessesFromFolders({512, kCluster}, 1024, 1u << 30);
+        ASSERT_EQ(guesses.size(), 1u);
+        EXPECT_EQ(guesses[0].start, kStart);
+        EXPECT_EQ(guesses[0].clusterBytes, kCluster);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(OldGeometry, FatOtherGeometryTest, ::testing::ValuesIn(kCases), caseName);
 
