@@ -34,6 +34,7 @@
 
 #include "filesystems/dispatch/candidate_search.h"
 #include "filesystems/dispatch/name_search.h"
+#include "filesystems/dispatch/unlisted_folders.h"
 #include "filesystems/dispatch/volume_parser.h"
 #include "imaging/app_shared_state.h"
 #include "platform/win32/file_api.h"
@@ -47,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -273,6 +275,21 @@ int main(int argc, char** argv)
 
     double saveSeconds = 0;
     bool allWhole = true;
+    // The folders the parse could not list whole; a save names them by
+    // where it put them instead.
+    if (saveDir.empty() && parser.Frame().CountNotListedWhole() != 0) {
+        allWhole = false;
+        const std::vector<CString> paths =
+            UnlistedFolderPaths(host.Tree(), parser, std::numeric_limits<std::size_t>::max());
+        std::string text = "warning: " + std::to_string(parser.Frame().CountNotListedWhole()) +
+                           " folders could not be listed whole\n";
+        for (const CString& path : paths) {
+            text += "not listed whole: ";
+            parse_tool::AppendEscaped(text, path.str());
+            text += '\n';
+        }
+        std::fputs(text.c_str(), stderr);
+    }
     if (!saveDir.empty()) {
         CreateDirectoryW(Utf8ToWide(saveDir).c_str(), nullptr);
         const auto saveStart = std::chrono::steady_clock::now();

@@ -191,6 +191,7 @@ ParseResult ParseHost::Parse(VolumeParser& parser, ScanMode mode)
     ParseResult result;
     std::atomic<bool> done{false};
     m_parseFailure.clear();
+    parser.Frame().ForgetFoldersNotListedWhole();
     std::thread worker([&] {
         // No exception leaves the worker: it would end the tool.
         try {
@@ -326,6 +327,9 @@ SaveReport ParseHost::SaveAll(const std::string& folder, bool keepPaths)
     // Save of that folder writes it, into a sub-folder of its name, and
     // each file item on its own.
     names.BeginSave(top);
+    // A root the parse could not list whole is the folder chosen here.
+    if (!parser.Frame().RootListedWhole())
+        report.cutFolders.push_back(folder);
     for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
         const LPARAM data = static_cast<LPARAM>(tree.GetItemData(child));
         if (!parser.Counts(data))

@@ -9,6 +9,7 @@
 
 #include "filesystems/dispatch/recycle_bin_names.h"
 #include "filesystems/dispatch/tree_expansion.h"
+#include "filesystems/dispatch/unlisted_folders.h"
 
 UINT VolumeScanDlg::ParseThread(LPVOID page)
 {
@@ -44,11 +45,18 @@ void VolumeScanDlg::runParse()
 {
     threadRunning = 1;
     VolumeParser& parser = *currentParser;
+    parser.Frame().ForgetFoldersNotListedWhole();
     const ParseResult result = parser.Parse(scanMode);
-    // What the parse left out for want of memory, before its completion.
+    // What the parse left out for want of memory, and the folders it could
+    // not list whole, before its completion.
     const CString memoryNote = parser.Frame().memoryNote;
     if (!memoryNote.IsEmpty() && exiting.load() == 0)
         Report(memoryNote);
+    if ((result.outcome == ParseOutcome::Completed || result.outcome == ParseOutcome::Failed) && exiting.load() == 0) {
+        const CString unlisted = UnlistedFoldersText(tree, parser);
+        if (!unlisted.IsEmpty())
+            Report(unlisted);
+    }
     for (const ParseEndAction& action : parser.EndActions(scanMode, result.outcome)) {
         // The program closes: the page is going, no step is left to show.
         if (exiting.load() != 0) {

@@ -18,6 +18,19 @@ constexpr UINT kProgressPositionMessage = WM_USER + 1;
 constexpr UINT kProgressRangeMessage = WM_USER + 2;
 } // namespace
 
+void ParserFrame::NoteFolderNotListedWhole(LPARAM data)
+{
+    if (m_unlistedSet.insert(data).second)
+        m_unlisted.push_back(data);
+}
+
+void ParserFrame::ForgetFoldersNotListedWhole()
+{
+    m_unlisted.clear();
+    m_unlistedSet.clear();
+    m_rootNotListedWhole = false;
+}
+
 HTREEITEM ParserFrame::InsertRootTreeItem()
 {
     if (tree == nullptr || Abandoned())

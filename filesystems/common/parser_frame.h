@@ -12,6 +12,8 @@
 #include "platform/win32/win_types.h"
 
 #include <atomic>
+#include <unordered_set>
+#include <vector>
 
 class CCheckTreeCtrl;
 class CWnd;
@@ -54,6 +56,22 @@ public:
     // The page shows it, the parse tool prints it.
     CString memoryNote;
 
+    // Folders whose listing the parse had to cut short (a chain, block,
+    // node or record of theirs that could not be read): each is listed as
+    // far as it was read. The page names them at the parse's end, the
+    // parse tool prints them and a save reports each, so a partial listing
+    // never passes for a whole one. A parser notes a folder by the data its
+    // tree items carry, the root folder (whose item carries none) by
+    // NoteRootNotListedWhole; the dispatch empties the notes before a parse.
+    void NoteFolderNotListedWhole(LPARAM data);
+    void NoteRootNotListedWhole() { m_rootNotListedWhole = true; }
+    bool FolderListedWhole(LPARAM data) const { return m_unlistedSet.count(data) == 0; }
+    bool RootListedWhole() const { return !m_rootNotListedWhole; }
+    // In the order noted, each once; the root is not among them.
+    const std::vector<LPARAM>& FoldersNotListedWhole() const { return m_unlisted; }
+    std::size_t CountNotListedWhole() const { return m_unlisted.size() + (m_rootNotListedWhole ? 1 : 0); }
+    void ForgetFoldersNotListedWhole();
+
     // Names of the files and folders written by the current save. The save
     // of a folder calls BeginSave first, claims each sub-folder's name here
     // before creating it, and calls EndSave at its end; SaveFile claims the
@@ -85,4 +103,9 @@ protected:
 
     // A box owned by the page, caption "Quillmoor", information icon.
     int ShowInformation(const CString& text);
+
+private:
+    std::vector<LPARAM> m_unlisted;
+    std::unordered_set<LPARAM> m_unlistedSet;
+    bool m_rootNotListedWhole = false;
 };

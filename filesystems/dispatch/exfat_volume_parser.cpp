@@ -1,4 +1,5 @@
 #include "exfat_volume_parser.h"
+#include "unlisted_folders.h"
 
 #include "filesystems/common/bounded_walk.h"
 #include "wizard/controls/check_tree_ctrl.h"
@@ -93,6 +94,7 @@ ParseResult ExFatVolumeParser::Parse(ScanMode mode)
         return ParseResult();
     if (mode == kScanModeAdvanced) {
         ParseFromCandidates();
+        NoteCutFolders(Frame(), m_parser->entries);
         return CompletedParse();
     }
     Fat64Class& parser = *m_parser;
@@ -108,6 +110,7 @@ ParseResult ExFatVolumeParser::Parse(ScanMode mode)
     parser.LinkEntries();
     parser.SetStatusText(L"creating tree Structure...");
     parser.FillTree();
+    NoteCutFolders(Frame(), parser.entries);
     return CompletedParse();
 }
 

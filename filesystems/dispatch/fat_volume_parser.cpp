@@ -1,4 +1,5 @@
 #include "fat_volume_parser.h"
+#include "unlisted_folders.h"
 
 #include "filesystems/common/bounded_walk.h"
 #include "filesystems/fat/fat16.h"
@@ -56,8 +57,12 @@ ParseResult FatVolumeParser::Parse(ScanMode mode)
 {
     if (!StartsParse(mode) || m_parser->reader == nullptr)
         return ParseResult();
-    if (mode != kScanModeAdvanced)
-        return CompletedParse(m_parser->ParseStandard() ? ParseOutcome::Completed : ParseOutcome::Refused);
+    if (mode != kScanModeAdvanced) {
+        if (!m_parser->ParseStandard())
+            return CompletedParse(ParseOutcome::Refused);
+        NoteCutFolders(Frame(), m_parser->entries);
+        return CompletedParse();
+    }
     // The candidate is the one at the chosen entry's index; without one
     // the table is taken from the volume's start.
     FatParser& parser = *m_parser;
@@ -67,6 +72,7 @@ ParseResult FatVolumeParser::Parse(ScanMode mode)
     if (parser.tree != nullptr)
         parser.tree->DeleteAllItems();
     parser.ParseAdvanced(offset, static_cast<BYTE>(std::clamp(choice.clusterValue, 0, 255)));
+    NoteCutFolders(Frame(), parser.entries);
     return CompletedParse();
 }
 

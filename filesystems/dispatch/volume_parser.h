@@ -242,8 +242,8 @@ public:
     virtual bool SaveEntersFolder(LPARAM /*data*/) { return true; }
     // Whether the parse listed all a folder holds: a folder whose walk was
     // cut short is saved as far as it was listed and reported not written
-    // whole.
-    virtual bool SaveFolderWhole(LPARAM /*data*/) { return true; }
+    // whole. By default, whether the parse noted it (Frame()).
+    virtual bool SaveFolderWhole(LPARAM data) { return Frame().FolderListedWhole(data); }
     virtual bool SaveWritesFile(LPARAM /*data*/) { return true; }
     virtual CString SaveQuestion(INT64 files) const;
     virtual CString SaveDoneText() const;

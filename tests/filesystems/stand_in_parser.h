@@ -41,6 +41,9 @@ public:
     // What the parse puts under the root item, as FillTree does.
     std::vector<LPARAM> rootLevel;
     ParseOutcome outcome = ParseOutcome::Completed;
+    // What the parse notes it could not list whole.
+    std::vector<LPARAM> unlisted;
+    bool rootUnlisted = false;
 
     ParserFrame& Frame() override { return m_frame; }
     ParseResult Parse(ScanMode mode) override
@@ -54,6 +57,10 @@ public:
                 m_frame.InsertTreeItem(record.name.c_str(), record.folder, root, data, record.deleted);
             }
         }
+        for (const LPARAM data : unlisted)
+            m_frame.NoteFolderNotListedWhole(data);
+        if (rootUnlisted)
+            m_frame.NoteRootNotListedWhole();
         return CompletedParse(outcome);
     }
     bool Counts(LPARAM data) const override { return records.count(data) != 0; }
