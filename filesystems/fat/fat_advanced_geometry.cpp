@@ -106,7 +106,10 @@ bool FatParser::TakeBestGeometry(std::vector<DataStartGuess> guesses, bool files
     std::size_t bestScore = 0;
     for (std::size_t i = 0; i < guesses.size(); ++i) {
         const DataStartGuess& guess = guesses[i];
-        if (guess.clusterBytes == 0 || guess.start >= end)
+        // The advanced geometry counts clusters in 512-byte sectors, at
+        // most 255 of them (a boot sector of larger sectors may name more).
+        if (guess.clusterBytes == 0 || guess.clusterBytes % kSector != 0 || guess.clusterBytes / kSector > 0xFF ||
+            guess.start >= end)
             continue;
         const DataStartWeight weight = WeighGeometry(guess, files);
         // A "." slot holds its own cluster number: one that lies where a

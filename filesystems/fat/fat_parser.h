@@ -120,7 +120,7 @@ public:
     // the volume holds (fat_advanced_geometry.cpp): over the user's and
     // the candidate's when the evidence confirms another. After the scan,
     // the "." slots it met and the boot sector's root directory; true when
-    // they confirm the geometry now in use.
+    // they confirm a geometry (then in use).
     bool SettleGeometryFromFolders();
     // After a rebuild the folders did not confirm: the files of a known
     // type among the records. True when they confirm the geometry in use
