@@ -272,6 +272,9 @@ int main(int argc, char** argv)
         entries = host.CountEntries();
     }
     const double parseSeconds = SecondsSince(parseStart);
+    // What the tree could not show for want of memory.
+    if (const CString note = host.TreeNote(); !note.IsEmpty())
+        std::fprintf(stderr, "parse: %s\n", WideToUtf8(note.str()).c_str());
 
     double saveSeconds = 0;
     bool allWhole = true;

@@ -67,6 +67,10 @@ class OwnerControl : public CWnd {
 public:
     OwnerControl(Log& log, CCheckTreeCtrl& tree) : m_log(log), m_tree(tree) {}
     VolumeParser* parser = nullptr;
+    // The entries the expansions put into the tree, and those they left
+    // out for want of memory.
+    UINT64 shown = 0;
+    UINT64 leftOut = 0;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -80,7 +84,10 @@ protected:
         if (message == WM_NOTIFY && lParam != 0 && parser != nullptr) {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
             if (header->code == TVN_ITEMEXPANDINGW && header->idFrom == static_cast<UINT_PTR>(kTreeId)) {
-                OnTreeItemExpanding(m_tree, *parser, reinterpret_cast<const NMTREEVIEWW*>(lParam)->itemNew.hItem);
+                const FolderFill fill =
+                    OnTreeItemExpanding(m_tree, *parser, reinterpret_cast<const NMTREEVIEWW*>(lParam)->itemNew.hItem);
+                shown += fill.inserted.size();
+                leftOut += fill.leftOut;
                 return 0;
             }
         }
@@ -191,6 +198,8 @@ ParseResult ParseHost::Parse(VolumeParser& parser, ScanMode mode)
     ParseResult result;
     std::atomic<bool> done{false};
     m_parseFailure.clear();
+    m_windows->owner.shown = 0;
+    m_windows->owner.leftOut = 0;
     parser.Frame().ForgetFoldersNotListedWhole();
     std::thread worker([&] {
         // No exception leaves the worker: it would end the tool.
@@ -227,7 +236,16 @@ ParseResult ParseHost::Parse(VolumeParser& parser, ScanMode mode)
     });
     ui::RunModalLoop([&] { return done.load(); });
     worker.join();
+    // The root level counts with what expansions show later.
+    m_windows->owner.shown += parser.Frame().rootLevelShown;
+    m_windows->owner.leftOut += parser.Frame().rootLevelLeftOut;
     return result;
+}
+
+CString ParseHost::TreeNote() const
+{
+    const OwnerControl& owner = m_windows->owner;
+    return owner.leftOut == 0 ? CString() : TreeShortOfMemoryNote(owner.shown, owner.shown + owner.leftOut);
 }
 
 std::vector<ListedItem> ParseHost::ExpandAndList()
@@ -250,19 +268,18 @@ void ParseHost::ExpandAndWalk(const std::function<void(const ListedItem&)>& visi
         std::size_t prefix;
     };
     std::vector<std::wstring> prefixes{std::wstring()};
-    // Pre-order with an explicit stack: siblings are pushed in reverse.
+    // Pre-order with an explicit stack that holds, per level, the next
+    // item to visit there: an item's next sibling waits below its first
+    // child, so a folder of millions takes one place, not one per child.
     std::vector<Pending> stack;
-    auto pushChildren = [&](HTREEITEM parent, int depth, std::size_t prefix) {
-        const std::size_t first = stack.size();
-        for (HTREEITEM child = tree.GetChildItem(parent); child != nullptr; child = tree.GetNextSiblingItem(child))
-            stack.push_back(Pending{child, depth, prefix});
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
-    };
-    pushChildren(root, 0, 0);
+    if (const HTREEITEM first = tree.GetChildItem(root))
+        stack.push_back(Pending{first, 0, 0});
     ListedItem listed;
     while (!stack.empty()) {
         const Pending at = stack.back();
         stack.pop_back();
+        if (const HTREEITEM next = tree.GetNextSiblingItem(at.item))
+            stack.push_back(Pending{next, at.depth, at.prefix});
         const LPARAM data = static_cast<LPARAM>(tree.GetItemData(at.item));
         if (!m_parser->Counts(data))
             continue;
@@ -281,7 +298,8 @@ void ParseHost::ExpandAndWalk(const std::function<void(const ListedItem&)>& visi
                 prefix = prefixes.size();
                 prefixes.push_back(listed.path + L"/");
             }
-            pushChildren(at.item, at.depth + 1, prefix);
+            if (const HTREEITEM child = tree.GetChildItem(at.item))
+                stack.push_back(Pending{child, at.depth + 1, prefix});
         }
         visit(listed);
     }
@@ -325,20 +343,17 @@ SaveReport ParseHost::SaveAll(const std::string& folder, bool keepPaths)
     std::map<LPARAM, CString> written;
     // One save for the whole root level: each folder item as the page's
     // Save of that folder writes it, into a sub-folder of its name, and
-    // each file item on its own.
+    // each file item on its own; live items name theirs first, as in
+    // every folder the save writes.
+    std::vector<ChildItem> items = ItemChildren(tree, parser, root);
+    PutLiveEntriesFirst(items);
     names.BeginSave(top);
     // A root the parse could not list whole is the folder chosen here.
     if (!parser.Frame().RootListedWhole())
         report.cutFolders.push_back(folder);
-    for (HTREEITEM child = tree.GetChildItem(root); child != nullptr; child = tree.GetNextSiblingItem(child)) {
-        const LPARAM data = static_cast<LPARAM>(tree.GetItemData(child));
-        if (!parser.Counts(data))
-            continue;
+    for (const ChildItem& item : items) {
+        const LPARAM data = item.data;
         if (parser.IsFolder(data)) {
-            ChildItem item;
-            item.data = data;
-            item.name = parser.Facts(data).name;
-            item.folder = true;
             const CString name = parser.SaveFolderName(item);
             const CString into = name.IsEmpty() ? top : names.MakeSubfolder(top, name);
             const FolderSaveCounts counts = DumpFolder(parser, data, into, nullptr, keepPaths ? &written : nullptr);

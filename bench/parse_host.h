@@ -107,6 +107,11 @@ public:
     // item lives for the call); `path` is left empty without `withPaths`.
     void ExpandAndWalk(const std::function<void(const ListedItem&)>& visit, bool withPaths);
 
+    // What the tree could not show for want of memory, at its root level
+    // after the last Parse and in the folders expanded since (the text the
+    // page shows); empty when it showed every entry.
+    CString TreeNote() const;
+
     // The number of entries below the root item, counted along the
     // parser's links without expanding the tree.
     std::size_t CountEntries();

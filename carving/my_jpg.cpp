@@ -103,6 +103,11 @@ void myJpg::insertCategoryItems()
 
 void myJpg::listFoundFile(std::size_t typeIndex, UINT64 start, UINT64 size)
 {
+    // No file runs past the volume's end (its whole sectors, as the scan
+    // covers them), whatever size its type lists: its maximum, for a file
+    // found without its end or with a size field.
+    const UINT64 end = diskBytes > 0 ? static_cast<UINT64>(diskBytes) / kSectorBytes * kSectorBytes : 0;
+    size = start < end ? std::min(size, end - start) : 0;
     const CarveType& type = types[typeIndex];
     const std::size_t index = foundFiles.size();
     foundFiles.push_back({start, size, typeIndex});

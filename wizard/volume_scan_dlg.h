@@ -144,10 +144,17 @@ private:
     void greyTreeForSearch(bool grey);
     void addSearchRow(LPARAM data, const CString& path, INT64& hits);
 
-    // The file list (volume_scan_dlg_tree.cpp).
-    void addFileRow(int row, HTREEITEM item, LPARAM data);
-    void addNameRow(int row, HTREEITEM item);
-    void saveOneFile(LPARAM data);
+    // The file list (volume_scan_dlg_tree.cpp). A row goes in only when
+    // the tree's room (the parser frame's viewRoom) holds it: false when
+    // it does not. Emptying the list gives the rows' bytes back.
+    bool addFileRow(int row, HTREEITEM item, LPARAM data);
+    bool addNameRow(int row, HTREEITEM item);
+    void emptyFileList();
+    // Tells, once per user action, what a fill left out of the tree or of
+    // the list for want of memory.
+    void tellLeftOutOfTree(UINT64 shown, UINT64 leftOut);
+    void tellLeftOutOfList(UINT64 listed, UINT64 leftOut);
+    void saveOneFile(HTREEITEM item, LPARAM data);
     const wchar_t* selectOutputFolderText() const;
 
     // What the folder save shows (volume_scan_dlg_save.cpp).
@@ -159,6 +166,13 @@ private:
     const res::results_page::WorkButtons& workButtons() const;
 
     std::unique_ptr<VolumeParser> m_ownedParser;
+    // What the file list's rows of a folder took of the tree's room.
+    UINT64 m_listRowBytes = 0;
+    // While a double click fills a folder and opens its sub-folders, the
+    // entries these fills showed and left out: told once at its end.
+    bool m_tallyingFills = false;
+    UINT64 m_fillsShown = 0;
+    UINT64 m_fillsLeftOut = 0;
 };
 
 // The results page object the recovery-mode page's Next creates (it

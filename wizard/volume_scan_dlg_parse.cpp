@@ -52,6 +52,10 @@ void VolumeScanDlg::runParse()
     const CString memoryNote = parser.Frame().memoryNote;
     if (!memoryNote.IsEmpty() && exiting.load() == 0)
         Report(memoryNote);
+    // What the tree's root level could not show.
+    const ParserFrame& frame = parser.Frame();
+    if (frame.rootLevelLeftOut != 0 && exiting.load() == 0)
+        Report(TreeShortOfMemoryNote(frame.rootLevelShown, frame.rootLevelShown + frame.rootLevelLeftOut));
     if ((result.outcome == ParseOutcome::Completed || result.outcome == ParseOutcome::Failed) && exiting.load() == 0) {
         const CString unlisted = UnlistedFoldersText(tree, parser);
         if (!unlisted.IsEmpty())

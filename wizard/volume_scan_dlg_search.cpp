@@ -110,7 +110,7 @@ void VolumeScanDlg::runSearch()
     CString pattern;
     searchEdit.GetWindowText(pattern);
     AppState().g_searchPattern = pattern;
-    fileList.DeleteAllItems();
+    emptyFileList();
     searchView = 1;
     if (!pattern.IsEmpty()) {
         // Compiled once: an invalid pattern ends the search before any row.

@@ -8,10 +8,14 @@
 
 #include "filesystems/dispatch/tree_expansion.h"
 #include "imaging/edition_identity.h"
+#include "platform/ui/list_view.h"
 
 namespace {
 
 LPARAM itemData(CCheckTreeCtrl& tree, HTREEITEM item) { return static_cast<LPARAM>(tree.GetItemData(item)); }
+
+// The file list's six columns.
+constexpr std::size_t kFileListColumns = 6;
 
 } // namespace
 
@@ -23,29 +27,76 @@ void VolumeScanDlg::OnTreeItemExpanding(NMHDR* header, LRESULT* result)
     const HTREEITEM item = reinterpret_cast<const NMTREEVIEWW*>(header)->itemNew.hItem;
     if (item == nullptr || !currentParser->IsFolder(itemData(tree, item)))
         return;
-    ::OnTreeItemExpanding(tree, *currentParser, item);
+    const FolderFill fill = ::OnTreeItemExpanding(tree, *currentParser, item);
+    tellLeftOutOfTree(fill.inserted.size(), fill.leftOut);
     if (currentParser->ExpansionFill().emptiesFileList && tree.ItemHasChildren(item))
-        fileList.DeleteAllItems();
+        emptyFileList();
 }
 
-void VolumeScanDlg::addFileRow(int row, HTREEITEM item, LPARAM data)
+void VolumeScanDlg::tellLeftOutOfTree(UINT64 shown, UINT64 leftOut)
 {
-    const int index = fileList.InsertItem(LVIF_TEXT | LVIF_PARAM, row, tree.GetItemText(item).GetString(), 0, 0, 0,
-                                          reinterpret_cast<LPARAM>(item));
-    if (index < 0)
+    if (m_tallyingFills) {
+        m_fillsShown += shown;
+        m_fillsLeftOut += leftOut;
         return;
+    }
+    if (leftOut != 0)
+        Report(TreeShortOfMemoryNote(shown, shown + leftOut).GetString());
+}
+
+void VolumeScanDlg::tellLeftOutOfList(UINT64 listed, UINT64 leftOut)
+{
+    if (leftOut == 0)
+        return;
+    CString text;
+    text.Format(L"Not enough memory to list every file: %llu of the %llu files are listed.",
+                static_cast<unsigned long long>(listed), static_cast<unsigned long long>(listed + leftOut));
+    Report(text.GetString());
+}
+
+void VolumeScanDlg::emptyFileList()
+{
+    fileList.DeleteAllItems();
+    if (currentParser != nullptr)
+        currentParser->Frame().viewRoom.Give(m_listRowBytes);
+    m_listRowBytes = 0;
+}
+
+bool VolumeScanDlg::addFileRow(int row, HTREEITEM item, LPARAM data)
+{
+    const CString name = tree.GetItemText(item);
     const FileDetails details = currentParser->Details(data);
+    const CString size = currentParser->SizeText(data);
+    const UINT64 bytes = ui::ListViewRowBytes(
+        kFileListColumns,
+        {static_cast<std::size_t>(name.GetLength()), static_cast<std::size_t>(details.creationTime.GetLength()),
+         static_cast<std::size_t>(details.lastAccessTime.GetLength()),
+         static_cast<std::size_t>(details.lastModificationTime.GetLength()), static_cast<std::size_t>(size.GetLength()),
+         static_cast<std::size_t>(details.attributes.GetLength())});
+    if (!currentParser->Frame().viewRoom.Take(bytes))
+        return false;
+    m_listRowBytes += bytes;
+    const int index =
+        fileList.InsertItem(LVIF_TEXT | LVIF_PARAM, row, name.GetString(), 0, 0, 0, reinterpret_cast<LPARAM>(item));
+    if (index < 0)
+        return true;
     fileList.SetItemText(index, 1, details.creationTime.GetString());
     fileList.SetItemText(index, 2, details.lastAccessTime.GetString());
     fileList.SetItemText(index, 3, details.lastModificationTime.GetString());
-    fileList.SetItemText(index, 4, currentParser->SizeText(data).GetString());
+    fileList.SetItemText(index, 4, size.GetString());
     fileList.SetItemText(index, 5, details.attributes.GetString());
+    return true;
 }
 
-void VolumeScanDlg::addNameRow(int row, HTREEITEM item)
+bool VolumeScanDlg::addNameRow(int row, HTREEITEM item)
 {
-    fileList.InsertItem(LVIF_TEXT | LVIF_PARAM, row, tree.GetItemText(item).GetString(), 0, 0, 0,
-                        reinterpret_cast<LPARAM>(item));
+    const CString name = tree.GetItemText(item);
+    const UINT64 bytes = ui::ListViewRowBytes(kFileListColumns, {static_cast<std::size_t>(name.GetLength())});
+    if (!currentParser->Frame().viewRoom.Take(bytes))
+        return false;
+    m_listRowBytes += bytes;
+    fileList.InsertItem(LVIF_TEXT | LVIF_PARAM, row, name.GetString(), 0, 0, 0, reinterpret_cast<LPARAM>(item));
+    return true;
 }
 
 LRESULT VolumeScanDlg::OnTreeLabelClicked(WPARAM /*flags*/, LPARAM raw)
@@ -55,22 +106,30 @@ LRESULT VolumeScanDlg::OnTreeLabelClicked(WPARAM /*flags*/, LPARAM raw)
         return 0;
     const LPARAM data = itemData(tree, item);
     if (currentParser->IsFolder(data)) {
-        FillFolderItem(tree, *currentParser, item, currentParser->LabelClickFill());
+        const FolderFill fill = FillFolderItem(tree, *currentParser, item, currentParser->LabelClickFill());
+        tellLeftOutOfTree(fill.inserted.size(), fill.leftOut);
         // An empty folder leaves the list as it was.
         if (!tree.ItemHasChildren(item))
             return 0;
-        fileList.DeleteAllItems();
+        emptyFileList();
         searchView = 0;
         int row = 0;
+        UINT64 leftOut = 0;
         for (HTREEITEM child = tree.GetChildItem(item); child != nullptr; child = tree.GetNextSiblingItem(child)) {
             const LPARAM childData = itemData(tree, child);
-            if (currentParser->IsListedFile(childData))
-                addFileRow(row++, child, childData);
+            if (!currentParser->IsListedFile(childData))
+                continue;
+            // Once a row finds no room the rest are only counted.
+            if (leftOut != 0 || !addFileRow(row, child, childData))
+                ++leftOut;
+            else
+                ++row;
         }
+        tellLeftOutOfList(static_cast<UINT64>(row), leftOut);
     } else if (currentParser->IsShownAlone(data)) {
-        fileList.DeleteAllItems();
+        emptyFileList();
         searchView = 0;
-        addFileRow(0, item, data);
+        tellLeftOutOfList(0, addFileRow(0, item, data) ? 0 : 1);
     }
     return 0;
 }
@@ -86,7 +145,13 @@ void VolumeScanDlg::OnTreeDblClk(NMHDR* /*header*/, LRESULT* result)
         return;
     const LPARAM data = itemData(tree, item);
     if (currentParser->IsFolder(data)) {
-        for (const HTREEITEM added : FillFolderItem(tree, *currentParser, item, currentParser->DoubleClickFill())) {
+        // The folder and each sub-folder opened below are told as one.
+        m_tallyingFills = true;
+        m_fillsShown = 0;
+        m_fillsLeftOut = 0;
+        const FolderFill fill = FillFolderItem(tree, *currentParser, item, currentParser->DoubleClickFill());
+        tellLeftOutOfTree(fill.inserted.size(), fill.leftOut);
+        for (const HTREEITEM added : fill.inserted) {
             // A sub-folder with a placeholder is opened and closed at once,
             // so it holds its own children too.
             if (tree.ItemHasChildren(added)) {
@@ -94,19 +159,27 @@ void VolumeScanDlg::OnTreeDblClk(NMHDR* /*header*/, LRESULT* result)
                 tree.Expand(added, TVE_COLLAPSE);
             }
         }
+        m_tallyingFills = false;
+        tellLeftOutOfTree(m_fillsShown, m_fillsLeftOut);
         if (!tree.ItemHasChildren(item))
             return;
-        fileList.DeleteAllItems();
+        emptyFileList();
         int row = 0;
+        UINT64 leftOut = 0;
         for (HTREEITEM child = tree.GetChildItem(item); child != nullptr; child = tree.GetNextSiblingItem(child)) {
             int image = 0;
             int selected = 0;
             tree.GetItemImage(child, image, selected);
-            if (image != folderIconIndex)
-                addNameRow(row++, child);
+            if (image == folderIconIndex)
+                continue;
+            if (leftOut != 0 || !addNameRow(row, child))
+                ++leftOut;
+            else
+                ++row;
         }
+        tellLeftOutOfList(static_cast<UINT64>(row), leftOut);
     } else if (currentParser->IsSavedByDoubleClick(data)) {
-        saveOneFile(data);
+        saveOneFile(item, data);
     }
 }
 
@@ -115,8 +188,9 @@ const wchar_t* VolumeScanDlg::selectOutputFolderText() const
     return IsBrunsolt() ? L"Please select valid output folder" : L"Select output folder";
 }
 
-// A double-clicked file goes into the output folder the last Save chose.
-void VolumeScanDlg::saveOneFile(LPARAM data)
+// A double-clicked file goes into the output folder the last Save chose,
+// under the name a Save of its folder gives it.
+void VolumeScanDlg::saveOneFile(HTREEITEM item, LPARAM data)
 {
     CString folder;
     outputFolderEdit.GetWindowText(folder);
@@ -127,7 +201,8 @@ void VolumeScanDlg::saveOneFile(LPARAM data)
     CString path;
     // A file without data makes no file and loses nothing: not a failure.
     const bool writes = currentParser->SaveWritesFile(data);
-    const bool saved = currentParser->SaveFile(data, folder, &path);
+    const std::vector<ChildItem> siblings = ItemChildren(tree, *currentParser, tree.GetParentItem(item));
+    const bool saved = SaveFileAmong(*currentParser, data, siblings, folder, &path);
     CString text;
     if (writes && !saved) {
         // Never a silent loss, nor a loss told as a success.

@@ -34,6 +34,12 @@ UINT64 ClusterRangeSet::Take(UINT64 first, UINT64 count)
     return taken;
 }
 
+bool ClusterRangeSet::Contains(UINT64 cluster) const
+{
+    const auto next = m_ranges.upper_bound(cluster);
+    return next != m_ranges.begin() && std::prev(next)->second > cluster;
+}
+
 namespace {
 
 // One piece of a folder as it will be held.

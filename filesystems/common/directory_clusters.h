@@ -31,6 +31,7 @@ public:
     // The clusters from `first` on, at most `count`, up to the first one
     // taken before: taken now, and how many they are.
     UINT64 Take(UINT64 first, UINT64 count);
+    bool Contains(UINT64 cluster) const;
     void Clear() { m_ranges.clear(); }
 
 private:

@@ -18,6 +18,13 @@ constexpr UINT kProgressPositionMessage = WM_USER + 1;
 constexpr UINT kProgressRangeMessage = WM_USER + 2;
 } // namespace
 
+void ParserFrame::startTree()
+{
+    viewRoom.Renew();
+    rootLevelShown = 0;
+    rootLevelLeftOut = 0;
+}
+
 void ParserFrame::NoteFolderNotListedWhole(LPARAM data)
 {
     if (m_unlistedSet.insert(data).second)
@@ -35,6 +42,7 @@ HTREEITEM ParserFrame::InsertRootTreeItem()
 {
     if (tree == nullptr || Abandoned())
         return nullptr;
+    startTree();
     HTREEITEM item = nullptr;
     RunOnTreeThread([&] {
         const int folder = CShellFileInfo::GetFolderIconIndex();
@@ -59,6 +67,12 @@ HTREEITEM ParserFrame::InsertTreeItem(const CString& text, bool folder, HTREEITE
 {
     if (tree == nullptr || Abandoned())
         return nullptr;
+    if (parent == TVI_ROOT) {
+        startTree();
+    } else if (!viewRoom.Take(CCheckTreeCtrl::ItemBytes(text.str()))) {
+        ++rootLevelLeftOut;
+        return nullptr;
+    }
     HTREEITEM item = nullptr;
     RunOnTreeThread([&] {
         const int icon =
@@ -70,6 +84,8 @@ HTREEITEM ParserFrame::InsertTreeItem(const CString& text, bool folder, HTREEITE
         if (item != nullptr && deleted)
             tree->SetItemTextColor(item);
     });
+    if (item != nullptr && parent != TVI_ROOT)
+        ++rootLevelShown;
     return item;
 }
 

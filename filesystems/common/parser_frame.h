@@ -6,9 +6,11 @@
 #pragma once
 
 #include "safe_output_name.h"
+#include "view_room.h"
 
 #include "imaging/volume_info.h"
 #include "platform/win32/cstring.h"
+#include "platform/win32/thread_api.h"
 #include "platform/win32/win_types.h"
 
 #include <atomic>
@@ -55,6 +57,12 @@ public:
     // more (how many entries it kept of those found); empty when nothing.
     // The page shows it, the parse tool prints it.
     CString memoryNote;
+    // What the results tree (and the page's file list) may still hold,
+    // renewed with each root item; the root-level entries the parse put
+    // into the tree, and those it left out when that room was spent.
+    ViewRoom viewRoom;
+    UINT64 rootLevelShown = 0;
+    UINT64 rootLevelLeftOut = 0;
 
     // Folders whose listing the parse had to cut short (a chain, block,
     // node or record of theirs that could not be read): each is listed as
@@ -83,8 +91,13 @@ public:
     void SetStatusText(const CString& text);
 
 protected:
+    // Every test of the flag is also where a paused parse holds: Pause
+    // suspends the thread, which stops only at a call into the layer, and
+    // the loops that test the flag between their units of work (a rebuild
+    // from slots found, say) make no other for seconds.
     bool StopRequested() const
     {
+        ThreadCheckpoint();
         return stopRequested.load(std::memory_order_relaxed) != 0 || Abandoned();
     }
     bool Abandoned() const { return abandoned.load(std::memory_order_relaxed) != 0; }
@@ -94,7 +107,8 @@ protected:
     // tree with the shell's icons (the folder icon for a folder) as normal
     // and selected image, the entry as item data, deleted entries in red;
     // progress goes by SendMessageW (WM_USER+2 range, WM_USER+1 position),
-    // status texts by SetWindowTextW.
+    // status texts by SetWindowTextW. An item below the root that the
+    // tree has no room for (viewRoom) is left out, and counted: nullptr.
     HTREEITEM InsertRootTreeItem();
     HTREEITEM InsertTreeItem(const CString& text, bool folder, HTREEITEM parent, LPARAM data, bool deleted);
     void ExpandTreeItem(HTREEITEM item);
@@ -105,6 +119,9 @@ protected:
     int ShowInformation(const CString& text);
 
 private:
+    // A root item begins a tree: its room is looked at afresh.
+    void startTree();
+
     std::vector<LPARAM> m_unlisted;
     std::unordered_set<LPARAM> m_unlistedSet;
     bool m_rootNotListedWhole = false;

@@ -11,14 +11,6 @@ namespace {
 // The box of a boot sector that cannot be read.
 constexpr EditionText kUnreadableBootSector{L"cant read file", L"cannot read file"};
 
-// White space at both ends of a name is not part of the saved file's name.
-CString trimmed(const CString& name)
-{
-    CString copy = name;
-    copy.Trim();
-    return copy;
-}
-
 } // namespace
 
 ExFatVolumeParser::ExFatVolumeParser()
@@ -182,6 +174,7 @@ void ExFatVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
         item.hasChildren = item.folder && child->firstChild != nullptr;
         // Marked when deleted itself or when the folder is.
         item.red = child->IsDeleted() || folder->IsDeleted();
+        item.deleted = child->IsDeleted();
         visit(item);
     }
 }
@@ -203,7 +196,8 @@ bool ExFatVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* sa
     const ExFatEntry* entry = EntryOf(data);
     if (entry == nullptr)
         return false;
-    const CString path = folder + L"/" + m_parser->outputNames.Claim(folder, trimmed(entry->name));
+    // The name as stored: blanks at either end are part of it.
+    const CString path = folder + L"/" + m_parser->outputNames.Claim(folder, entry->name);
     if (savedPath != nullptr)
         *savedPath = path;
     return m_parser->SaveFile(path, *entry);

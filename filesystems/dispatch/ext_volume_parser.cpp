@@ -140,18 +140,12 @@ bool ExtVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* save
     const InodeRecord* record = RecordOf(data);
     if (record == nullptr)
         return false;
-    CString name = ExtNameText(m_parser->NameOf(*record));
-    name.Trim();
+    // The name as stored: white space and control characters are part
+    // of it on Linux.
+    const CString name = ExtNameText(m_parser->NameOf(*record));
     const CString inside = folder + L"/";
     const CString path = inside + m_parser->outputNames.Claim(inside, name);
     if (savedPath != nullptr)
         *savedPath = path;
     return m_parser->SaveFile(path, record);
-}
-
-CString ExtVolumeParser::SaveFolderName(const ChildItem& child)
-{
-    CString name = child.name;
-    name.Trim();
-    return name;
 }

@@ -29,8 +29,6 @@ public:
     CString SizeText(LPARAM data) override;
     bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) override;
     SaveRole SaveRoleOf(LPARAM data) override;
-    // A folder is saved under its name trimmed at both ends, as a file is.
-    CString SaveFolderName(const ChildItem& child) override;
     VolumeRangeReader* SaveReadVolume() override { return &m_parser->Volume(); }
     bool PlanSaveReads(LPARAM data, ReadAheadPlan& plan) override { return m_parser->PlanSaveReads(RecordOf(data), plan); }
 

@@ -138,6 +138,7 @@ void FatVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
         // A deleted file, and a folder deleted itself or in a deleted
         // folder.
         item.red = child->deleted == 1 || (item.folder && folder->deleted == 1);
+        item.deleted = child->deleted == 1;
         visit(item);
     }
 }
@@ -154,15 +155,27 @@ CString FatVolumeParser::SizeText(LPARAM data)
     return entry != nullptr ? Fat32Class::GetSizeText(*entry) : CString();
 }
 
-// The file takes the entry's name without blanks at either end; the tree
-// keeps the name as it is.
+// A long name is saved as stored, blanks at either end included; a name
+// put together from a short name loses its padding blanks. The tree keeps
+// the name as it is.
+CString FatVolumeParser::SaveFileName(const ChildItem& child)
+{
+    const FatEntry* entry = EntryOf(child.data);
+    CString name = child.name;
+    if (entry == nullptr || !entry->longName)
+        name.Trim();
+    return name;
+}
+
 bool FatVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* savedPath)
 {
     const FatEntry* entry = EntryOf(data);
     if (entry == nullptr)
         return false;
-    CString name = entry->name;
-    name.Trim();
+    ChildItem item;
+    item.data = data;
+    item.name = entry->name;
+    const CString name = SaveFileName(item);
     // The folder is used as it is: on Linux blanks at its end are part of
     // its name.
     CString path = folder + L"/";
@@ -194,10 +207,13 @@ INT64 FatVolumeParser::SaveSizeBytes(LPARAM data)
     return entry != nullptr ? entry->size : 0;
 }
 
-// A short directory name is padded with blanks to 11 characters; a
-// folder's name on disk does not end in blanks or dots.
+// A name made from a short entry is decoded without its padding; a
+// damaged one that still ends in blanks or dots loses them, as no folder
+// on disk ends so. A long name is kept as stored.
 CString FatVolumeParser::SaveFolderName(const ChildItem& child)
 {
+    if (const FatEntry* entry = EntryOf(child.data); entry != nullptr && entry->longName)
+        return child.name;
     CString name = child.name;
     name.TrimRight(L" .");
     return name.IsEmpty() ? child.name : name;
@@ -221,5 +237,7 @@ void FatVolumeParser::Rename(LPARAM data, const CString& name)
     if (entry == nullptr)
         return;
     const auto index = static_cast<std::size_t>(entry - m_parser->entries.data());
+    // The recorded name is a whole name, kept as a long name is.
     m_parser->entries[index].name = name;
+    m_parser->entries[index].longName = true;
 }

@@ -34,6 +34,7 @@ public:
     SaveRole SaveRoleOf(LPARAM data) override;
     INT64 SaveSizeBytes(LPARAM data) override;
     CString SaveFolderName(const ChildItem& child) override;
+    CString SaveFileName(const ChildItem& child) override;
     bool SaveFolderWhole(LPARAM data) override;
 
     std::vector<LPARAM> RecycleFolders(LPARAM bin) override;

@@ -2,6 +2,7 @@
 
 #include "filesystems/common/volume_range_reader.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -42,7 +43,54 @@ void planReads(VolumeParser& parser, VolumeRangeReader& volume, Level& level)
     plan.Tell(volume);
 }
 
+// The name an entry claims in its folder when a save reaches it, or an
+// empty text when it claims none (a folder that adds no level, an entry
+// the save passes over or does not write).
+CString claimedName(VolumeParser& parser, const ChildItem& child)
+{
+    switch (parser.SaveRoleOf(child.data)) {
+    case SaveRole::Folder:
+        return parser.SaveEntersFolder(child.data) ? parser.SaveFolderName(child) : CString();
+    case SaveRole::File:
+        // A file without a name still claims one ("_").
+        if (!parser.SaveWritesFile(child.data))
+            return CString();
+        if (CString name = parser.SaveFileName(child); !name.IsEmpty())
+            return name;
+        return MakeSafeOutputName(CString());
+    case SaveRole::Neither:
+        break;
+    }
+    return CString();
+}
+
 } // namespace
+
+void PutLiveEntriesFirst(std::vector<ChildItem>& children)
+{
+    std::stable_partition(children.begin(), children.end(), [](const ChildItem& child) { return !child.deleted; });
+}
+
+bool SaveFileAmong(VolumeParser& parser, LPARAM data, const std::vector<ChildItem>& siblings, const CString& folder,
+                   CString* savedPath)
+{
+    std::vector<ChildItem> order = siblings;
+    PutLiveEntriesFirst(order);
+    const auto self = std::find_if(order.begin(), order.end(), [&](const ChildItem& child) { return child.data == data; });
+    OutputNameRegistry& names = parser.Frame().outputNames;
+    // The names the entries before it take, as a save of the folder would
+    // give them, are taken for this one file's save only.
+    names.BeginSave(folder);
+    if (self != order.end()) {
+        for (auto before = order.begin(); before != self; ++before) {
+            if (const CString name = claimedName(parser, *before); !name.IsEmpty())
+                names.Claim(folder, name);
+        }
+    }
+    const bool saved = parser.SaveFile(data, folder, savedPath);
+    names.EndSave();
+    return saved;
+}
 
 INT64 CountFolderFiles(VolumeParser& parser, LPARAM folder)
 {
@@ -90,7 +138,12 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
     VolumeRangeReader* const aheadVolume = parser.SaveReadVolume();
     std::unordered_set<LPARAM> entered{folder};
     std::vector<Level> levels;
-    levels.push_back(Level{parser.Children(folder, false), 0, path});
+    const auto children = [&](LPARAM of) {
+        std::vector<ChildItem> listed = parser.Children(of, false);
+        PutLiveEntriesFirst(listed);
+        return listed;
+    };
+    levels.push_back(Level{children(folder), 0, path});
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.children.size()) {
@@ -121,7 +174,7 @@ FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& 
             if (!name.IsEmpty())
                 inside = names.MakeSubfolder(here, name);
             reportCut(child.data, inside);
-            levels.push_back(Level{parser.Children(child.data, false), 0, inside});
+            levels.push_back(Level{children(child.data), 0, inside});
             continue;
         }
         // A quiet save shows nothing: no path or size text made per file.

@@ -6,6 +6,10 @@
 // Both walks keep the order of a depth-first walk along the parser's links
 // but loop instead of recursing, and never enter an entry twice, so a link
 // read from a volume that leads back up cannot make them run for ever.
+// Within one folder the save takes the live entries before the deleted
+// ones, so that where a live and a deleted entry share a name (a document
+// saved through a temporary file, a folder deleted and made again) the
+// live one keeps the name and the deleted one is numbered.
 #pragma once
 
 #include "volume_parser.h"
@@ -53,3 +57,15 @@ INT64 CountFolderFiles(VolumeParser& parser, LPARAM folder);
 // `written` receives the path each written file got, by its entry.
 FolderSaveCounts DumpFolder(VolumeParser& parser, LPARAM folder, const CString& path, FolderSaveProgress* progress,
                             std::map<LPARAM, CString>* written = nullptr);
+
+// The order in which a save names the entries of one folder: the live
+// ones, then the deleted ones, each in link order.
+void PutLiveEntriesFirst(std::vector<ChildItem>& children);
+
+// Writes one file entry on its own into `folder` (a double click) under
+// the name a save of the folder it lies in gives it among `siblings`
+// (that folder's entries, itself among them): a deleted file whose name a
+// live one holds is numbered, never written over the live one's file.
+// SaveFile's result.
+bool SaveFileAmong(VolumeParser& parser, LPARAM data, const std::vector<ChildItem>& siblings, const CString& folder,
+                   CString* savedPath);

@@ -143,10 +143,3 @@ bool HfsPlusVolumeParser::PlanSaveReads(LPARAM data, ReadAheadPlan& plan)
     const HfspEntry* entry = EntryOf(data);
     return entry == nullptr || m_parser->PlanSaveReads(*entry, plan);
 }
-
-CString HfsPlusVolumeParser::SaveFolderName(const ChildItem& child)
-{
-    CString name = child.name;
-    name.Trim();
-    return name;
-}

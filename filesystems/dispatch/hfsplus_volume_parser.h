@@ -29,8 +29,6 @@ public:
     CString SizeText(LPARAM data) override;
     bool SaveFile(LPARAM data, const CString& folder, CString* savedPath) override;
     SaveRole SaveRoleOf(LPARAM data) override;
-    // A folder is saved under its name trimmed at both ends, as a file is.
-    CString SaveFolderName(const ChildItem& child) override;
     bool SaveWritesFile(LPARAM data) override;
     // A folder's files list from the highest CNID down, against the order
     // their data was laid down in: their reads are told ahead.

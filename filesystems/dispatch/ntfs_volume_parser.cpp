@@ -144,6 +144,7 @@ void NtfsVolumeParser::ForEachChild(LPARAM data, bool endAtEmptyName,
         item.folder = child.kind == 'D';
         item.hasChildren = child.firstChild > 0;
         item.red = child.IsDeleted();
+        item.deleted = child.IsDeleted();
         visit(item);
     }
 }

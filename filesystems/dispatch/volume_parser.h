@@ -105,6 +105,9 @@ struct ChildItem {
     bool hasChildren = false;
     // Drawn red when the fill marks deleted entries.
     bool red = false;
+    // Marked deleted itself (not only through its folder): where names
+    // clash, the save gives the plain name to the live entry.
+    bool deleted = false;
 };
 
 // How a parser's folders are filled by the results page's triggers
@@ -237,8 +240,11 @@ public:
     virtual SaveRole SaveRoleOf(LPARAM data);
     virtual CString SaveSizeText(LPARAM data);
     virtual INT64 SaveSizeBytes(LPARAM data) { return static_cast<INT64>(Facts(data).size); }
-    // The name a folder's sub-folder gets (by default the name listed).
+    // The name a folder's sub-folder gets, and the name SaveFile claims
+    // for a file (by default the name listed: the name as the volume
+    // stores it, white space included).
     virtual CString SaveFolderName(const ChildItem& child) { return child.name; }
+    virtual CString SaveFileName(const ChildItem& child) { return child.name; }
     virtual bool SaveEntersFolder(LPARAM /*data*/) { return true; }
     // Whether the parse listed all a folder holds: a folder whose walk was
     // cut short is saved as far as it was listed and reported not written

@@ -471,6 +471,7 @@ void NameScanned(FatEntry& entry, const ByteView& slot, UINT64 offset, bool dire
     if (pending.pending) {
         if (pending.Complete() && NamesSlot(pending, slot)) {
             entry.name = pending.parts.Join();
+            entry.longName = true;
             entry.deleted = pending.deleted ? 1 : 0;
             pending.pending = false;
             return;
@@ -482,13 +483,14 @@ void NameScanned(FatEntry& entry, const ByteView& slot, UINT64 offset, bool dire
         const auto tail = tails.find(TailKey(ShortNameChecksum(slot), 0));
         if (tail != tails.end() && tail->second.Complete()) {
             entry.name = tail->second.parts.Join();
+            entry.longName = true;
             entry.deleted = 0;
             tails.erase(tail);
             return;
         }
     }
     const CString shortName = DecodeShortName(slot);
-    entry.name = directory ? shortName : MakeShortNameText(shortName, trimEnd);
+    entry.name = directory ? MakeFolderShortName(shortName) : MakeShortNameText(shortName, trimEnd);
     entry.deleted = first == fat_slot::kDeleted ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 // The tree: the walk of every directory into records, their links, and
 // the root level of the results tree.
+#include "fat_directory_cluster.h"
 #include "fat_directory_slot.h"
 #include "fat_names.h"
 #include "fat_parser.h"
@@ -35,6 +36,8 @@ FatEntry FatEntryFromSlot(const ByteView& slot)
 struct FatParser::DirectoryFrame {
     UINT32 self = 0;
     bool root = false;
+    // The directory or one above it is deleted: its chain was freed.
+    bool deleted = false;
     std::vector<BYTE> bytes;
     std::size_t pos = 0;
     // Directory clusters are walked one by one: the duplicate test of a
@@ -49,41 +52,136 @@ struct FatParser::DirectoryFrame {
     CString pendingName;
 };
 
-std::vector<BYTE> FatParser::ReadDirectory(UINT32 firstCluster, UINT64 room, bool& cut)
+FatParser::HeldDirectory FatParser::ReadDirectoryClusters(UINT32 firstCluster, UINT64 room, bool followTable,
+                                                         bool live, bool opensWithDot)
 {
-    std::vector<BYTE> bytes;
-    cut = false;
-    if (!m_tableAttached || !m_table.ValidCluster(firstCluster) || m_visitedClusters.Take(firstCluster, 1) == 0)
-        return bytes;
-    // With the drive formatted the table no longer holds the directory's
-    // chain: only its first cluster is its own.
-    const UINT64 bound = DriveFormatted() ? 1 : std::max<UINT64>(1, kMaxDirectoryBytes / boot.clusterBytes);
-    const ClusterChain chain = ReadChain(m_table, firstCluster, bound);
-    // A cluster walked before (by another directory, or earlier in this
-    // chain) ends the chain there.
-    std::vector<ClusterRun> own;
-    for (std::size_t r = 0; r < chain.runs.size(); ++r) {
-        const ClusterRun& run = chain.runs[r];
-        // The first cluster was taken above.
-        const UINT64 skip = r == 0 ? 1 : 0;
-        const UINT64 taken = skip + m_visitedClusters.Take(UINT64{run.first} + skip, run.count - skip);
-        if (taken != 0)
-            own.push_back({run.first, static_cast<UINT32>(taken)});
-        if (taken < run.count)
+    HeldDirectory held;
+    const UINT32 unit = boot.clusterBytes;
+    if (!m_tableAttached || unit == 0 || !m_table.ValidCluster(firstCluster) ||
+        m_visitedClusters.Contains(firstCluster))
+        return held;
+    const UINT64 most = std::max<UINT64>(1, kMaxDirectoryBytes / unit);
+    UINT64 count = 0;
+    UINT64 last = 0;
+    bool ended = false;
+    // The clusters from `from` on (the table's chain, or `from` alone),
+    // less `from` itself when it is held already; false when the room
+    // ended them.
+    auto holdFrom = [&](UINT32 from, bool withFrom) {
+        ClusterChain chain;
+        if (followTable) {
+            chain = ReadChain(m_table, from, most - count + (withFrom ? 0 : 1));
+        } else {
+            chain.runs.push_back({from, 1});
+            chain.clusters = 1;
+            chain.end = ChainEnd::LengthBound;
+        }
+        // A cluster taken before (by another directory, or earlier in
+        // this one) ends the directory there.
+        std::vector<ClusterRun> own;
+        bool crossed = false;
+        for (std::size_t r = 0; r < chain.runs.size() && !crossed; ++r) {
+            const UINT64 skip = r == 0 && !withFrom ? 1 : 0;
+            const ClusterRun& run = chain.runs[r];
+            if (run.count <= skip)
+                continue;
+            const UINT64 wanted = run.count - skip;
+            const UINT64 taken = m_visitedClusters.Take(UINT64{run.first} + skip, wanted);
+            if (taken != 0)
+                own.push_back({static_cast<UINT32>(run.first + skip), static_cast<UINT32>(taken)});
+            crossed = taken < wanted;
+        }
+        HeldFolder part = ReadFolderClusters(m_volume, Geometry(), own, room - held.bytes.size());
+        for (const ClusterRun& run : own) {
+            held.clusters.push_back(run);
+            count += run.count;
+            last = UINT64{run.first} + run.count - 1;
+        }
+        if (followTable && chain.end == ChainEnd::EndMarker && !crossed)
+            ended = true;
+        if (!ended && HoldsEndSlot(ByteView(part.bytes.data(), part.bytes.size())))
+            ended = true;
+        held.bytes.insert(held.bytes.end(), part.bytes.begin(), part.bytes.end());
+        if (part.cut)
+            held.cut = true;
+        return !part.cut;
+    };
+
+    const bool roomLeft = holdFrom(firstCluster, true);
+    // A directory begins with its "." slot; clusters that do not are no
+    // directory of this volume (any more), or a live one whose entries
+    // are lost. One the room left unread is taken for one.
+    if (opensWithDot && (held.bytes.empty() || held.bytes[fat_slot::kName] != fat_slot::kDot)) {
+        held.cut = (held.cut && held.bytes.empty()) || live;
+        held.bytes.clear();
+        return held;
+    }
+    // Deleting a directory frees its chain: nothing says where the rest of
+    // a deleted one lay.
+    const bool readOn = roomLeft && (live || !followTable);
+    while (readOn && !ended && count < most) {
+        const UINT64 next = last + 1;
+        if (!m_table.ValidCluster(next) || m_visitedClusters.Contains(next))
+            break;
+        if (followTable) {
+            const ChainLink link = m_table.Next(static_cast<UINT32>(next)).link;
+            if ((link != ChainLink::Next && link != ChainLink::End) || LinkedTo(static_cast<UINT32>(next)))
+                break;
+        }
+        if (room - held.bytes.size() < unit)
+            break;
+        const std::size_t at = held.bytes.size();
+        held.bytes.resize(at + unit);
+        m_volume.Read(Geometry().Offset(next), held.bytes.data() + at, unit);
+        const DirectoryContinuation kind =
+            ClassifyContinuation(ByteView(held.bytes.data() + at, unit), m_table.ClusterCount());
+        if (kind == DirectoryContinuation::None) {
+            held.bytes.resize(at);
+            break;
+        }
+        m_visitedClusters.Take(next, 1);
+        held.clusters.push_back({static_cast<UINT32>(next), 1});
+        ++count;
+        last = next;
+        if (kind == DirectoryContinuation::Ends)
+            ended = true;
+        else if (followTable && !holdFrom(static_cast<UINT32>(next), false))
             break;
     }
-    HeldFolder folder = ReadFolderClusters(m_volume, Geometry(), own, room);
-    bytes = std::move(folder.bytes);
-    // A directory begins with its "." slot; clusters that do not are no
-    // directory of this volume (any more). One the room left unread is
-    // taken for one.
-    if (bytes.empty() || bytes[fat_slot::kName] != fat_slot::kDot) {
-        cut = folder.cut && bytes.empty();
-        bytes.clear();
-        return bytes;
+    if (live && !ended)
+        held.cut = true;
+    return held;
+}
+
+bool FatParser::LinkedTo(UINT32 cluster)
+{
+    if (m_linkedTo.empty()) {
+        const UINT64 end = UINT64{m_table.ClusterCount()} + 2;
+        m_linkedTo.assign(static_cast<std::size_t>(end), false);
+        for (UINT64 c = 2; c < end; ++c) {
+            const AllocationTable::Step step = m_table.Next(static_cast<UINT32>(c));
+            if (step.link == ChainLink::Next)
+                m_linkedTo[step.value] = true;
+        }
     }
-    cut = folder.cut;
-    return bytes;
+    return cluster < m_linkedTo.size() && m_linkedTo[cluster];
+}
+
+std::vector<BYTE> FatParser::ReadDirectory(UINT32 firstCluster, UINT64 room, bool live, bool& cut)
+{
+    cut = false;
+    if (!m_tableAttached)
+        return {};
+    // A live directory whose first cluster is no cluster of the volume, or
+    // one read before as another directory's, has its entries nowhere this
+    // walk can find them.
+    if (!m_table.ValidCluster(firstCluster) || m_visitedClusters.Contains(firstCluster)) {
+        cut = live;
+        return {};
+    }
+    HeldDirectory held = ReadDirectoryClusters(firstCluster, room, !DriveFormatted(), live, true);
+    cut = held.cut;
+    return std::move(held.bytes);
 }
 
 bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
@@ -137,11 +235,12 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
         if (longName) {
             // The pending name is taken anew before it is used again.
             entry.name = std::move(frame.pendingName);
+            entry.longName = true;
             entry.deleted = frame.pendingDeleted ? 1 : 0;
             frame.namePending = false;
         } else {
             const CString shortName = DecodeShortName(slot);
-            entry.name = directory ? shortName : MakeShortName(shortName);
+            entry.name = directory ? MakeFolderShortName(shortName) : MakeShortName(shortName);
             entry.deleted = first == kDeleted ? 1 : 0;
         }
         entry.parent = frame.self;
@@ -156,6 +255,7 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
                 if (known->second < entries.size()) {
                     FatEntry& earlier = entries[known->second];
                     earlier.name = entry.name;
+                    earlier.longName = entry.longName;
                     if (frame.root)
                         earlier.deleted = entry.deleted;
                 }
@@ -165,16 +265,20 @@ bool FatParser::WalkFrame(std::vector<DirectoryFrame>& stack)
             entries.push_back(entry);
             if (StopRequested())
                 continue;
-            // Past the walk's budget a directory is listed but not read,
-            // and marked so that a save of it is not told whole.
+            // A directory listed in part (past the walk's budget, or its
+            // end not found) is marked so, and a save of it is not told
+            // whole.
+            const bool deleted = frame.deleted || entry.deleted == 1;
             bool cut = false;
-            std::vector<BYTE> bytes = ReadDirectory(cluster, kFolderWalkBudgetBytes - m_heldFolderBytes, cut);
+            std::vector<BYTE> bytes =
+                ReadDirectory(cluster, kFolderWalkBudgetBytes - m_heldFolderBytes, !deleted, cut);
             entries.back().cut = cut;
             if (bytes.empty())
                 continue;
             m_heldFolderBytes += bytes.size();
             DirectoryFrame child;
             child.self = entry.self;
+            child.deleted = deleted;
             child.bytes = std::move(bytes);
             child.clusterBytes = boot.clusterBytes;
             stack.push_back(std::move(child));

@@ -18,9 +18,14 @@ struct FatEntry {
     UINT16 clusterLow = 0;
     UINT32 size = 0;
     BYTE deleted = 0;
-    // A directory the walk's budget cut: listed but not read, or read in
-    // part, so what it holds is not all listed.
+    // A directory not listed whole: the walk's budget left it unread or
+    // read in part, or (a live one) its end could not be found, its chain
+    // broken or its first cluster no directory; what it holds is listed as
+    // far as it was read.
     bool cut = false;
+    // The name is a long name, kept as stored (blanks at either end are
+    // part of it); otherwise it is put together from the 8.3 short name.
+    bool longName = false;
     CString name;
     // Indices into the parser's entry list.
     UINT32 parent = 0;

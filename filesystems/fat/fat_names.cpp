@@ -72,6 +72,8 @@ CString MakeShortNameText(const CString& shortName, bool trimEnd)
     return CString(name);
 }
 
+CString MakeFolderShortName(const CString& name) { return MakeShortNameText(name, true); }
+
 void LongNameParts::Add(const ByteView& slot)
 {
     std::vector<std::uint16_t> units;

@@ -22,6 +22,12 @@ CString DecodeShortName(const ByteView& slot);
 // name without extension ends without a dot.
 CString MakeShortNameText(const CString& name, bool trimEnd);
 
+// A folder's short name in the 8.3 form files are shown in, on either
+// width: the padding gone and a dot only before an extension, so a folder
+// "UPPER" or "abc.def" that has no long name is listed, searched and saved
+// under the name every system shows.
+CString MakeFolderShortName(const CString& name);
+
 // A long name's parts, collected as they lie on disk (last part first),
 // joined first part first. Each part ends at its first 0 character.
 class LongNameParts {

@@ -60,6 +60,7 @@ void FatParser::AttachTable()
         m_width == FatWidth::Fat16 ? AllocationTableFormat::Fat16() : AllocationTableFormat::Fat32();
     m_table = AllocationTable(m_volume, boot.fatOffset, boot.fatBytes, boot.clusterCount, format);
     m_tableAttached = true;
+    m_linkedTo = std::vector<bool>();
 }
 
 bool FatParser::ReadRootDirectory()
@@ -77,10 +78,12 @@ bool FatParser::ReadRootDirectory()
     // cluster, read whole whatever the formatted choice says.
     if (!m_tableAttached)
         AttachTable();
-    const UINT64 bound = std::max<UINT64>(1, kMaxDirectoryBytes / boot.clusterBytes);
-    const ClusterChain chain = ReadChain(m_table, boot.rootCluster, bound);
-    m_rootClusters = chain.runs;
-    rootDirBuffer = ReadFolderClusters(m_volume, Geometry(), chain.runs, kFolderWalkBudgetBytes).bytes;
+    m_visitedClusters.Clear();
+    HeldDirectory root = ReadDirectoryClusters(boot.rootCluster, kFolderWalkBudgetBytes, true, true, false);
+    m_rootClusters = std::move(root.clusters);
+    if (root.cut)
+        NoteRootNotListedWhole();
+    rootDirBuffer = std::move(root.bytes);
     return !rootDirBuffer.empty();
 }
 

@@ -56,6 +56,9 @@ public:
     // kept, and the root item inserted when there is a tree.
     bool InitVolume(readWriteInterface* imageReader);
     bool ReadBootSector();
+    // A FAT32 root directory whose end could not be found (see
+    // ReadDirectoryClusters) is noted not listed whole; FAT16's fixed root
+    // is always read whole.
     bool ReadRootDirectory();
     void WalkRootDirectory();
     void LinkEntries();
@@ -149,6 +152,14 @@ protected:
 
 private:
     struct DirectoryFrame;
+    // A directory's clusters as the walk holds them.
+    struct HeldDirectory {
+        std::vector<BYTE> bytes;
+        // Every cluster taken for it, in order.
+        std::vector<ClusterRun> clusters;
+        // Its end was not reached: some of its entries are not listed.
+        bool cut = false;
+    };
     struct ScannedWalk;
     // One cluster of a directory met by the advanced rebuild; true when a
     // new directory was refused (its first slot is no "." slot).
@@ -167,11 +178,34 @@ private:
     // its tables at this volume offset.
     bool BootTableAt(UINT64 offset) const;
     bool DriveFormatted() const;
-    // The directory's bytes from its first cluster, held within `room`
+    // A sub-directory's bytes from its first cluster, held within `room`
     // bytes (see ReadFolderClusters), or empty when the cluster is no
     // cluster of the volume, was walked before, or does not begin with a
-    // "." slot. `cut` tells whether the room left some of it unread.
-    std::vector<BYTE> ReadDirectory(UINT32 firstCluster, UINT64 room, bool& cut);
+    // "." slot. `live`: neither it nor a folder above it is deleted. `cut`
+    // tells whether some of its entries are not listed: the room left them
+    // unread, or a live directory could not be read to its end.
+    std::vector<BYTE> ReadDirectory(UINT32 firstCluster, UINT64 room, bool live, bool& cut);
+    // A directory's clusters from `firstCluster` on, each taken once in a
+    // parse (a cluster taken before ends the directory there), within
+    // `room` bytes and kMaxDirectoryBytes. With `followTable` the table's
+    // chain, else (the drive formatted, its table no guide) the first
+    // cluster alone. The directory is read to its end when the chain ends
+    // with the end mark or a slot of it is empty (no slot after one was
+    // ever used). Where the end is not reached (a chain that leads to a
+    // free, bad or absent cluster, or back into itself, or a formatted
+    // drive), the directory is read on into the clusters that follow its
+    // last one by number, as long as each holds nothing but plausible
+    // entries and, with `followTable`, is one the table holds that no
+    // chain leads to (so never another directory's; its own chain is then
+    // followed from there); a deleted directory whose chain the delete
+    // freed is not read on. `opensWithDot`: a sub-directory, whose
+    // first slot must be its "." entry, else it is none and nothing is
+    // held.
+    HeldDirectory ReadDirectoryClusters(UINT32 firstCluster, UINT64 room, bool followTable, bool live,
+                                        bool opensWithDot);
+    // Whether some entry of the table names this cluster as the next of
+    // its chain (the table read once, when first asked).
+    bool LinkedTo(UINT32 cluster);
     ClusterGeometry Geometry() const { return {boot.dataOffset, boot.clusterBytes}; }
     // Handles the frame's slots until it ends (true) or a sub-directory is
     // to be walked first (false; its frame is pushed).
@@ -196,6 +230,9 @@ private:
     // once, so cross-linked and looping directories end.
     ClusterRangeSet m_visitedClusters;
     std::vector<ClusterRun> m_rootClusters;
+    // By cluster number: some chain leads to it. Empty until LinkedTo
+    // first asks; emptied when a table is attached.
+    std::vector<bool> m_linkedTo;
     // The bytes of the directories the walk holds at once, within
     // kFolderWalkBudgetBytes.
     UINT64 m_heldFolderBytes = 0;

@@ -73,8 +73,9 @@ bool HFSP::PlanSaveReads(const HfspEntry& entry, ReadAheadPlan& plan) const
 
 bool HFSP::SaveFile(const CString& folder, const HfspEntry& entry, CString* savedPath)
 {
-    CString name = entry.name;
-    name.Trim();
+    // The name as stored, white space included.
+    CString name;
+    entry.name.CopyTo(name);
     if (!HasData(entry)) {
         // No file is made, but the caller still learns where it would be.
         if (savedPath != nullptr)

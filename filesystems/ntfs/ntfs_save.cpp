@@ -185,8 +185,8 @@ bool ntfs::SaveFile(const wchar_t* indexText)
     if (!CheckedIndex(index))
         return false;
     const NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
+    // The name as stored: blanks at either end are part of it.
     entryName = entry.name;
-    entryName.Trim();
     outputPath.TrimRight();
     // A record without a file name is no file to save; a name that is
     // empty is saved as "_", as every empty name is.

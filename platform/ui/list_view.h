@@ -9,6 +9,8 @@
 #include "control_messages.h"
 #include "image_list.h"
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -260,5 +262,11 @@ std::vector<HeaderEntry> GetHeaderEntries(HWND header);
 // The column whose right divider lies at `x` of the header's client area
 // (a press there drags it, a double click fits it), or -1.
 int HeaderDividerAt(HWND header, int x);
+
+// The bytes a list holds for one row of `columns` texts whose lengths in
+// characters are `lengths` (the texts after them empty): the row, its
+// texts, and the room the list's rows take while they grow, so that
+// whoever fills a list of millions can tell beforehand what it takes.
+std::size_t ListViewRowBytes(std::size_t columns, std::initializer_list<std::size_t> lengths);
 
 } // namespace ui

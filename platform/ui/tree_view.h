@@ -10,7 +10,9 @@
 #include "control_messages.h"
 #include "image_list.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TREEITEM;
@@ -215,5 +217,10 @@ struct TreeLook {
 // from its top; empty for a window that is no tree.
 std::vector<TreeRow> VisibleTreeRows(HWND tree);
 TreeLook GetTreeLook(HWND tree);
+
+// The bytes a tree holds for one item with `text`: its node and its text,
+// so that whoever fills a tree of millions can tell beforehand what it
+// takes.
+std::size_t TreeViewItemBytes(std::wstring_view text);
 
 } // namespace ui

@@ -16,8 +16,10 @@ namespace {
 struct ThreadState {
     std::mutex lock;
     std::condition_variable changed;
-    DWORD suspendCount = 0;
-    // Waiting at a checkpoint while suspended.
+    // Changed under the lock; read without it by the thread's own
+    // checkpoints, which pass at the cost of one load while it is 0.
+    std::atomic<DWORD> suspendCount{0};
+    // Parked at a checkpoint while suspended.
     bool stopped = false;
     bool ended = false;
     DWORD exitCode = STILL_ACTIVE;
@@ -76,14 +78,18 @@ DWORD GetCurrentThreadId()
 void ThreadCheckpoint()
 {
     ThreadState* self = t_self;
-    if (self == nullptr)
+    // Long loops of a worker ask between units of work: the common answer
+    // costs no lock.
+    if (self == nullptr || self->suspendCount.load(std::memory_order_relaxed) == 0)
         return;
     std::unique_lock<std::mutex> guard(self->lock);
-    if (self->suspendCount == 0)
-        return;
-    self->stopped = true;
-    self->changed.notify_all();
-    self->changed.wait(guard, [&] { return self->suspendCount == 0; });
+    // A resume that brought the count to 0 said the thread no longer
+    // stops; suspended again before it ran, it parks anew.
+    while (self->suspendCount != 0) {
+        self->stopped = true;
+        self->changed.notify_all();
+        self->changed.wait(guard);
+    }
     self->stopped = false;
 }
 
@@ -181,6 +187,9 @@ DWORD ResumeThread(HANDLE thread)
         previous = state->suspendCount;
         if (previous > 0)
             --state->suspendCount;
+        // Free to run, it is no longer stopped, even before it runs.
+        if (previous == 1)
+            state->stopped = false;
     }
     state->changed.notify_all();
     return previous;

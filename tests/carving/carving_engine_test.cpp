@@ -137,7 +137,7 @@ TEST(CarvingEngine, ListsWhatEachRuleOfTheScanFinds)
          {{0, 100 * kSector, 1000}}},
         {"an end inside a sector is no end",
          {kJpeg}, {{100 * kSector, kJpegStart}, {140 * kSector + 7, kJpegEnd}}, kMiB,
-         {{0, 100 * kSector, 1 << 20}}},
+         {{0, 100 * kSector, kMiB - 100 * kSector}}},
         {"an end without a start lists nothing", {kJpeg}, {{140 * kSector, kJpegEnd}}, kMiB, {}},
         {"the end closes the newer of two starts; the older is listed after the scan",
          {Type{kJpegStart, kJpegEnd, 6000}},
@@ -147,9 +147,12 @@ TEST(CarvingEngine, ListsWhatEachRuleOfTheScanFinds)
          {Type{kJpegStart, kJpegEnd, 0}},
          {{10 * kSector, kJpegStart}, {20 * kSector, kJpegStart}, {30 * kSector, kJpegEnd}}, kMiB,
          {{0, 20 * kSector, 10 * kSector + 3}}},
-        {"left-over starts reach the next start, the newest gets maxSize",
+        {"left-over starts reach the next start, the newest gets maxSize up to the volume's end",
          {kJpeg}, {{10 * kSector, kJpegStart}, {20 * kSector, kJpegStart}, {50 * kSector, kJpegStart}}, kMiB,
-         {{0, 50 * kSector, 1 << 20}, {0, 20 * kSector, 30 * kSector + 1}, {0, 10 * kSector, 10 * kSector + 1}}},
+         {{0, 50 * kSector, kMiB - 50 * kSector}, {0, 20 * kSector, 30 * kSector + 1},
+          {0, 10 * kSector, 10 * kSector + 1}}},
+        {"the newest left-over start gets maxSize where the volume holds it",
+         {kJpeg}, {{10 * kSector, kJpegStart}}, 3 * kMiB, {{0, 10 * kSector, kMiB}}},
         {"a skip of 2 MiB passes the rest of the window",
          {Type{{0xAB, 0xCD}, {}, 1000, 2 * static_cast<INT64>(kMiB)}},
          {{0x1000, {0xAB, 0xCD}}, {0x8000, {0xAB, 0xCD}}, {kMiB, {0xAB, 0xCD}}, {kMiB + 0x200, {0xAB, 0xCD}}},
@@ -163,10 +166,10 @@ TEST(CarvingEngine, ListsWhatEachRuleOfTheScanFinds)
          {sized},
          {{10 * kSector, Concat({bm, LE32(5000)})}, {15 * kSector, Concat({bm, LE32(100)})},
           {20 * kSector, Concat({bm, LE32(100)})}},
-         kMiB, {{0, 10 * kSector, kMiB}, {0, 20 * kSector, kMiB}}},
+         kMiB, {{0, 10 * kSector, kMiB - 10 * kSector}, {0, 20 * kSector, kMiB - 20 * kSector}}},
         {"a size above maxSize lists nothing",
          {sized}, {{10 * kSector, Concat({bm, LE32(2 * kMiB)})}, {11 * kSector, Concat({bm, LE32(100)})}}, kMiB,
-         {{0, 11 * kSector, kMiB}}},
+         {{0, 11 * kSector, kMiB - 11 * kSector}}},
         {"only a 4-byte size field lists",
          {Type{{0x42, 0x4D}, {}, static_cast<INT64>(kMiB), 0, 2, 2}}, {{10 * kSector, Concat({bm, LE32(100)})}}, kMiB,
          {}},
@@ -174,15 +177,16 @@ TEST(CarvingEngine, ListsWhatEachRuleOfTheScanFinds)
          {Type{{0x42, 0x4D}, {}, 4 * static_cast<INT64>(kMiB), 0, 2, 4}},
          {{0, Concat({bm, LE32(kMiB + kMiB / 2)})}, {kMiB + 0x1000, Concat({bm, LE32(100)})},
           {kMiB + kMiB / 2, Concat({bm, LE32(100)})}, {2 * kMiB + 0x1000, Concat({bm, LE32(100)})}},
-         4 * kMiB, {{0, 0, 4 * kMiB}, {0, kMiB + kMiB / 2, 4 * kMiB}, {0, 2 * kMiB + 0x1000, 4 * kMiB}}},
+         4 * kMiB,
+         {{0, 0, 4 * kMiB}, {0, kMiB + kMiB / 2, 3 * kMiB - kMiB / 2}, {0, 2 * kMiB + 0x1000, 2 * kMiB - 0x1000}}},
         {"a size ending on a sector's end: the next file may start right behind it",
          {sized}, {{0, Concat({bm, LE32(10 * kSector)})}, {10 * kSector, Concat({bm, LE32(100)})}}, kMiB,
-         {{0, 0, kMiB}, {0, 10 * kSector, kMiB}}},
+         {{0, 0, kMiB}, {0, 10 * kSector, kMiB - 10 * kSector}}},
         {"a header the size does not count lengthens the file",
          {Type{{0x42, 0x4D}, {}, static_cast<INT64>(kMiB), 0, 2, 4, 0, L"Kind", 8}},
          {{0, Concat({bm, LE32(3 * kSector - 4)})}, {3 * kSector, Concat({bm, LE32(100)})},
           {4 * kSector, Concat({bm, LE32(100)})}},
-         kMiB, {{0, 0, kMiB}, {0, 4 * kSector, kMiB}}},
+         kMiB, {{0, 0, kMiB}, {0, 4 * kSector, kMiB - 4 * kSector}}},
         // A size that runs past the volume's end is no size: the file ends
         // where a type without a size field ends it, within the volume, and
         // what lies behind its start is still found.
@@ -193,7 +197,7 @@ TEST(CarvingEngine, ListsWhatEachRuleOfTheScanFinds)
         {"a size reaching past the volume's end from its first window is no size",
          {Type{{0x42, 0x4D}, {}, 4 * static_cast<INT64>(kMiB), 0, 2, 4}, plain},
          {{0, Concat({bm, LE32(2 * kMiB)})}, {kSector, {0xAB, 0xCD}}, {kMiB + kSector, {0xAB, 0xCD}}},
-         kMiB + 2 * kSector, {{0, 0, kMiB + 2 * kSector}, {1, kSector, 1000}, {1, kMiB + kSector, 1000}}},
+         kMiB + 2 * kSector, {{0, 0, kMiB + 2 * kSector}, {1, kSector, 1000}, {1, kMiB + kSector, kSector}}},
         {"a size reaching one byte past the volume's end is no size",
          {sized, plain},
          {{kMiB, Concat({bm, LE32(kMiB / 2 + 1)})}, {kMiB + kSector, {0xAB, 0xCD}}}, kMiB + kMiB / 2,
@@ -201,7 +205,7 @@ TEST(CarvingEngine, ListsWhatEachRuleOfTheScanFinds)
         {"a size ending at the volume's end is a size",
          {sized, plain},
          {{kMiB, Concat({bm, LE32(kMiB / 2)})}, {kMiB + kSector, {0xAB, 0xCD}}}, kMiB + kMiB / 2,
-         {{0, kMiB, kMiB}}},
+         {{0, kMiB, kMiB / 2}}},
         {"a start of one type that is another's end counts as a start",
          {Type{{0xAA, 0xBB}, {}, 1000}, Type{{0xCC, 0xDD}, {0xAA, 0xBB}, 3000}},
          {{5 * kSector, {0xCC, 0xDD}}, {10 * kSector, {0xAA, 0xBB}}}, kMiB,
@@ -350,11 +354,12 @@ TEST(CarvingEngine, AFailedReadOfTheLastSectorEndsNothing)
 
 TEST(CarvingEngine, ScanCoversOnlyWholeSectorsOfTheVolume)
 {
-    // 1 MiB and 100 bytes: the last, partial sector is not the volume's.
+    // 1 MiB and 100 bytes: the last, partial sector is not the volume's,
+    // and no file found runs into it.
     const std::vector<Found> found =
         Scan({Type{{0xAB, 0xCD}, {}, 1000}}, {{kMiB - kSector, {0xAB, 0xCD}}, {kMiB, {0xAB, 0xCD}}}, kMiB + 100,
              kMiB + kSector);
-    EXPECT_EQ(found, (std::vector<Found>{{0, kMiB - kSector, 1000}}));
+    EXPECT_EQ(found, (std::vector<Found>{{0, kMiB - kSector, kSector}}));
 }
 
 // A reader that asks the engine to stop while it reads the second window,

@@ -152,6 +152,30 @@ TEST_F(CarvingVolumes, TheToolTakesAUsersSettingsFile)
     EXPECT_EQ(output.find("\tjpg\t"), std::string::npos) << output;
 }
 
+// The files the carve tool listed: one per line of its output.
+struct ListedFile {
+    std::string line;
+    std::string ext;
+    UINT64 start = 0;
+    UINT64 size = 0;
+};
+
+std::vector<ListedFile> ListedFiles(const std::string& output)
+{
+    std::vector<ListedFile> files;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string category;
+        ListedFile file;
+        file.line = line;
+        if (std::getline(fields, category, '\t') && std::getline(fields, file.ext, '\t') &&
+            fields >> file.start >> file.size)
+            files.push_back(file);
+    }
+    return files;
+}
+
 // A RIFF header at the volume's start whose size field claims 1000 MiB of a
 // 64 MiB volume: the claim is no size, so the scan goes on behind the
 // header and finds the JPEGs there, and no file is listed past the
@@ -163,23 +187,14 @@ TEST(CarvingFalseClaim, ASizePastTheVolumesEndHidesNothingBehindIt)
     constexpr UINT64 kVolumeBytes = 64 * kMiB;
     const std::string output = RunTool("'" + fixtures::Path("carving-false-claim.vhdx") + "' --volume 0");
     std::vector<UINT64> jpegs;
-    std::size_t listed = 0;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string category;
-        std::string ext;
-        UINT64 start = 0;
-        UINT64 size = 0;
-        if (!std::getline(fields, category, '\t') || !std::getline(fields, ext, '\t') || !(fields >> start >> size))
-            continue;
-        ++listed;
-        SCOPED_TRACE(line);
-        if (ext == "jpg") {
-            jpegs.push_back(start);
+    const std::vector<ListedFile> listed = ListedFiles(output);
+    for (const ListedFile& file : listed) {
+        SCOPED_TRACE(file.line);
+        if (file.ext == "jpg") {
+            jpegs.push_back(file.start);
         } else {
-            EXPECT_EQ(ext, "wav");
-            EXPECT_LE(start + size, kVolumeBytes);
+            EXPECT_EQ(file.ext, "wav");
+            EXPECT_LE(file.start + file.size, kVolumeBytes);
         }
     }
     std::sort(jpegs.begin(), jpegs.end());
@@ -187,7 +202,37 @@ TEST(CarvingFalseClaim, ASizePastTheVolumesEndHidesNothingBehindIt)
     for (UINT64 k = 0; k < 8; ++k)
         expected.push_back(k * kMiB + 8192);
     EXPECT_EQ(jpegs, expected) << output;
-    EXPECT_NE(output.find("found " + std::to_string(listed) + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("found " + std::to_string(listed.size()) + "\n"), std::string::npos) << output;
+}
+
+// Starts near the end of a 32 MiB volume of types listed at their maximum
+// size (20 MiB for a JPEG without its end, 100 MiB for ZIP and PDF, 1 GiB
+// for a WAV whose size field holds a size that fits): each is listed from
+// its start up to the volume's end, and nothing past it.
+TEST(CarvingVolumeEnd, NoListedFileRunsPastTheVolumesEnd)
+{
+    ASSERT_FALSE(fixtures::Ensure("carving_volume_end.sh").empty());
+    constexpr UINT64 kVolumeBytes = UINT64{32} << 20;
+    const struct {
+        const char* ext;
+        UINT64 fromEnd;
+    } kStarts[] = {{"wav", 65536}, {"zip", 49152}, {"pdf", 32768}, {"jpg", 512}};
+    const std::string output = RunTool("'" + fixtures::Path("carving-volume-end.vhdx") + "' --volume 0");
+    const std::vector<ListedFile> listed = ListedFiles(output);
+    for (const ListedFile& file : listed) {
+        SCOPED_TRACE(file.line);
+        EXPECT_LE(file.start + file.size, kVolumeBytes);
+    }
+    for (const auto& start : kStarts) {
+        SCOPED_TRACE(start.ext);
+        const UINT64 at = kVolumeBytes - start.fromEnd;
+        const auto found = std::find_if(listed.begin(), listed.end(),
+                                        [&](const ListedFile& file) { return file.start == at; });
+        ASSERT_NE(found, listed.end()) << output;
+        EXPECT_EQ(found->ext, start.ext);
+        EXPECT_EQ(found->size, start.fromEnd);
+    }
+    EXPECT_EQ(listed.size(), std::size(kStarts)) << output;
 }
 
 } // namespace

@@ -1,21 +1,27 @@
 // The advanced rebuild of FAT and exFAT volumes whose every few bytes pass
 // its scan: under an address-space cap it keeps what fits and says so
-// instead of failing for want of memory, and a Stop or a closing page ends
-// it at once, with the records it made so far.
+// instead of failing for want of memory, a Stop or a closing page ends it
+// at once, with the records it made so far, and a Pause holds it at once
+// until Resume.
 #include "slot_volumes.h"
 
+#include "parse_tool_run.h"
 #include "filesystems/exfat/fat64_class.h"
 #include "filesystems/fat/fat16.h"
 #include "filesystems/fat/fat32.h"
+#include "platform/win32/thread_api.h"
 #include "tests/support/address_space_cap.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -94,6 +100,8 @@ struct ScannedVolume {
         fat->BuildFromScannedEntries();
         return fat->entries.size();
     }
+    // The records made so far.
+    std::size_t records() const { return fat ? fat->entries.size() : exfat.entries.size(); }
 };
 
 template <typename Case>
@@ -140,6 +148,42 @@ TEST_P(AdvancedRebuildMemoryTest, KeepsWhatFitsAndSaysSoUnderAnAddressSpaceCap)
 
 INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildMemoryTest, ::testing::ValuesIn(kKinds),
                          NameOf<KindCase>);
+
+// The parse tool on a disk whose 32 MiB FAT32 volume is nothing but file
+// slots, listed with every folder expanded, in a process whose address
+// space is capped at 320 MiB (as a 256 MiB volume under 2 GiB): the
+// rebuild keeps what its budget holds, the tree shows what fits of that
+// below "ORPHAN ENTRY", and the tool says both and ends normally. It ended
+// for want of memory while the orphans were put into the tree.
+TEST(AdvancedParseToolMemory, TheToolSaysWhatTheTreeLeftOutAndEndsNormally)
+{
+    if (address_space_cap::SanitizerBuild())
+        GTEST_SKIP() << "the tool of a sanitizer build reserves more address space than the cap leaves";
+    ASSERT_FALSE(fixtures::Ensure("fat_slot_disk.sh").empty());
+    const ToolRun run = runParseWithin(
+        320 << 10, "'" + fixtures::Path("fat32-slots-disk.vhd") + "' --volume 0 --mode advanced --list");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t lines = static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n'));
+    EXPECT_EQ(valueOf(run.err, "entries"), std::to_string(lines)) << run.err;
+    // Every line of the listing is an entry shown; the note gives their
+    // number and that of the entries kept, which the rebuild's note gives
+    // (with the root record: the tree shows what the rebuild kept).
+    unsigned long long kept = 0;
+    unsigned long long found = 0;
+    unsigned long long shown = 0;
+    unsigned long long ofKept = 0;
+    std::istringstream report(run.err);
+    for (std::string line; std::getline(report, line);) {
+        std::sscanf(line.c_str(), "parse: Not enough memory for every entry found: %llu of the %llu", &kept, &found);
+        std::sscanf(line.c_str(), "parse: Not enough memory to show every entry: %llu of the %llu", &shown, &ofKept);
+    }
+    EXPECT_GT(found, kept) << run.err;
+    EXPECT_GT(kept, 100000u) << run.err;
+    EXPECT_EQ(ofKept, kept + 1) << run.err;
+    EXPECT_EQ(shown, lines) << run.err;
+    EXPECT_GT(shown, 100000u) << run.err;
+    EXPECT_LT(shown, ofKept) << run.err;
+}
 
 struct StopCase {
     const char* name;
@@ -217,5 +261,62 @@ INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedLinkTest, ::testing::ValuesIn(kKinds),
 
 INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildStopTest, ::testing::ValuesIn(kStops),
                          NameOf<StopCase>);
+
+class AdvancedRebuildPauseTest : public ::testing::TestWithParam<KindCase> {};
+
+struct PausedRebuild {
+    ScannedVolume* volume = nullptr;
+    std::size_t made = 0;
+};
+
+DWORD RebuildOnWorker(LPVOID parameter)
+{
+    auto* run = static_cast<PausedRebuild*>(parameter);
+    run->made = run->volume->rebuild();
+    return 0;
+}
+
+// The rebuild on a worker of the layer, as the page runs it, is suspended
+// from within its third read, as the page's Pause suspends it: the rebuild
+// holds before its next read (it makes no call into the layer of its own
+// for seconds), and once resumed it makes every record.
+TEST_P(AdvancedRebuildPauseTest, ThePausedRebuildHoldsBeforeItsNextReadAndGoesOnAtResume)
+{
+    const KindCase& c = GetParam();
+    std::size_t records = 0;
+    const std::vector<std::uint8_t> bytes = VolumeOf(c.kind, &records);
+    WatchedReader reader(bytes);
+    reader.Open(CString(L""));
+    ScannedVolume volume(c.kind, reader);
+    PausedRebuild run{&volume};
+    HANDLE worker = CreateThread(nullptr, 0, RebuildOnWorker, &run, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(worker, nullptr);
+    const std::size_t readsBefore = reader.count;
+    std::atomic<std::size_t> pausedAt{0};
+    reader.onRead = [&] {
+        if (reader.count - readsBefore == 3) {
+            pausedAt = reader.count;
+            SuspendThread(worker);
+        }
+    };
+    ResumeThread(worker);
+    ASSERT_TRUE(WaitUntilThreadStops(worker, 60000));
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(worker, &code));
+    const bool held = code == STILL_ACTIVE;
+    EXPECT_TRUE(held) << "the rebuild ran to its end while paused";
+    ASSERT_NE(pausedAt.load(), 0u) << "the rebuild read too little to be paused";
+    // Stopped, the worker leaves its reader and records alone.
+    EXPECT_LE(reader.count - pausedAt, 1u);
+    if (held) {
+        EXPECT_LT(volume.records(), records / 4);
+    }
+    ResumeThread(worker);
+    ASSERT_EQ(WaitForSingleObject(worker, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(run.made, records + 2);
+    CloseHandle(worker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, AdvancedRebuildPauseTest, ::testing::ValuesIn(kKinds), NameOf<KindCase>);
 
 } // namespace

@@ -356,9 +356,9 @@ TEST_F(ExtMainVolumeTest, CompletionBoxOfEachEdition)
     EXPECT_FALSE(parsed().Result().restoreRecycleBinNames);
 }
 
-// Folders are saved under their names trimmed at both ends, as files are;
-// the tree shows the names as stored.
-TEST(ExtFolderSaveTest, FolderNamesAreTrimmed)
+// Folders and files are saved under their names as stored, blanks and
+// tabs at either end included, as the tree shows them.
+TEST(ExtFolderSaveTest, NamesAreKeptAsStored)
 {
     ASSERT_FALSE(fixtures::Ensure("ext_images.sh").empty());
     fixtures::TempDir work("ext-trim");
@@ -373,9 +373,9 @@ TEST(ExtFolderSaveTest, FolderNamesAreTrimmed)
     fixtures::TempDir out("ext-trim-save");
     const parse_tool::SaveReport report = parsed.Host().SaveAll(out.path(), true);
     EXPECT_TRUE(report.notWhole.empty());
-    const auto saved = fixtures::ReadFileBytes(out / "pad/inner/in.txt");
+    const auto saved = fixtures::ReadFileBytes(out / " pad /inner\t/ in.txt ");
     EXPECT_EQ(std::string(saved.begin(), saved.end()), "tiny ext\n");
-    EXPECT_FALSE(fs::exists(fs::path(out.path()) / " pad "));
+    EXPECT_FALSE(fs::exists(fs::path(out.path()) / "pad"));
 }
 
 // A name that is not UTF-8 is read as Latin-1, byte for byte: "caf\xE9"

@@ -628,8 +628,7 @@ TEST(FatAdvancedRebuildTest, LoopsAndSelfReferencesEndWithEverySlotOnce)
     Fat16Class& parser = rebuilt.parser;
 
     const std::map<std::string, int> names = namesOf(parser);
-    for (const char* name : {"ROOT.TXT", "TOP        ", "SELF       ", "SUB        ", "A.TXT", "BACK       ",
-                             "B.TXT", "ENDS       "})
+    for (const char* name : {"ROOT.TXT", "TOP", "SELF", "SUB", "A.TXT", "BACK", "B.TXT", "ENDS"})
         EXPECT_EQ(names.count(name) ? names.at(name) : 0, 1) << name;
     // HIDDEN.TXT is met by the scan alone, as an orphan.
     ASSERT_EQ(names.count("HIDDEN.TXT"), 1u);
@@ -643,10 +642,10 @@ TEST(FatAdvancedRebuildTest, LoopsAndSelfReferencesEndWithEverySlotOnce)
     // The root's first cluster holds ROOT.TXT and TOP; TOP's walk reached
     // cluster 10, SUB below it and B.TXT below SUB.
     EXPECT_EQ(find("ROOT.TXT").parent, 0u);
-    EXPECT_EQ(find("TOP        ").parent, 0u);
-    EXPECT_EQ(find("A.TXT").parent, find("TOP        ").self);
-    EXPECT_EQ(find("SUB        ").parent, find("TOP        ").self);
-    EXPECT_EQ(find("B.TXT").parent, find("SUB        ").self);
+    EXPECT_EQ(find("TOP").parent, 0u);
+    EXPECT_EQ(find("A.TXT").parent, find("TOP").self);
+    EXPECT_EQ(find("SUB").parent, find("TOP").self);
+    EXPECT_EQ(find("B.TXT").parent, find("SUB").self);
     EXPECT_EQ(find("HIDDEN.TXT").parent, 1u);
 }
 

@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, FatParseThread, ::testing::Values(FatWidth::Fat
                          });
 
 // A file deleted and then written again in the same folder under a name
-// equal but for case, as editors do: the folder save keeps both, the
-// later one numbered, each with its own data.
+// equal but for case, as editors do: the folder save keeps both, each with
+// its own data, the live one under its name and the deleted one numbered.
 TEST(FatFolderSave, ADeletedFileAndItsNamesakeWrittenAgainAreBothKept)
 {
     for (const FatWidth width : {FatWidth::Fat16, FatWidth::Fat32}) {
@@ -184,8 +184,8 @@ TEST(FatFolderSave, ADeletedFileAndItsNamesakeWrittenAgainAreBothKept)
             const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(out / (std::string("DIR/") + name));
             return std::string(bytes.begin(), bytes.end());
         };
-        EXPECT_EQ(text("Notes.txt"), "old\n");
-        EXPECT_EQ(text("notes (1).txt"), "new\n");
+        EXPECT_EQ(text("notes.txt"), "new\n");
+        EXPECT_EQ(text("Notes (1).txt"), "old\n");
     }
 }
 
@@ -215,6 +215,42 @@ TEST(Fat32Root, IsTheChainFromTheRootCluster)
     ASSERT_EQ(paths.size(), 48u);
     for (int i = 0; i < 48; ++i)
         EXPECT_EQ(paths[static_cast<std::size_t>(i)], L"R" + std::to_wstring(i) + L".TXT");
+}
+
+// A root chain that breaks after its second cluster (the link freed) is
+// read on into the cluster that follows by number while that holds the
+// rest of the root; where it holds a file's data instead, the root is
+// listed as far as it was read and said not to be listed whole.
+TEST(Fat32Root, ABrokenChainIsReadOnOrReported)
+{
+    const struct {
+        const char* what;
+        UINT32 third;
+        std::size_t listed;
+        bool whole;
+    } cases[] = {
+        {"the rest next by number", 42, 48, true},
+        {"the rest elsewhere", 50, 32, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CraftedFat volume(FatWidth::Fat32, 6000, 40);
+        volume.Chain({40, 41, c.third});
+        volume.Link(41, 0);
+        SlotWriter root = SlotWriter::Directory(volume, {40, 41, c.third});
+        const bool dataAfter = c.third != 42;
+        root.Short("DATA    BIN", 0x20, dataAfter ? 42 : 0, dataAfter ? 512 : 0);
+        if (dataAfter) {
+            volume.Chain({42});
+            std::memset(volume.bytes.data() + volume.ClusterOffset(42), 'x', 512);
+        }
+        for (int i = 1; i < 48; ++i)
+            root.Short("R" + std::to_string(i) + std::string(7 - std::to_string(i).size(), ' ') + "TXT", 0x20);
+        CraftedParse parse(volume.bytes, FatWidth::Fat32);
+        ASSERT_TRUE(parse.accepted);
+        EXPECT_EQ(parse.Paths().size(), c.listed);
+        EXPECT_EQ(parse.parser->RootListedWhole(), c.whole);
+    }
 }
 
 } // namespace

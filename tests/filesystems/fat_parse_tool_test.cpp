@@ -1,8 +1,8 @@
 // The FAT16 and FAT32 volumes of an MBR disk in VHDX and VHD images,
 // through the parse tool as the results page takes them: the listing of
 // the expanded tree and the save of every entry below the root item agree
-// with fls and icat, recycle-bin names restored; with --formatted the
-// directories are their first clusters.
+// with fls and icat, recycle-bin names restored; with --formatted a
+// directory that cannot be read to its end from its first cluster is named.
 #include "fat_test_volume.h"
 #include "parse_tool_run.h"
 #include "sleuthkit_oracle.h"
@@ -72,7 +72,7 @@ std::map<std::string, Listed> listing(const std::string& text)
         std::getline(fields, name);
         const std::size_t level = std::stoul(depth);
         stack.resize(level);
-        stack.push_back(ComparableName(Utf8ToWide(unescape(name)), kind == "D"));
+        stack.push_back(ComparableName(Utf8ToWide(unescape(name))));
         std::wstring path;
         for (const std::wstring& part : stack)
             path += (path.empty() ? L"" : L"/") + part;
@@ -92,8 +92,8 @@ std::map<std::string, std::string> savedFiles(const std::string& root)
         std::wstring path;
         const std::filesystem::path leaf = relative.filename();
         for (const auto& part : relative.parent_path())
-            path += ComparableName(Utf8ToWide(part.string()), true) + L"/";
-        path += ComparableName(Utf8ToWide(leaf.string()), false);
+            path += ComparableName(Utf8ToWide(part.string())) + L"/";
+        path += ComparableName(Utf8ToWide(leaf.string()));
         files[WideToUtf8(path)] = entry.path().string();
     }
     return files;
@@ -161,12 +161,19 @@ TEST_P(FatParseToolTest, ListsAndSavesWhatSleuthkitReads)
     EXPECT_GE(compared, 70u);
 }
 
-TEST_P(FatParseToolTest, AFormattedDriveListsFirstClustersOnly)
+// "Is Drive Formated..?" on a drive that was not: each folder is read from
+// its first cluster on while the clusters that follow hold its entries;
+// "Many Names", whose clusters lie between its files' data, is listed as
+// far as its first cluster and named not listed whole.
+TEST_P(FatParseToolTest, AFormattedDriveNamesTheFoldersItCannotReadToTheirEnd)
 {
     const ToolRun plain = runParse(Args("--list"));
     const ToolRun formatted = runParse(Args("--formatted --list"));
     ASSERT_EQ(plain.status, 0) << plain.err;
-    ASSERT_EQ(formatted.status, 0) << formatted.err;
+    EXPECT_EQ(formatted.status, 3) << formatted.err;
+    EXPECT_NE(formatted.err.find("warning: 1 folders could not be listed whole\nnot listed whole: Many Names\n"),
+              std::string::npos)
+        << formatted.err;
     auto inManyNames = [](const std::map<std::string, Listed>& items) {
         std::size_t count = 0;
         for (const auto& [path, item] : items)

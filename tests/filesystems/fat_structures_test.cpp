@@ -5,6 +5,7 @@
 #include "support/fixtures.h"
 #include "support/printers.h"
 
+#include "filesystems/fat/fat_directory_cluster.h"
 #include "filesystems/fat/fat_names.h"
 #include "imaging/app_shared_state.h"
 #include "platform/win32/text_encoding.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -120,11 +122,11 @@ TEST_P(FatWalkTest, DirectoriesThatLoopOrCrossLinkAreWalkedOnce)
     std::vector<std::wstring> paths = parse.Paths();
     std::sort(paths.begin(), paths.end());
     const std::vector<std::wstring> expected = {
-        L"A          ",
-        L"A          /B          ",
-        L"A          /D          ",
-        L"A          /INAFIRST.TXT",
-        L"A          /INASECON.TXT",
+        L"A",
+        L"A/B",
+        L"A/D",
+        L"A/INAFIRST.TXT",
+        L"A/INASECON.TXT",
         L"ROOTFILE.TXT",
     };
     EXPECT_EQ(paths, expected);
@@ -149,7 +151,7 @@ TEST_P(FatWalkTest, DeepNestingIsWalkedWithoutRecursion)
     ASSERT_EQ(parse.parser->entries.size(), depth + 2u);
     const FatEntry& leaf = parse.parser->entries.back();
     EXPECT_EQ(leaf.name, CString(L"LEAF.TXT"));
-    EXPECT_EQ(parse.parser->entries[leaf.parent].name, CString(L"D2999      "));
+    EXPECT_EQ(parse.parser->entries[leaf.parent].name, CString(L"D2999"));
 }
 
 TEST_P(FatWalkTest, ADirectoryStopsAt65536Slots)
@@ -184,9 +186,9 @@ TEST_P(FatWalkTest, EmptySlotsEndAFat32ClusterOnly)
     CraftedParse parse(volume.bytes, width());
     ASSERT_TRUE(parse.accepted);
     std::vector<std::wstring> paths = parse.Paths();
-    const bool afterGap = std::count(paths.begin(), paths.end(), L"DIR        /AFTERGAP.TXT") == 1;
+    const bool afterGap = std::count(paths.begin(), paths.end(), L"DIR/AFTERGAP.TXT") == 1;
     EXPECT_EQ(afterGap, width() == FatWidth::Fat16);
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), L"DIR        /NEXTCLUS.TXT"), 1);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), L"DIR/NEXTCLUS.TXT"), 1);
 }
 
 TEST_P(FatWalkTest, LongNamesJoinWholeAcrossClustersAndSurrogates)
@@ -260,7 +262,7 @@ TEST_P(FatWalkTest, TwoRootSlotsOfOneDirectoryMakeOneRecord)
     ASSERT_TRUE(parse.accepted);
     std::vector<std::wstring> paths = parse.Paths();
     std::sort(paths.begin(), paths.end());
-    const std::vector<std::wstring> expected = {L"\xFFE5" L"ECOND     ", L"\xFFE5" L"ECOND     /INSIDE.TXT"};
+    const std::vector<std::wstring> expected = {L"\xFFE5" L"ECOND", L"\xFFE5" L"ECOND/INSIDE.TXT"};
     EXPECT_EQ(paths, expected);
     EXPECT_EQ(parse.parser->entries[1].deleted, 1);
 }
@@ -338,7 +340,7 @@ TEST_P(FatWalkTest, AnImageCutShortListsAndSavesWhatItHolds)
     volume.bytes.resize(volume.ClusterOffset(22));
     CraftedParse parse(volume.bytes, width());
     ASSERT_TRUE(parse.accepted);
-    const std::vector<std::wstring> expected = {L"BEFORE.BIN", L"ACROSS.BIN", L"DIRPAST    "};
+    const std::vector<std::wstring> expected = {L"BEFORE.BIN", L"ACROSS.BIN", L"DIRPAST"};
     EXPECT_EQ(parse.Paths(), expected);
 
     fixtures::TempDir out("fat-cut");
@@ -368,10 +370,223 @@ TEST_P(FatWalkTest, AnImageCutShortListsAndSavesWhatItHolds)
     }
 }
 
+// A folder D of 33 files in three clusters, 10, 11 and a third, whose
+// chain after 11 is broken in each way a table breaks: its entries are
+// listed as far as they can be read, and D is said not to be listed whole
+// unless its end was reached: an empty slot, or clusters read on after
+// the break (those that follow its last one by number, while each holds
+// nothing but entries) that end with one.
+TEST_P(FatWalkTest, AFolderWhoseChainBreaksIsReadOnOrReported)
+{
+    const UINT32 clusters = clustersFor(width());
+    const UINT32 bad = width() == FatWidth::Fat16 ? 0xFFF7 : 0x0FFFFFF7;
+    constexpr UINT32 kData = 12;
+    constexpr UINT32 kOther = 30;
+    constexpr UINT32 kFree = 0;
+    struct Case {
+        const char* what;
+        UINT32 files;
+        // D's third cluster: right after 11 (kData then holds D's end),
+        // or 20 with a file's data in kData.
+        bool contiguous;
+        // What 11 links to in place of the third cluster, if anything else.
+        std::optional<UINT32> link;
+        bool formatted;
+        bool deleted;
+        UINT32 firstCluster;
+        UINT32 listed;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"chain whole", 33, false, {}, false, false, 10, 33, false},
+        {"free link", 33, false, kFree, false, false, 10, 30, true},
+        {"bad link", 33, false, bad, false, false, 10, 30, true},
+        {"link past the volume", 33, false, clusters + 10, false, false, 10, 30, true},
+        {"link back to the first cluster", 33, false, 10, false, false, 10, 30, true},
+        {"link into another folder walked first", 33, false, kOther, false, false, 10, 30, true},
+        {"free link after the end slot", 20, false, kFree, false, false, 10, 20, false},
+        {"free link, the rest next by number", 33, true, kFree, false, false, 10, 33, false},
+        {"loop, the rest next by number", 33, true, 10, false, false, 10, 33, false},
+        // Its first cluster alone: nothing tells where the rest lay.
+        {"deleted folder, its chain freed", 33, false, {}, false, true, 10, 14, false},
+        {"formatted, the rest next by number", 33, true, {}, true, false, 10, 33, false},
+        {"formatted, the rest elsewhere", 33, false, {}, true, false, 10, 30, true},
+        {"first cluster no directory", 33, false, {}, false, false, kData, 0, true},
+        {"first cluster past the volume", 33, false, {}, false, false, clusters + 5, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CraftedFat v(width(), clusters);
+        SlotWriter r = SlotWriter::Root(v, width());
+        // E, another folder, comes first in the root and is walked first.
+        r.Short("E", 0x10, kOther);
+        v.Chain({kOther});
+        SlotWriter e = SlotWriter::Directory(v, {kOther});
+        e.Dots(kOther, 0);
+        e.Short("INE     TXT", 0x20);
+        const UINT32 third = c.contiguous ? kData : 20;
+        if (!c.contiguous) {
+            r.Short("DATA    BIN", 0x20, kData, 512);
+            v.Chain({kData});
+            std::memset(v.bytes.data() + v.ClusterOffset(kData), 'x', 512);
+        }
+        std::uint8_t* slot = r.Short("D", 0x10, c.firstCluster);
+        SlotWriter d = SlotWriter::Directory(v, {10, 11, third});
+        d.Dots(10, 0);
+        for (UINT32 i = 0; i < c.files; ++i)
+            d.Short("F" + std::to_string(i) + "     TXT", 0x20);
+        v.Chain({10, 11, third});
+        if (c.link)
+            v.Link(11, *c.link);
+        if (c.deleted) {
+            slot[0] = 0xE5;
+            for (UINT32 cluster : {10u, 11u, third})
+                v.Link(cluster, 0);
+        }
+        AppState().g_driveFormatted = c.formatted ? 1 : 0;
+        CraftedParse parse(v.bytes, width());
+        AppState().g_driveFormatted = 0;
+        ASSERT_TRUE(parse.accepted);
+        const auto& entries = parse.parser->entries;
+        const auto folder = std::find_if(entries.begin() + 1, entries.end(), [&](const FatEntry& x) {
+            return x.FirstCluster() == c.firstCluster && IsFatDirectoryAttribute(x.attr);
+        });
+        ASSERT_NE(folder, entries.end());
+        const auto listed = std::count_if(entries.begin(), entries.end(),
+                                          [&](const FatEntry& x) { return x.parent == folder->self; });
+        EXPECT_EQ(static_cast<UINT32>(listed), c.listed);
+        EXPECT_EQ(folder->cut, c.cut);
+        // E keeps its own cluster, and is whole.
+        const auto other = std::find_if(entries.begin(), entries.end(),
+                                        [](const FatEntry& x) { return x.name == CString(L"E"); });
+        ASSERT_NE(other, entries.end());
+        EXPECT_FALSE(other->cut);
+        const auto inOther = [&](const FatEntry& x) { return x.parent == other->self; };
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(), inOther), 1);
+        EXPECT_TRUE(parse.parser->RootListedWhole());
+    }
+}
+
+// D's chain breaks after its full cluster 10; cluster 11, next by number,
+// is the second cluster of G (walked after D), full of plausible slots. D
+// does not take it: a chain leads there, so it is G's.
+TEST_P(FatWalkTest, ReadingOnNeverTakesAClusterAChainLeadsTo)
+{
+    CraftedFat v(width(), clustersFor(width()));
+    SlotWriter r = SlotWriter::Root(v, width());
+    r.Short("D", 0x10, 10);
+    r.Short("G", 0x10, 40);
+    SlotWriter d = SlotWriter::Directory(v, {10});
+    d.Dots(10, 0);
+    for (int i = 0; i < 14; ++i)
+        d.Short("D" + std::to_string(i) + "      TXT", 0x20);
+    v.Link(10, 0);
+    SlotWriter g = SlotWriter::Directory(v, {40, 11});
+    g.Dots(40, 0);
+    for (int i = 0; i < 17; ++i)
+        g.Short("G" + std::to_string(i) + "      TXT", 0x20);
+    v.Chain({40, 11});
+    CraftedParse parse(v.bytes, width());
+    ASSERT_TRUE(parse.accepted);
+    const auto& entries = parse.parser->entries;
+    ASSERT_GE(entries.size(), 3u);
+    const auto childrenOf = [&](UINT32 self) {
+        return std::count_if(entries.begin(), entries.end(), [&](const FatEntry& x) { return x.parent == self; });
+    };
+    EXPECT_EQ(entries[1].name, CString(L"D"));
+    EXPECT_EQ(childrenOf(1), 14);
+    EXPECT_TRUE(entries[1].cut);
+    const auto folderG =
+        std::find_if(entries.begin(), entries.end(), [](const FatEntry& x) { return x.name == CString(L"G"); });
+    ASSERT_NE(folderG, entries.end());
+    EXPECT_EQ(childrenOf(folderG->self), 17);
+    EXPECT_FALSE(folderG->cut);
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, FatWalkTest, ::testing::Values(FatWidth::Fat16, FatWidth::Fat32),
                          [](const ::testing::TestParamInfo<FatWidth>& width) {
                              return width.param == FatWidth::Fat16 ? std::string("Fat16") : std::string("Fat32");
                          });
+
+// What counts as the rest of a directory when a cluster is read on past
+// a broken chain: a cluster of plausible slots goes on, one with its end
+// slot ends it; a first cluster of a directory, zeros, and any slot no
+// system writes are not a directory's.
+TEST(FatDirectoryCluster, OnlyPlausibleSlotsGoOnWithADirectory)
+{
+    constexpr UINT32 kClusters = 100;
+    // A cluster of 16 file slots (F0 .. F15) changed by `change`.
+    auto cluster = [](const std::function<void(std::vector<std::uint8_t>&)>& change) {
+        std::vector<std::uint8_t> bytes(512, 0);
+        for (std::size_t i = 0; i < 16; ++i) {
+            std::uint8_t* slot = bytes.data() + 32 * i;
+            std::string name = "F" + std::to_string(i);
+            name.resize(8, ' ');
+            name += "TXT";
+            std::memcpy(slot, name.data(), 11);
+            slot[11] = 0x20;
+            slot[26] = 5;
+        }
+        change(bytes);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        DirectoryContinuation kind;
+    } cases[] = {
+        {"file slots", [](auto&) {}, DirectoryContinuation::GoesOn},
+        {"slots, then the end", [](auto& b) { std::fill(b.begin() + 32 * 5, b.end(), 0); },
+         DirectoryContinuation::Ends},
+        {"deleted slots and a long name",
+         [](auto& b) {
+             b[0] = 0xE5;
+             b[32] = 0x41;
+             b[32 + 11] = 0x0F;
+             b[32 + 12] = 0;
+             b[32 + 26] = 0;
+             b[32 + 27] = 0;
+         },
+         DirectoryContinuation::GoesOn},
+        {"a folder", [](auto& b) { b[11] = 0x10; }, DirectoryContinuation::GoesOn},
+        {"zeros", [](auto& b) { std::fill(b.begin(), b.end(), 0); }, DirectoryContinuation::None},
+        {"a directory's first cluster", [](auto& b) { std::memcpy(b.data(), ".          ", 11); },
+         DirectoryContinuation::None},
+        {"a slot after the end", [](auto& b) { std::fill(b.begin() + 32 * 5, b.begin() + 32 * 6, 0); },
+         DirectoryContinuation::None},
+        {"a reserved attribute bit", [](auto& b) { b[32 * 3 + 11] = 0x60; }, DirectoryContinuation::None},
+        {"more than the case bits in byte 12", [](auto& b) { b[32 * 3 + 12] = 0x20; }, DirectoryContinuation::None},
+        {"a control character in a name", [](auto& b) { b[32 * 3 + 4] = 0x07; }, DirectoryContinuation::None},
+        {"a cluster past the volume", [](auto& b) { b[32 * 3 + 26] = kClusters + 2; }, DirectoryContinuation::None},
+        {"a folder with a size",
+         [](auto& b) {
+             b[32 * 3 + 11] = 0x10;
+             b[32 * 3 + 28] = 1;
+         },
+         DirectoryContinuation::None},
+        {"a long-name part of type 1",
+         [](auto& b) {
+             b[32 * 3] = 1;
+             b[32 * 3 + 11] = 0x0F;
+             b[32 * 3 + 12] = 1;
+             b[32 * 3 + 26] = 0;
+         },
+         DirectoryContinuation::None},
+        {"a long-name part numbered 21",
+         [](auto& b) {
+             b[32 * 3] = 21;
+             b[32 * 3 + 11] = 0x0F;
+             b[32 * 3 + 26] = 0;
+         },
+         DirectoryContinuation::None},
+        {"text", [](auto& b) { std::fill(b.begin(), b.end(), 'a'); }, DirectoryContinuation::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> bytes = cluster(c.change);
+        EXPECT_EQ(ClassifyContinuation(ByteView(bytes.data(), bytes.size()), kClusters), c.kind);
+    }
+}
 
 TEST(FatNames, ShortNamesAreTidiedByWidth)
 {

@@ -77,20 +77,11 @@ struct FixtureVolume {
 };
 
 // A record's name as sleuthkit prints it, in one letter case: without
-// trailing blanks and dots (a short name's padding), a short directory
-// name in 8.3 form, a deleted short name's first character U+FFE5 as '_',
-// and cut at 247 characters, where fls cuts long names.
-inline std::wstring ComparableName(std::wstring name, bool folder)
+// trailing blanks and dots (the padding a FAT16 file's short name keeps),
+// a deleted short name's first character U+FFE5 as '_', and cut at 247
+// characters, where fls cuts long names.
+inline std::wstring ComparableName(std::wstring name)
 {
-    if (folder && name.size() == 11) {
-        std::wstring base = name.substr(0, 8);
-        std::wstring extension = name.substr(8);
-        while (!base.empty() && base.back() == L' ')
-            base.pop_back();
-        while (!extension.empty() && extension.back() == L' ')
-            extension.pop_back();
-        name = extension.empty() ? base : base + L"." + extension;
-    }
     while (!name.empty() && (name.back() == L' ' || name.back() == L'.'))
         name.pop_back();
     if (name.size() > 247)
@@ -106,7 +97,7 @@ inline std::wstring ComparableName(std::wstring name, bool folder)
 
 inline std::wstring ComparableName(const FatEntry& entry)
 {
-    return ComparableName(entry.name.str(), IsFatDirectoryAttribute(entry.attr));
+    return ComparableName(entry.name.str());
 }
 
 // The record's path below the root in that form, names joined with '/'.

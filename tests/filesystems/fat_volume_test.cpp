@@ -128,16 +128,16 @@ TEST_P(FatVolumeTest, NamesKeepTheirShapes)
         return found == ours.end() ? std::wstring(L"(missing)") : parser().entries[found->second].name.str();
     };
     const bool fat32 = GetParam().width == FatWidth::Fat32;
-    // Directories keep their 11 characters; a short file name without
-    // extension keeps its dot and blanks on FAT16 only. A name written in
-    // lower case shows so (its slot's case bits), a deleted one after its
-    // mark U+FFE5.
-    EXPECT_EQ(nameOf("data"), L"DATA       ");
+    // A short directory name shows as 8.3 without its padding on either
+    // width; a short file name without extension keeps its dot and blanks
+    // on FAT16 only. A name written in lower case shows so (its slot's
+    // case bits), a deleted one after its mark U+FFE5.
+    EXPECT_EQ(nameOf("data"), L"DATA");
     EXPECT_EQ(nameOf("makefile"), fat32 ? L"MAKEFILE" : L"MAKEFILE.   ");
     EXPECT_EQ(nameOf("readme.txt"), L"readme.txt");
     EXPECT_EQ(nameOf("readme2.txt"), L"README2.TXT");
     EXPECT_EQ(nameOf("_one.txt"), L"\xFFE5one.txt");
-    EXPECT_EQ(nameOf("_lddir"), L"\xFFE5lddir     ");
+    EXPECT_EQ(nameOf("_lddir"), L"\xFFE5lddir");
     EXPECT_EQ(nameOf(std::string(247, 'n')), std::wstring(251, L'N') + L".txt");
     EXPECT_EQ(nameOf(Lower("Ünïcödé ñame.txt")), L"\u00DCn\u00EFc\u00F6d\u00E9 \u00F1ame.txt");
     EXPECT_EQ(nameOf("many names/long name number 39 of a folder that spans clusters.txt"),
@@ -156,7 +156,7 @@ TEST_P(FatVolumeTest, TheTopLevelShowsFoldersAndFilesButNoLabel)
     // Hidden (0x22): a file as below the root.
     EXPECT_TRUE(top.count(L"hidden.txt"));
     EXPECT_FALSE(top.count(L"FAT16VOL   ") || top.count(L"FAT32VOL   "));
-    EXPECT_EQ(top.count(L"$RECYCLEBIN"), GetParam().width == FatWidth::Fat32 ? 1u : 0u);
+    EXPECT_EQ(top.count(L"$RECYCLE.BIN"), GetParam().width == FatWidth::Fat32 ? 1u : 0u);
     // The label's slot is the root's first: DUMMY ENTRY takes its fields.
     EXPECT_EQ(parser().entries[0].name, CString(L"DUMMY ENTRY"));
     EXPECT_EQ(parser().entries[0].attr, 0x08);
@@ -205,8 +205,11 @@ TEST_P(FatVolumeTest, TimesAreTheVolumesClockTime)
     EXPECT_EQ(info.st_mtim.tv_sec, ::timegm(&utc));
 }
 
-// With the drive formatted, a directory is its first cluster and a file
-// the clusters that follow its first one; an empty file reads nothing.
+// With the drive formatted, a directory is read from its first cluster on
+// while the clusters that follow hold its entries ("Many Names", whose
+// clusters lie between its files' data, as far as its first cluster, and
+// marked not listed whole), and a file is the clusters that follow its
+// first one; an empty file reads nothing.
 TEST_P(FatVolumeTest, AFormattedDriveReadsFirstClustersAndWhatFollows)
 {
     const auto before = records();
@@ -228,6 +231,7 @@ TEST_P(FatVolumeTest, AFormattedDriveReadsFirstClustersAndWhatFollows)
     // 40 names of six slots each, after "." and "..".
     EXPECT_EQ(manyBefore, 40u);
     EXPECT_EQ(manyAfter, std::min<std::size_t>(40, (slotsPerCluster - 2) / 6));
+    EXPECT_EQ(formatted.parser->entries[after.at("many names")].cut, manyAfter < 40);
 
     fixtures::TempDir out("fat-formatted");
     AppState().g_driveFormatted = 1;

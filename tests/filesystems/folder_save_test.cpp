@@ -32,10 +32,36 @@ struct Record {
     // Where its data lies on the volume, and how long it is.
     UINT64 dataOffset = 0;
     UINT64 dataBytes = 0;
+    bool deleted = false;
+    // What the file holds; its name when empty.
+    std::string content;
 };
 
-Record file(const wchar_t* name, bool unwritable = false) { return Record{name, false, {}, unwritable}; }
-Record folder(const wchar_t* name, std::vector<LPARAM> children) { return Record{name, true, std::move(children), false}; }
+Record file(const wchar_t* name, bool unwritable = false)
+{
+    Record record;
+    record.name = name;
+    record.unwritable = unwritable;
+    return record;
+}
+Record folder(const wchar_t* name, std::vector<LPARAM> children)
+{
+    Record record;
+    record.name = name;
+    record.folder = true;
+    record.children = std::move(children);
+    return record;
+}
+Record deleted(Record record)
+{
+    record.deleted = true;
+    return record;
+}
+Record holding(Record record, std::string content)
+{
+    record.content = std::move(content);
+    return record;
+}
 
 class LaidOutParser : public VolumeParser {
 public:
@@ -64,6 +90,7 @@ public:
             if (Counts(child)) {
                 item.name = records.at(child).name;
                 item.folder = records.at(child).folder;
+                item.deleted = records.at(child).deleted;
             }
             children.push_back(item);
         }
@@ -86,7 +113,7 @@ public:
         OutputFile out;
         if (!out.Open(path, m_frame.outputNames))
             return false;
-        const std::string content = WideToUtf8(record.name);
+        const std::string content = record.content.empty() ? WideToUtf8(record.name) : record.content;
         out.Append(content.data(), content.size());
         return true;
     }
@@ -325,6 +352,57 @@ TEST_F(FolderSave, ReadsAreToldAheadInTheOrderOfTheDataOnTheVolume)
     for (std::size_t i = 0; i < watcher.targets.size(); ++i)
         EXPECT_EQ(fs::path(watcher.targets[i]).lexically_relative(planned),
                   fs::path(plainWatcher.targets[i]).lexically_relative(plain));
+}
+
+// A document saved through a temporary file, a folder deleted and made
+// again, a file deleted and written again under a name equal but for case:
+// the live entry keeps the name whatever the link order, the deleted one
+// is numbered; deleted entries of one name among themselves keep their
+// order. A file saved on its own (a double click) gets the name the save
+// of its folder gives it, so a deleted file is never written over the
+// live one's.
+TEST_F(FolderSave, TheLiveEntryKeepsTheNameItSharesWithDeletedOnes)
+{
+    auto& r = parser.records;
+    r.clear();
+    r[1] = folder(L"top", {2, 3, 5, 6, 8, 9, 10, 11});
+    r[2] = deleted(holding(file(L"report.docx"), "old report"));
+    r[3] = deleted(folder(L"project", {4}));
+    r[4] = deleted(holding(file(L"plan.txt"), "old plan"));
+    r[5] = holding(file(L"report.docx"), "live report");
+    r[6] = folder(L"project", {7});
+    r[7] = holding(file(L"plan.txt"), "live plan");
+    r[8] = deleted(holding(file(L"Notes.txt"), "old notes"));
+    r[9] = holding(file(L"notes.txt"), "live notes");
+    r[10] = deleted(holding(file(L"old.txt"), "first old"));
+    r[11] = deleted(holding(file(L"old.txt"), "second old"));
+
+    fixtures::TempDir dir("folder-save-live");
+    const CString top(Utf8ToWide(dir.path()));
+    std::map<LPARAM, CString> written;
+    parser.Frame().outputNames.BeginSave(top);
+    const FolderSaveCounts counts = DumpFolder(parser, 1, top, nullptr, &written);
+    parser.Frame().outputNames.EndSave();
+    EXPECT_EQ(counts.saved, 8);
+    EXPECT_EQ(counts.failed, 0);
+    const std::map<std::string, std::string> expected = {
+        {"report.docx", "live report"},  {"report (1).docx", "old report"}, {"project/", ""},
+        {"project/plan.txt", "live plan"}, {"project (1)/", ""},              {"project (1)/plan.txt", "old plan"},
+        {"notes.txt", "live notes"},      {"Notes (1).txt", "old notes"},     {"old.txt", "first old"},
+        {"old (1).txt", "second old"},
+    };
+    EXPECT_EQ(filesBelow(dir.path()), expected);
+
+    const std::vector<ChildItem> siblings = parser.Children(1, false);
+    for (const LPARAM alone : {2, 5, 8, 9, 10, 11}) {
+        SCOPED_TRACE(WideToUtf8(written.at(alone).str()));
+        fixtures::TempDir one("folder-save-one");
+        CString path;
+        EXPECT_TRUE(SaveFileAmong(parser, alone, siblings, CString(Utf8ToWide(one.path())), &path));
+        const fs::path name = fs::path(WideToUtf8(written.at(alone).str())).filename();
+        EXPECT_EQ(path, CString(Utf8ToWide((fs::path(one.path()) / name).string())));
+        EXPECT_EQ(filesBelow(one.path()), (std::map<std::string, std::string>{{name.string(), r[alone].content}}));
+    }
 }
 
 TEST_F(FolderSave, AStopEndsTheWholeSave)

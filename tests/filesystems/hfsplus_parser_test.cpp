@@ -400,8 +400,9 @@ TEST(HfsPlusNameTest, NamesReadAsTheCharactersOfTheirUnits)
     }
 }
 
-// A folder is saved under its name trimmed at both ends, as its files are.
-TEST(HfsPlusFolderSaveTest, FolderNamesAreTrimmed)
+// A folder is saved under its name as stored, white space at either end
+// included, as its files are.
+TEST(HfsPlusFolderSaveTest, NamesAreKeptAsStored)
 {
     hfsplus_image::Geometry g;
     VolumeBuilder b(g, u"Trim");
@@ -417,7 +418,8 @@ TEST(HfsPlusFolderSaveTest, FolderNamesAreTrimmed)
     adaptor.Frame().outputNames.EndSave();
     EXPECT_EQ(counts.saved, 1);
     EXPECT_EQ(counts.failed, 0);
-    EXPECT_EQ(fixtures::ReadFileBytes(out / "pad/in.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
+    EXPECT_EQ(fixtures::ReadFileBytes(out / " pad\r/ in.txt "), (std::vector<std::uint8_t>{'h', 'i'}));
+    EXPECT_FALSE(std::filesystem::exists(out / "pad"));
 }
 
 // The tree's item texts end at their first NUL: such a name shows its NULs

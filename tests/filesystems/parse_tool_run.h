@@ -16,12 +16,15 @@ struct ToolRun {
     std::string err;
 };
 
-inline ToolRun runParse(const std::string& args)
+// The tool in a process whose address space is capped at `kib` KiB (0:
+// not capped).
+inline ToolRun runParseWithin(unsigned long kib, const std::string& args)
 {
     fixtures::TempDir dir("parse-tool");
     const std::string errPath = dir / "stderr";
     ToolRun run;
-    FILE* pipe = ::popen((std::string(PARSE_TOOL) + " " + args + " 2>'" + errPath + "'").c_str(), "r");
+    const std::string cap = kib == 0 ? "" : "ulimit -v " + std::to_string(kib) + " && exec ";
+    FILE* pipe = ::popen((cap + PARSE_TOOL + " " + args + " 2>'" + errPath + "'").c_str(), "r");
     if (pipe == nullptr)
         return run;
     std::array<char, 65536> buffer{};
@@ -33,6 +36,8 @@ inline ToolRun runParse(const std::string& args)
     run.err.assign(err.begin(), err.end());
     return run;
 }
+
+inline ToolRun runParse(const std::string& args) { return runParseWithin(0, args); }
 
 // The value of a "name value" line.
 inline std::string valueOf(const std::string& text, const std::string& name)

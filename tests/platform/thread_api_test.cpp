@@ -106,6 +106,30 @@ TEST(Threads, ACreatedSuspendedThreadStartsOnlyWhenResumed)
     CloseHandle(thread);
 }
 
+// Once resumed, a thread is no longer reported as stopped, even before it
+// runs again; suspended again at once, it is reported stopped only when it
+// has parked anew.
+TEST(Threads, AResumedThreadIsNoLongerReportedStopped)
+{
+    Counter counter;
+    HANDLE thread = CreateThread(nullptr, 0, countUntilStopped, &counter, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(WaitUntilThreadStops(thread, 10000)) << "a thread created suspended parks before it starts";
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    EXPECT_FALSE(WaitUntilThreadStops(thread, 0)) << "the resumed thread is still reported stopped";
+    EXPECT_TRUE(movesOn(counter));
+
+    EXPECT_EQ(SuspendThread(thread), 0u);
+    ASSERT_TRUE(WaitUntilThreadStops(thread, 10000));
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    EXPECT_EQ(SuspendThread(thread), 0u);
+    ASSERT_TRUE(WaitUntilThreadStops(thread, 10000)) << "suspended again before it ran, it stays parked";
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    counter.stop = true;
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+}
+
 TEST(Threads, HandlesThatAreNoThreadsAreRefused)
 {
     HANDLE forged = reinterpret_cast<HANDLE>(0x1234);

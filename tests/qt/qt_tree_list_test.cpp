@@ -563,6 +563,84 @@ int countColours(const QImage& shot, const QRect& where, const std::vector<QRgb>
     return countPixels(shot, where, [&](QRgb p) { return std::find(colours.begin(), colours.end(), p) != colours.end(); });
 }
 
+// The page keys on the widgets: in the tree and in the list, Page Down
+// selects the last row in view and then the row a page further, which the
+// view and its bar follow; Page Up goes back to the first row in view; in
+// the list Home and End select its ends.
+TEST_F(QtTreeAndList, ThePageKeysPageThroughTheTreeAndTheList)
+{
+    ResultsLikePage page;
+    std::vector<HTREEITEM> items;
+    page.fill = [&](ResultsLikePage& p) {
+        const int folder = CShellFileInfo::GetFolderIconIndex();
+        items.push_back(p.tree.InsertItem(L"ROOT", folder, folder, TVI_ROOT));
+        for (int i = 0; i < 60; ++i)
+            items.push_back(p.tree.InsertItem((L"file" + std::to_wstring(i) + L".txt").c_str(), 1, 1, items.front()));
+        p.tree.Expand(items.front(), TVE_EXPAND);
+        for (int row = 0; row < 40; ++row)
+            p.list.InsertItem(row, (L"file" + std::to_wstring(row) + L".txt").c_str());
+    };
+    HWND tree = nullptr;
+    HWND list = nullptr;
+    QWidget* treeView = nullptr;
+    QWidget* listView = nullptr;
+    int treePage = 0;
+    int listPage = 0;
+    Scenario scenario;
+    scenario.Step([&] {
+        tree = GetDlgItem(page.m_hWnd, kTree);
+        list = GetDlgItem(page.m_hWnd, kList);
+        treeView = Backend().WidgetOf(tree);
+        listView = Backend().WidgetOf(list);
+        QApplication::setActiveWindow(treeView->window());
+        treePage = ui::GetTreeLook(tree).pageRows;
+        ASSERT_GE(treePage, 3);
+        QTest::mouseClick(treeView, Qt::LeftButton, {}, centre(rowOf(tree, items.front()).label));
+        QTest::keyClick(treeView, Qt::Key_PageDown);
+        QTest::keyClick(treeView, Qt::Key_PageDown);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.tree.GetSelectedItem(), items.at(static_cast<std::size_t>(2 * (treePage - 1))));
+        const ui::TreeLook look = ui::GetTreeLook(tree);
+        EXPECT_EQ(look.topRow, treePage - 1) << "the row it left is the first in view";
+        treeView->grab();
+        EXPECT_EQ(barOf(treeView, Qt::Vertical)->value(), look.topRow);
+        QTest::keyClick(treeView, Qt::Key_PageUp);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(page.tree.GetSelectedItem(), items.at(static_cast<std::size_t>(treePage - 1)));
+        EXPECT_EQ(ui::GetTreeLook(tree).topRow, treePage - 1);
+        listPage = ui::GetListLook(list).pageRows;
+        ASSERT_GE(listPage, 3);
+        QTest::mouseClick(listView, Qt::LeftButton, {}, centre(ui::VisibleListRows(list).at(0).cells.at(1)));
+        QTest::keyClick(listView, Qt::Key_PageDown);
+        QTest::keyClick(listView, Qt::Key_PageDown);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 2 * (listPage - 1));
+        const ui::ListLook look = ui::GetListLook(list);
+        EXPECT_EQ(look.topIndex, listPage - 1);
+        listView->grab();
+        EXPECT_EQ(barOf(listView, Qt::Vertical)->value(), look.topIndex);
+        QTest::keyClick(listView, Qt::Key_End);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 39);
+        const ui::ListLook look = ui::GetListLook(list);
+        EXPECT_EQ(look.topIndex, 40 - look.pageRows);
+        listView->grab();
+        EXPECT_EQ(barOf(listView, Qt::Vertical)->value(), look.topIndex);
+        SaveScreenshot(listView, "results_file_list_after_end");
+        QTest::keyClick(listView, Qt::Key_Home);
+    });
+    scenario.Step([&] {
+        EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
+        EXPECT_EQ(ui::GetListLook(list).topIndex, 0);
+        PostMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(scenario.Run([&] { return static_cast<int>(page.DoModal()); }), IDOK);
+}
+
 // One root item more than the tree has room for once the horizontal bar
 // that the long last name brings takes its room: both bars show, the last
 // row is reached by the keyboard's End, by the bar and by the mouse, each

@@ -67,7 +67,7 @@ struct FormattedCase {
 const FormattedCase kCases[] = {
     {"fat_images.sh", "fat16-formatted-disk.vhdx",
      L"Number of FAT-ENTRY found = 2 . Please select the choice from combo box and click Parse button to proceed.",
-     L"FAT_ENTRY:0", {L"2", L"4", L"8", L"16", L"2", L"32", L"64", L"128"}, L"nested     "},
+     L"FAT_ENTRY:0", {L"2", L"4", L"8", L"16", L"2", L"32", L"64", L"128"}, L"nested"},
     {"exfat_images.sh", "exfat-formatted-disk.vhdx",
      L"Number of FAT64-ENTRY found = 1 and Number of HeapOffset-ENTRY found =  2  . Please select the choice from ( "
      L"Entry and Heap ) Combobox and click Parse button to proceed.",
@@ -147,7 +147,7 @@ protected:
         const HTREEITEM docs = driver.TreeItemAt(rp::kTree, {L"ROOT", L"ORPHAN ENTRY", L"Docs"});
         driver.ClickTreeItem(rp::kTree, docs, headless::TreePart::Button);
         driver.WaitForWorkers();
-        EXPECT_EQ(ChildTexts(driver, docs), (std::vector<std::wstring>{L"nested     ", L"report.bin"}));
+        EXPECT_EQ(ChildTexts(driver, docs), (std::vector<std::wstring>{L"nested", L"report.bin"}));
         return docs;
     }
 

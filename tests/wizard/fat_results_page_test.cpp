@@ -72,8 +72,8 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         // out; deleted entries in red.
         const HTREEITEM root = driver.TreeChildren(kTree).at(0);
         const auto top = ChildTexts(run, root);
-        for (const wchar_t* name : {L"Docs", L"DATA       ", L"$RECYCLEBIN", L"readme.txt", L"hidden.txt", L"MAKEFILE",
-                                    L"NOTE.MD", L"deleted-big.bin", L"\xFFE5lddir     "})
+        for (const wchar_t* name : {L"Docs", L"DATA", L"$RECYCLE.BIN", L"readme.txt", L"hidden.txt", L"MAKEFILE",
+                                    L"NOTE.MD", L"deleted-big.bin", L"\xFFE5lddir"})
             EXPECT_NE(std::find(top.begin(), top.end(), name), top.end()) << WideToUtf8(name);
         for (const wchar_t* name : {L"README.TXT", L"HIDDEN.TXT", L"FAT32VOL   ", L"DUMMY ENTRY"})
             EXPECT_EQ(std::find(top.begin(), top.end(), name), top.end()) << WideToUtf8(name);
@@ -81,7 +81,7 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         EXPECT_EQ(ChildTexts(run, ItemAt(run, {L"Docs"})), std::vector<std::wstring>{L"..DUMY.."});
 
         // The bin's "$R" entry shows the name its "$I" entry recorded.
-        const HTREEITEM bin = ItemAt(run, {L"$RECYCLEBIN"});
+        const HTREEITEM bin = ItemAt(run, {L"$RECYCLE.BIN"});
         driver.ClickTreeItem(kTree, bin);
         EXPECT_EQ(ChildTexts(run, bin), (std::vector<std::wstring>{L"$IK2Q7ZP.txt", L"letter.txt"}));
 
@@ -89,13 +89,13 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
         // folder inside a deleted folder is red, its live sibling is not.
         const HTREEITEM docs = ItemAt(run, {L"Docs"});
         driver.ClickTreeItem(kTree, docs);
-        EXPECT_EQ(ChildTexts(run, docs), (std::vector<std::wstring>{L"nested     ", L"report.bin"}));
+        EXPECT_EQ(ChildTexts(run, docs), (std::vector<std::wstring>{L"nested", L"report.bin"}));
         ASSERT_EQ(driver.ListRowCount(kFileList), 1);
         EXPECT_EQ(driver.ListRowTexts(kFileList, 0),
                   (std::vector<std::wstring>{L"report.bin", L"04/05/2015  06:07 AM", L"04/05/2015 ",
                                              L"04/05/2015  06:07 AM", L"19.53 KB", L"-A"}));
-        driver.ClickTreeItem(kTree, ItemAt(run, {L"\xFFE5lddir     "}));
-        EXPECT_EQ(driver.TreeItem(kTree, ItemAt(run, {L"\xFFE5lddir     ", L"\xFFE5.txt"})).textColor, RGB(255, 0, 0));
+        driver.ClickTreeItem(kTree, ItemAt(run, {L"\xFFE5lddir"}));
+        EXPECT_EQ(driver.TreeItem(kTree, ItemAt(run, {L"\xFFE5lddir", L"\xFFE5.txt"})).textColor, RGB(255, 0, 0));
 
         // Saving Docs writes every file below it, as written, with its
         // time; the folders lose their short names' padding.

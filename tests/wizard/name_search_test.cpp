@@ -206,14 +206,13 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
              {L"docs|nested|deeper|dir|many|lost", {L"ROOT\\lost+found"}},
              {L"name-60\\.", {L"ROOT\\many\\entry-with-a-longer-name-60.txt"}},
          }},
-        // Short names keep their blanks: a folder's in the path before its
-        // file's name.
+        // Short folder names show in 8.3 form, without their padding.
         {"fat_images.sh",
          "fat-disk.vhdx",
          0,
          {
              {L"leaf|^n\\.txt$",
-              {L"ROOT\\Docs\\nested\\deeper\\deepest    \\leaf.txt", L"ROOT\\Docs\\nested     \\n.txt"}},
+              {L"ROOT\\Docs\\nested\\deeper\\deepest\\leaf.txt", L"ROOT\\Docs\\nested\\n.txt"}},
              // Number 3 is deleted.
              {L"number [34] ",
               {L"ROOT\\Many Names\\long name number 3 of a folder that spans clusters.txt",
@@ -223,7 +222,7 @@ TEST_F(NameSearch, ListsEveryHitWithItsPathInTheTree)
          "fat-disk.vhdx",
          1,
          {
-             {L"letter|K2Q", {L"ROOT\\$RECYCLEBIN\\$IK2Q7ZP.txt", L"ROOT\\$RECYCLEBIN\\letter.txt"}},
+             {L"letter|K2Q", {L"ROOT\\$RECYCLE.BIN\\$IK2Q7ZP.txt", L"ROOT\\$RECYCLE.BIN\\letter.txt"}},
              {L"deepest|nested|many|docs", {}},
          }},
         {"hfsplus_images.sh",

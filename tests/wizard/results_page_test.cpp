@@ -8,8 +8,10 @@
 #include "support/fixtures.h"
 #include "support/printers.h"
 
+#include "filesystems/dispatch/tree_expansion.h"
 #include "imaging/read_write_interface.h"
 #include "platform/win32/text_encoding.h"
+#include "wizard/page_pointers.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,48 @@ TEST_F(ResultsPage, DoubleClicksFillFoldersAndSaveOneFileIntoTheChosenFolder)
         EXPECT_EQ(fixtures::ReadFileBytes(out / "top.txt"), fixtures::ReadFileBytes((written() / "top.txt").string()));
         EXPECT_EQ(StatOf(fs::path(out.path()) / "top.txt").st_mtime, StatOf(written() / "top.txt").st_mtime);
     }
+}
+
+// What the tree and the list cannot hold for want of memory the page
+// leaves out and says so, and it goes on: a folder expanded without room
+// shows none of its children, and a folder's files without room for their
+// rows are not listed, each with a box that gives the numbers.
+TEST_F(ResultsPage, WhatTheTreeOrTheListHasNoRoomForIsLeftOutAndTold)
+{
+    results_road::Install(CalvetherEdition());
+    RoadRun run;
+    auto& driver = run.driver;
+    parse(run, calvether(), 0, kScanModeStandard);
+    ASSERT_NE(g_pVolumeScanDlg, nullptr);
+    VolumeParser& parser = *g_pVolumeScanDlg->currentParser;
+    ViewRoom& room = parser.Frame().viewRoom;
+    const auto dataOf = [&](HTREEITEM item) { return driver.TreeItem(kTree, item).data; };
+
+    // docs, filled while there is room; then none is left for its rows.
+    const HTREEITEM docs = item(run, {L"docs"});
+    driver.ClickTreeItem(kTree, docs, headless::TreePart::Button);
+    std::size_t files = 0;
+    for (const HTREEITEM child : driver.TreeChildren(kTree, docs))
+        files += parser.IsListedFile(dataOf(child)) ? 1 : 0;
+    ASSERT_GT(files, 1u);
+    room = ViewRoom(0);
+    driver.ClickTreeItem(kTree, docs);
+    auto box = driver.AnswerMessageBox(IDOK);
+    EXPECT_EQ(box.text, L"Not enough memory to list every file: 0 of the " + std::to_wstring(files) +
+                            L" files are listed.");
+    EXPECT_EQ(box.caption, L"Quillmoor");
+    EXPECT_EQ(driver.ListRowCount(kFileList), 0);
+
+    // hostile, expanded without room.
+    const HTREEITEM hostile = item(run, {L"hostile"});
+    std::size_t children = 0;
+    parser.ForEachChild(dataOf(hostile), parser.ExpansionFill().endAtEmptyName,
+                        [&](const ChildItem&) { ++children; });
+    ASSERT_GT(children, 0u);
+    driver.ClickTreeItem(kTree, hostile, headless::TreePart::Button);
+    box = driver.AnswerMessageBox(IDOK);
+    EXPECT_EQ(box.text, TreeShortOfMemoryNote(0, children).str());
+    EXPECT_TRUE(driver.TreeChildren(kTree, hostile).empty());
 }
 
 // The list's check box is mirrored to the file's tree item; a folder

@@ -305,6 +305,11 @@ void CCheckTreeCtrl::freeRecords()
 
 // --- items ---
 
+std::size_t CCheckTreeCtrl::ItemBytes(std::wstring_view text)
+{
+    return ui::TreeViewItemBytes(text) + decltype(itemData)::RecordBytes();
+}
+
 HTREEITEM CCheckTreeCtrl::InsertItemStruct(const TVINSERTSTRUCTW* insert)
 {
     return onUi([&]() -> HTREEITEM {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 constexpr UINT WM_TREE_LABELCLICK = WM_USER + 117;
 constexpr UINT WM_TREE_RCLICK = WM_USER + 118;
@@ -186,6 +187,9 @@ public:
     // Shows the current TreeColors (after a caller changed them).
     void ApplyTreeColors();
 
+    // The bytes the control and its tree view hold for an item with
+    // `text`.
+    static std::size_t ItemBytes(std::wstring_view text);
     HTREEITEM InsertItemStruct(const TVINSERTSTRUCTW* insert);
     using CTreeCtrl::InsertItem;
     HTREEITEM InsertItem(const TVINSERTSTRUCTW* insert) override { return InsertItemStruct(insert); }

@@ -53,6 +53,12 @@ public:
 
     std::size_t Size() const { return m_count; }
 
+    // The bytes the table holds for one record: the record with its
+    // handle, and its slots at their fullest, while they grow to twice
+    // their number (seven records per eight slots, the old slots held
+    // until the new ones are settled).
+    static constexpr std::size_t RecordBytes() { return sizeof(Node) + 4 * sizeof(std::uint32_t); }
+
     // The record of `handle`, or nullptr.
     Record* Find(Handle handle) const
     {

@@ -613,6 +613,18 @@ void Driver::TreeKey(int id, WPARAM virtualKey)
     WaitUntilIdle();
 }
 
+void Driver::ListKey(int id, WPARAM virtualKey)
+{
+    listOf(id);
+    HWND list = usableControl(id, "press a key on");
+    ui::PostInput([list] { SetFocus(list); });
+    PostMessageW(list, WM_KEYDOWN, virtualKey, 0);
+    if (virtualKey == VK_SPACE)
+        PostMessageW(list, WM_CHAR, L' ', 0);
+    PostMessageW(list, WM_KEYUP, virtualKey, 0);
+    WaitUntilIdle();
+}
+
 int Driver::ListRowCount(int id)
 {
     HWND list = listOf(id);

@@ -137,6 +137,8 @@ public:
     // The image of a header column (the header's check box in column 0).
     int ListHeaderImage(int id, int column);
     void ClickListRow(int id, int row, bool onCheckBox = false);
+    // A key on the list with the focus (space also types its character).
+    void ListKey(int id, WPARAM virtualKey);
     void ClickListHeader(int id, int column);
 
 private:

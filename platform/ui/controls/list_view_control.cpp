@@ -5,6 +5,7 @@
 // those of its columns. A column's right divider can be dragged, and a
 // double click on it fits the column to its texts.
 #include "control_support.h"
+#include "page_keys.h"
 
 #include "platform/ui/list_view.h"
 #include "platform/ui/ui_thread.h"
@@ -612,26 +613,46 @@ void keyDown(HWND window, WPARAM key)
 {
     ListState* s = listOf(window);
     const int focused = static_cast<int>(nextRow(*s, -1, LVNI_FOCUSED));
+    const int rows = static_cast<int>(s->rows.size());
+    int target = -1;
     switch (key) {
     case VK_SPACE:
         if ((s->extended & LVS_EX_CHECKBOXES) != 0 && focused >= 0)
             toggleCheck(window, focused);
-        break;
+        return;
     case VK_UP:
-    case VK_DOWN: {
-        const int target = focused < 0 ? 0 : focused + (key == VK_UP ? -1 : 1);
-        if (!validRow(*s, target))
-            break;
-        for (int i = 0; validRow(*listOf(window), i); ++i)
-            if (i != target)
-                setRowState(window, i, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        setRowState(window, target, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        ensureVisible(window, *listOf(window), target);
+    case VK_DOWN:
+        target = focused < 0 ? 0 : focused + (key == VK_UP ? -1 : 1);
         break;
-    }
+    case VK_HOME:
+        target = 0;
+        break;
+    case VK_END:
+        target = rows - 1;
+        break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        if (rows > 0)
+            target = PageKeyTarget(key == VK_NEXT, focused, s->topIndex, rowsPerPage(window), rows);
+        break;
     default:
-        break;
+        return;
     }
+    if (!validRow(*s, target))
+        return;
+    // The row the key moved to becomes the one selected, and is scrolled
+    // into view even when it was selected already.
+    for (int i = 0; validRow(*listOf(window), i); ++i)
+        if (i != target)
+            setRowState(window, i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    setRowState(window, target, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    s = listOf(window);
+    if (s == nullptr || !validRow(*s, target))
+        return;
+    const int top = s->topIndex;
+    ensureVisible(window, *s, target);
+    if (s->topIndex != top)
+        NotifyChanged(window, WindowChange::Content);
 }
 
 POINT pointOf(LPARAM lParam) { return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}; }
@@ -1038,6 +1059,22 @@ int HeaderDividerAt(HWND header, int x)
     detail::WindowRecord* record = detail::FindWindowRecord(header);
     auto* h = record == nullptr ? nullptr : dynamic_cast<detail::HeaderState*>(record->state.get());
     return h == nullptr ? -1 : detail::dividerAt(*h, x);
+}
+
+std::size_t ListViewRowBytes(std::size_t columns, std::initializer_list<std::size_t> lengths)
+{
+    // A heap block carries 8 bytes of bookkeeping and comes in steps of 16.
+    const auto heapBlock = [](std::size_t bytes) { return (bytes + 8 + 15) / 16 * 16; };
+    // The rows lie in one array: while it grows to twice its size, the
+    // old one is still held.
+    std::size_t bytes = 3 * sizeof(detail::Row) + heapBlock(columns * sizeof(std::wstring));
+    // A string keeps a few characters in itself, longer texts on the heap.
+    const std::size_t inPlace = std::wstring().capacity();
+    for (const std::size_t length : lengths) {
+        if (length > inPlace)
+            bytes += heapBlock((length + 1) * sizeof(wchar_t));
+    }
+    return bytes;
 }
 
 } // namespace ui

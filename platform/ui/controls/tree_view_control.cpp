@@ -6,6 +6,7 @@
 // only what it is: its texts lie end to end in the tree's own text blocks,
 // a byte a character where every character fits one (most names).
 #include "control_support.h"
+#include "page_keys.h"
 
 #include "platform/ui/tree_view.h"
 #include "platform/ui/ui_thread.h"
@@ -1276,6 +1277,23 @@ void expandBranch(HWND window, Id root)
     }
 }
 
+// Selects the item a key moved to, as the keyboard selects, and scrolls
+// it into view also when it was selected already.
+void moveCaretByKey(HWND window, Id id)
+{
+    TreeState* s = stateOf(window);
+    if (id == 0)
+        return;
+    if (id != s->caret) {
+        selectCaret(window, id, TVC_BYKEYBOARD);
+        return;
+    }
+    const int top = s->topRow;
+    ensureVisible(window, id);
+    if (stateOf(window)->topRow != top)
+        NotifyChanged(window, WindowChange::Content);
+}
+
 void keyDown(HWND window, WPARAM key)
 {
     NMTVKEYDOWN nm;
@@ -1300,13 +1318,29 @@ void keyDown(HWND window, WPARAM key)
             selectCaret(window, next, TVC_BYKEYBOARD);
         break;
     case VK_HOME:
-        selectCaret(window, s->firstRoot, TVC_BYKEYBOARD);
+        moveCaretByKey(window, s->firstRoot);
         break;
     case VK_END: {
         Id last = 0;
         for (Id x = s->firstRoot; x != 0; x = nextShown(*s, x))
             last = x;
-        selectCaret(window, last, TVC_BYKEYBOARD);
+        moveCaretByKey(window, last);
+        break;
+    }
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // The rows are counted only as far as the target: a page key on a
+        // large tree does not walk all of it.
+        const int row = PageKeyTarget(key == VK_NEXT, n == nullptr ? -1 : rowOf(*s, caret), s->topRow,
+                                      rowsPerPage(window, *s), std::numeric_limits<int>::max());
+        Id target = s->firstRoot;
+        for (int i = 0; i < row && target != 0; ++i) {
+            const Id next = nextShown(*s, target);
+            if (next == 0)
+                break;
+            target = next;
+        }
+        moveCaretByKey(window, target);
         break;
     }
     case VK_LEFT:
@@ -1574,6 +1608,13 @@ std::vector<TreeRow> VisibleTreeRows(HWND tree)
     for (int screenRow = 0; id != 0 && screenRow * s.itemHeight < g.viewHeight; ++screenRow, id = detail::nextShown(s, id))
         rows.push_back(detail::layout(tree, s, id, screenRow, detail::levelOf(s, id), g));
     return rows;
+}
+
+std::size_t TreeViewItemBytes(std::wstring_view text)
+{
+    const bool wide =
+        std::any_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) > 0xFF; });
+    return sizeof(detail::Node) + (text.empty() ? 0 : detail::textBytes(text.size(), wide));
 }
 
 TreeLook GetTreeLook(HWND tree)

@@ -1,7 +1,12 @@
 // The file list's header check box, driven as a user would.
 #include "control_test_page.h"
 
+#include "platform/ui/list_view.h"
+
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,6 +89,51 @@ TEST(CheckList, SelectingARowReevaluatesTheHeaderBox)
     d.ClickListRow(kList, 2);
     EXPECT_EQ(d.ListHeaderImage(kList, 0), kCheckedBox);
     EXPECT_EQ(run.page().list.GetNextItem(-1, LVNI_SELECTED), 2);
+}
+
+// Home, End, Page Down and Page Up move the selection, a page being the
+// rows in view, and scroll it into view; the page hears of each row that
+// gains or loses the selection, as with Up and Down.
+TEST(CheckList, HomeEndAndPageKeysMoveTheSelectionByTheRowsInView)
+{
+    constexpr int kRows = 40;
+    PageRun run([](ControlPage& page) { addRows(page, kRows); });
+    auto& d = run.driver();
+    const HWND list = run.page().list.m_hWnd;
+    const auto look = [&] {
+        ui::ListLook seen;
+        run.OnUi([&] { seen = ui::GetListLook(list); });
+        return seen;
+    };
+    const int page = look().pageRows;
+    ASSERT_GE(page, 3);
+    ASSERT_GT(kRows, 3 * page) << "the list shows too much of itself to page through";
+    d.ClickListRow(kList, 0);
+    int selected = 0;
+    for (const KeyStep& step : PageKeySteps(page, kRows)) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key << " from row " << selected);
+        run.page().received.clear();
+        d.ListKey(kList, step.key);
+        EXPECT_EQ(run.page().list.GetNextItem(-1, LVNI_SELECTED), step.row);
+        EXPECT_EQ(run.page().list.GetNextItem(-1, LVNI_FOCUSED), step.row);
+        EXPECT_EQ(run.page().list.GetNextItem(step.row, LVNI_SELECTED), -1) << "one row selected";
+        EXPECT_EQ(look().topIndex, step.top);
+        std::vector<std::pair<int, bool>> changes;
+        for (const Received& r : run.page().received)
+            if (r.message == LVN_ITEMCHANGED)
+                changes.emplace_back(static_cast<int>(r.wParam), (r.lParam & LVIS_SELECTED) != 0);
+        using Changes = std::vector<std::pair<int, bool>>;
+        const Changes moved{{selected, false}, {step.row, true}};
+        EXPECT_EQ(changes, step.row == selected ? Changes{} : moved);
+        selected = step.row;
+    }
+    // The first row selected, the view scrolled to the end: Home brings it
+    // back into view.
+    run.OnUi([&] { SendMessageW(list, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, kRows), 0); });
+    ASSERT_GT(look().topIndex, 0);
+    d.ListKey(kList, VK_HOME);
+    EXPECT_EQ(look().topIndex, 0);
+    EXPECT_EQ(run.page().list.GetNextItem(-1, LVNI_SELECTED), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/framework/worker_thread.h"
 #include "platform/ui/tool_tip.h"
+#include "platform/ui/tree_view.h"
 #include "platform/ui/ui_thread.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,56 @@ TEST(CheckTree, TheKeyboard)
     run.OnUi([&] { tree.readOnly = TRUE; });
     d.TreeKey(kTree, VK_SPACE);
     EXPECT_EQ(d.TreeItem(kTree, docs).stateImage, kUnchecked);
+}
+
+// Page Down and Page Up move the selection by the rows in view and scroll
+// it into view, telling the page of each move as Up and Down do; Home
+// scrolls an item it finds selected back into view.
+TEST(CheckTree, PageKeysMoveTheSelectionByTheRowsInView)
+{
+    std::vector<HTREEITEM> rows;
+    PageRun run([&](ControlPage& page) {
+        const int folder = CShellFileInfo::GetFolderIconIndex();
+        rows.push_back(page.tree.InsertItem(L"ROOT", folder, folder, TVI_ROOT));
+        for (int i = 0; i < 40; ++i)
+            rows.push_back(page.AddEntry(L"file" + std::to_wstring(i) + L".txt", rows.front()));
+        page.tree.Expand(rows.front(), TVE_EXPAND);
+    });
+    auto& d = run.driver();
+    const HWND tree = run.page().tree.m_hWnd;
+    const auto look = [&] {
+        ui::TreeLook seen;
+        run.OnUi([&] { seen = ui::GetTreeLook(tree); });
+        return seen;
+    };
+    const int page = look().pageRows;
+    const int count = static_cast<int>(rows.size());
+    ASSERT_GE(page, 3);
+    ASSERT_EQ(look().rowCount, count);
+    ASSERT_GT(count, 3 * page) << "the tree shows too much of itself to page through";
+    d.ClickTreeItem(kTree, rows.front());
+    int selected = 0;
+    for (const KeyStep& step : PageKeySteps(page, count)) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key << " from row " << selected);
+        run.page().received.clear();
+        d.TreeKey(kTree, step.key);
+        EXPECT_EQ(d.TreeSelection(kTree), rows[static_cast<std::size_t>(step.row)]);
+        EXPECT_EQ(look().topRow, step.top);
+        EXPECT_EQ(run.page().Count(TVN_SELCHANGEDW), step.row != selected ? 1 : 0);
+        if (step.row != selected && !run.page().received.empty()) {
+            EXPECT_EQ(run.page().received.back().item, rows[static_cast<std::size_t>(step.row)]);
+        }
+        selected = step.row;
+    }
+    // The first item selected, the view scrolled to the end: Home brings
+    // it back into view, with nothing to tell.
+    run.OnUi([&] { SendMessageW(tree, WM_VSCROLL, SB_BOTTOM, 0); });
+    ASSERT_GT(look().topRow, 0);
+    run.page().received.clear();
+    d.TreeKey(kTree, VK_HOME);
+    EXPECT_EQ(look().topRow, 0);
+    EXPECT_EQ(d.TreeSelection(kTree), rows.front());
+    EXPECT_EQ(run.page().Count(TVN_SELCHANGEDW), 0);
 }
 
 TEST(CheckTree, DeletionKeepsTheCountsRight)

@@ -10,6 +10,7 @@ BEGIN_MESSAGE_MAP(ControlPage, CDialog)
     ON_NOTIFY(NM_DBLCLK, kTree, &ControlPage::OnTreeDblClk)
     ON_NOTIFY(NM_CLICK, kTree, &ControlPage::OnTreeClick)
     ON_NOTIFY(TVN_SELCHANGEDW, kTree, &ControlPage::OnTreeSelChanged)
+    ON_NOTIFY(LVN_ITEMCHANGED, kList, &ControlPage::OnListItemChanged)
 END_MESSAGE_MAP()
 
 void ControlPage::DoDataExchange(CDataExchange* exchange)
@@ -107,6 +108,32 @@ void ControlPage::OnTreeSelChanged(NMHDR* header, LRESULT* result)
 {
     *result = 0;
     received.push_back(Received{TVN_SELCHANGEDW, 0, 0, reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem});
+}
+
+void ControlPage::OnListItemChanged(NMHDR* header, LRESULT* result)
+{
+    *result = 0;
+    const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+    received.push_back(Received{LVN_ITEMCHANGED, static_cast<WPARAM>(change->iItem),
+                                static_cast<LPARAM>(change->uNewState), nullptr});
+}
+
+std::vector<KeyStep> PageKeySteps(int page, int rows)
+{
+    const int last = rows - 1;
+    const int lastTop = rows - page;
+    return {
+        {VK_NEXT, page - 1, 0},
+        {VK_NEXT, 2 * (page - 1), page - 1},
+        {VK_PRIOR, page - 1, page - 1},
+        {VK_PRIOR, 0, 0},
+        {VK_PRIOR, 0, 0},
+        {VK_END, last, lastTop},
+        {VK_PRIOR, lastTop, lastTop},
+        {VK_NEXT, last, lastTop},
+        {VK_NEXT, last, lastTop},
+        {VK_HOME, 0, 0},
+    };
 }
 
 BOOL HostDialog::OnInitDialog()

@@ -59,6 +59,9 @@ protected:
     void OnTreeDblClk(NMHDR* header, LRESULT* result);
     void OnTreeClick(NMHDR* header, LRESULT* result);
     void OnTreeSelChanged(NMHDR* header, LRESULT* result);
+    // Recorded as LVN_ITEMCHANGED with the row as wParam, the new state as
+    // lParam.
+    void OnListItemChanged(NMHDR* header, LRESULT* result);
 
     DECLARE_MESSAGE_MAP()
 };
@@ -74,6 +77,19 @@ protected:
     BOOL OnInitDialog() override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
+
+// A key on a tree or list of `rows` rows, `page` of them in view, and the
+// selected row and the first row in view after it.
+struct KeyStep {
+    WPARAM key = 0;
+    int row = 0;
+    int top = 0;
+};
+
+// From the first row selected: Page Down and Page Up move to the last and
+// the first row in view, then a page on (the row left stays in view);
+// End, Home, and neither page key past an end.
+std::vector<KeyStep> PageKeySteps(int page, int rows);
 
 // Registers the templates, the tree's messages, the theme library and the
 // resources.
