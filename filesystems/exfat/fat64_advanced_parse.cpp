@@ -303,15 +303,8 @@ std::vector<UINT64> Fat64Class::FindFolderHeapStarts(INT64 maxCount, const std::
                     starts.push_back(position - before);
             }
         }
-        std::sort(starts.begin(), starts.end());
-        for (std::size_t at = 0; at < starts.size();) {
-            std::size_t next = at + 1;
-            while (next < starts.size() && starts[next] == starts[at])
-                ++next;
-            if (next - at >= 2)
-                agreed.emplace_back(next - at, starts[at]);
-            at = next;
-        }
+        const std::vector<std::pair<std::size_t, UINT64>> named = RankNamedStarts(std::move(starts));
+        agreed.insert(agreed.end(), named.begin(), named.end());
     }
     // The most folders first; of as many, the lower start.
     std::sort(agreed.begin(), agreed.end(), [](const auto& a, const auto& b) {

@@ -369,12 +369,16 @@ void FatParser::ScanDirectoryEntries()
     // A parse run again (Back, then Next with another choice) must not
     // rebuild from the slots another geometry accepted.
     scannedSlots.Clear();
+    m_geometryEvidence.Clear();
     m_scannedRecordSlots = 0;
     m_foundRecordSlots = 0;
     if (!boot.Valid() || boot.clusterBytes == 0)
         return;
     const UINT64 end = m_volume.End();
-    const UINT64 clusters = UINT64{boot.clusterCount} + 2;
+    // A slot's first cluster is held to what clusters of one sector would
+    // number: the geometry is settled after the scan from what it met, and
+    // the rebuild holds the slots to that geometry's count.
+    const UINT64 clusters = end / kSector;
     const std::size_t unit = boot.clusterBytes;
     const std::size_t chunkBytes = std::max(unit, kScanChunk / unit * unit);
     const UINT64 progressUnits = fat32 ? 1000 : 100000;
@@ -395,6 +399,8 @@ void FatParser::ScanDirectoryEntries()
         const ByteView bytes(chunk.data(), length);
         for (std::size_t at = 0; at + fat_slot::kBytes <= length; at += fat_slot::kBytes) {
             const ByteView slot = bytes.sub(at, fat_slot::kBytes);
+            if (slot.u8(fat_slot::kName) == fat_slot::kDot)
+                m_geometryEvidence.NoteSlot(bytes, at, pos + at, Width());
             if (fat32 && !dataStartFound && IsDataStartSlot(slot)) {
                 // The root directory begins with its volume label (or the
                 // recycle bin): without a boot sector, cluster 2 is there.
@@ -633,6 +639,7 @@ void FatParser::BuildFromScannedEntries()
     const unsigned fullBudget = fat32 ? kRebuildBudget32 : kRebuildBudget16;
     unsigned budget = fullBudget;
     const UINT64 end = m_volume.End();
+    const UINT64 clusters = UINT64{boot.clusterCount} + 2;
     for (std::size_t index = 0; index < scannedSlots.Size() && RebuildGoesOn(); ++index) {
         if (!walk.consumed.TakeScanned(index))
             continue;
@@ -647,6 +654,10 @@ void FatParser::BuildFromScannedEntries()
             continue;
         const ByteView area(bytes, length);
         const ByteView slot = area.sub(pos, kBytes);
+        // The scan took slots of any cluster size's count.
+        if (slot.u8(kAttributes) != kLongNamePart &&
+            ClassifyScannedSlot(slot, Width(), clusters) == ScannedSlotKind::None)
+            continue;
         if (entries.empty()) {
             if (rootStart == 0) {
                 rootStart = at >= kBytes ? at - kBytes : 0;
@@ -708,6 +719,7 @@ void FatParser::ParseAdvanced(INT64 candidate, BYTE chosenSectorsPerCluster)
 {
     stopRequested = 0;
     memoryNote.Empty();
+    geometryUnconfirmed = false;
     InitVolume(reader);
     volumeBytes = VolumeSizeFromText(volume.sizeText);
     // Whether the boot sector still holds tells FAT32 where its data
@@ -719,8 +731,15 @@ void FatParser::ParseAdvanced(INT64 candidate, BYTE chosenSectorsPerCluster)
     UseAdvancedGeometry(chosenSectorsPerCluster);
     ReadFatAt(candidate);
     ScanDirectoryEntries();
+    const bool foldersConfirm = SettleGeometryFromFolders();
     SetStatusText(L"Maintaining directory Structure in AdvanceScanning");
     BuildFromScannedEntries();
+    if (!foldersConfirm) {
+        bool moved = false;
+        geometryUnconfirmed = !SettleGeometryFromFiles(moved);
+        if (moved)
+            BuildFromScannedEntries();
+    }
     SetStatusText(Width() == FatWidth::Fat16 ? L"Maintaining Tree Structure for Tree Control"
                                              : L"Maintaining TreeStructure for Tree Control");
     LinkEntries();

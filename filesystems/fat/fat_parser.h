@@ -11,6 +11,7 @@
 
 #include "fat_boot_sector.h"
 #include "fat_entry.h"
+#include "fat_geometry_evidence.h"
 #include "fat_scanned_slot.h"
 
 #include "filesystems/common/allocation_table.h"
@@ -82,8 +83,9 @@ public:
     // candidate search (InitVolume, volumeBytes, ReadBootSector,
     // FindFatCandidates); then, with the user's candidate and cluster
     // size, ParseAdvanced, which runs UseAdvancedGeometry, ReadFatAt,
-    // ScanDirectoryEntries, BuildFromScannedEntries, LinkEntries and
-    // FillTree.
+    // ScanDirectoryEntries, SettleGeometryFromFolders,
+    // BuildFromScannedEntries (again after SettleGeometryFromFiles when
+    // that moved the geometry), LinkEntries and FillTree.
 
     // Names of the two synthetic records of an advanced parse: the root
     // (record 0, never shown) and the folder of the entries that no
@@ -116,6 +118,22 @@ public:
     // is walked, and an entry no walk reached is a child of the root when
     // it lies within the root's first cluster, else of "ORPHAN ENTRY".
     void BuildFromScannedEntries();
+
+    // The geometry the entries found count their clusters in, from what
+    // the volume holds (fat_advanced_geometry.cpp): over the user's and
+    // the candidate's when the evidence confirms another. After the scan,
+    // the "." slots it met and the boot sector's root directory; true when
+    // they confirm a geometry (then in use).
+    bool SettleGeometryFromFolders();
+    // After a rebuild the folders did not confirm: the files of a known
+    // type among the records. True when they confirm the geometry in use
+    // or moved it to one they confirm (`moved` then set: the records are
+    // to be rebuilt).
+    bool SettleGeometryFromFiles(bool& moved);
+    // Set by an advanced parse whose geometry nothing on the volume
+    // confirms: the rebuild's files may hold other bytes than their own,
+    // so SaveFile reports each that has data as not written whole.
+    bool geometryUnconfirmed = false;
 
     ScannedSlotList scannedSlots;
     // Raised by each advanced parse; while non-zero the user's geometry
@@ -192,6 +210,16 @@ private:
     // Handles the frame's slots until it ends (true) or a sub-directory is
     // to be walked first (false; its frame is pushed).
     bool WalkFrame(std::vector<DirectoryFrame>& stack);
+    // The advanced geometry with cluster 2 at guess.start and clusters of
+    // guess.clusterBytes, the table re-read for its cluster count.
+    void ApplyAdvancedGeometry(const DataStartGuess& guess);
+    // The witnesses for a geometry: the "." slots, with `files` the
+    // signed files, and the boot sector's root directory holding slots
+    // found when it is the boot sector's own geometry.
+    DataStartWeight WeighGeometry(const DataStartGuess& guess, bool files);
+    // The geometry in use, the boot sector's own, and the given guesses,
+    // the first confirmed of the highest score taken. True when one was.
+    bool TakeBestGeometry(std::vector<DataStartGuess> guesses, bool files);
 
     FatWidth m_width;
     VolumeRangeReader m_volume;
@@ -211,6 +239,8 @@ private:
     // The volume's boot sector as the advanced parse found it (fault set
     // when it was refused), kept beside the user's geometry.
     FatBootSector m_volumeBoot;
+    // What the scan and the rebuild met that tells the geometry.
+    FatGeometryEvidence m_geometryEvidence;
     // How many of the scanned slots are no part of a long name, and how
     // many such slots the scan accepted (kept or not).
     std::size_t m_scannedRecordSlots = 0;

@@ -57,7 +57,8 @@ bool FatParser::SaveFile(const CString& path, const FatEntry& entry)
     out.SetTimes(times.hasCreation ? &times.creation : nullptr, times.hasAccess ? &times.access : nullptr,
                  times.hasWrite ? &times.write : nullptr);
     out.Close();
-    return whole && read && out.WrittenWhole();
+    // Bytes read with a geometry nothing confirms may be any file's.
+    return whole && read && out.WrittenWhole() && !(geometryUnconfirmed && entry.size != 0);
 }
 
 namespace {
