@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -298,7 +299,15 @@ int main(int argc, char** argv)
     if (!saveDir.empty()) {
         CreateDirectoryW(Utf8ToWide(saveDir).c_str(), nullptr);
         const auto saveStart = std::chrono::steady_clock::now();
-        const parse_tool::SaveReport report = host.SaveAll(saveDir);
+        parse_tool::SaveReport report;
+        // A folder of millions may need more to be walked than the process
+        // can still hold: the tool then ends with a message, as the page
+        // says it in a box.
+        try {
+            report = host.SaveAll(saveDir);
+        } catch (const std::bad_alloc&) {
+            return Fail("not enough memory to go on: the save ended before every file was written");
+        }
         saveSeconds = SecondsSince(saveStart);
         const std::string warnings = parse_tool::SaveWarnings(report);
         if (!warnings.empty()) {
@@ -314,7 +323,14 @@ int main(int argc, char** argv)
         HitCounter counter(parser);
         const auto searchStart = std::chrono::steady_clock::now();
         // The page lists nothing for an empty pattern: no name is tested.
-        if (!searchPattern.empty() && !SearchTreeNames(host.Tree(), parser, pattern, counter))
+        bool tested = true;
+        try {
+            tested = searchPattern.empty() || SearchTreeNames(host.Tree(), parser, pattern, counter);
+        } catch (const std::bad_alloc&) {
+            return Fail("not enough memory to go on: the search ended with " + std::to_string(counter.hits) +
+                        " hits");
+        }
+        if (!tested)
             return Fail("a name could not be tested against " + searchPattern);
         searchSeconds = SecondsSince(searchStart);
         std::fprintf(info, "hits %zu\nsearch_seconds %.6f\n", counter.hits, searchSeconds);

@@ -142,12 +142,18 @@ private:
     static UINT SearchThread(LPVOID page);
     void runSearch();
     void greyTreeForSearch(bool grey);
-    void addSearchRow(LPARAM data, const CString& path, INT64& hits);
+    // A hit's row, when the tree's room holds it: false when it does not.
+    bool addSearchRow(LPARAM data, const CString& path, INT64& hits);
+    // Ends a search that failed with `text` in a box, the page as a
+    // finished search leaves it.
+    void endFailedSearch(const wchar_t* text);
 
     // The file list (volume_scan_dlg_tree.cpp). A row goes in only when
     // the tree's room (the parser frame's viewRoom) holds it: false when
     // it does not. Emptying the list gives the rows' bytes back.
     bool addFileRow(int row, HTREEITEM item, LPARAM data);
+    // Takes a row's bytes from the tree's room: false when they do not fit.
+    bool takeListRowBytes(const CString& name, const FileDetails& details, const CString& size);
     bool addNameRow(int row, HTREEITEM item);
     void emptyFileList();
     // Tells, once per user action, what a fill left out of the tree or of
@@ -157,7 +163,10 @@ private:
     void saveOneFile(HTREEITEM item, LPARAM data);
     const wchar_t* selectOutputFolderText() const;
 
-    // What the folder save shows (volume_scan_dlg_save.cpp).
+    // The save of the selected folder's files into `folder` (its question
+    // first) (volume_scan_dlg_save.cpp).
+    void saveFolder(LPARAM data, const CString& folder);
+    // What the folder save shows.
     bool StopRequested() override;
     void Position(INT64 saved) override;
     void Saving(const CString& target, const CString& sizeText) override;

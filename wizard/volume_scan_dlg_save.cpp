@@ -6,6 +6,8 @@
 #include "imaging/edition_identity.h"
 #include "resources/product_info.h"
 
+#include <new>
+
 void VolumeScanDlg::OnSaveButton()
 {
     // The records are not complete, nor to be read, while the worker runs.
@@ -50,6 +52,19 @@ void VolumeScanDlg::OnSaveSelected()
     if (!currentParser->SaveAcceptsFolder(data))
         return;
 
+    // A folder of millions (the orphans of an advanced rebuild) may need
+    // more than the process can still hold to be walked: the save then
+    // ends with a word instead of ending the program.
+    try {
+        saveFolder(data, folder);
+    } catch (const std::bad_alloc&) {
+        currentParser->Frame().outputNames.EndSave();
+        Report(L"Not enough memory to go on: the save ended before every file was written.");
+    }
+}
+
+void VolumeScanDlg::saveFolder(LPARAM data, const CString& folder)
+{
     const INT64 files = CountFolderFiles(*currentParser, data);
     progress.SetRange32(0, static_cast<int>(static_cast<UINT32>(files)));
     const CString question = currentParser->SaveQuestion(files);

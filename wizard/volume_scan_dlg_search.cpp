@@ -14,6 +14,7 @@
 #include "platform/ui/ui_thread.h"
 #include "platform/win32/thread_api.h"
 
+#include <new>
 #include <optional>
 
 namespace {
@@ -62,8 +63,16 @@ public:
             m_page.progress.SetPos(lowBits(visited));
     }
 
-    void Hit(LPARAM data, const CString& path) override { m_page.addSearchRow(data, path, m_hits); }
+    void Hit(LPARAM data, const CString& path) override
+    {
+        // Once a row finds no room the rest are only counted.
+        if (m_leftOut != 0 || !m_page.addSearchRow(data, path, m_hits))
+            ++m_leftOut;
+    }
     bool Abandoned() override { return m_page.closing.load() != 0; }
+
+    INT64 Hits() const { return m_hits; }
+    INT64 LeftOut() const { return m_leftOut; }
 
 private:
     static int lowBits(INT64 value) { return static_cast<int>(static_cast<UINT32>(value)); }
@@ -74,6 +83,8 @@ private:
     std::optional<int> m_walked;
     // The rows so far: where the next one goes.
     INT64 m_hits = 0;
+    // The hits the list had no room for.
+    INT64 m_leftOut = 0;
     StatusThrottle m_throttle;
 };
 
@@ -100,8 +111,30 @@ void VolumeScanDlg::OnSearch()
 
 UINT VolumeScanDlg::SearchThread(LPVOID page)
 {
-    static_cast<VolumeScanDlg*>(page)->runSearch();
+    auto* self = static_cast<VolumeScanDlg*>(page);
+    // No exception leaves the worker: the page would stay greyed and busy.
+    try {
+        self->runSearch();
+    } catch (const std::bad_alloc&) {
+        self->endFailedSearch(L"Not enough memory to go on: the search ended with what it had found.");
+    } catch (const std::exception&) {
+        self->endFailedSearch(L"The search ended on an error, with what it had found.");
+    }
     return 1;
+}
+
+void VolumeScanDlg::endFailedSearch(const wchar_t* text)
+{
+    if (exiting.load() == 0) {
+        try {
+            greyTreeForSearch(false);
+            Report(text);
+            showWorkControls(SW_HIDE);
+        } catch (const std::exception&) {
+            // The page is left as it stands: its flag still goes down.
+        }
+    }
+    threadRunning = 0;
 }
 
 void VolumeScanDlg::runSearch()
@@ -118,6 +151,8 @@ void VolumeScanDlg::runSearch()
         SearchSink sink(*this);
         const bool tested = test.Compile(pattern) &&
                             (currentParser == nullptr || SearchTreeNames(tree, *currentParser, test, sink));
+        if (exiting.load() == 0)
+            tellLeftOutOfList(static_cast<UINT64>(sink.Hits()), static_cast<UINT64>(sink.LeftOut()));
         // The program closes: the page is going, nothing is left to show.
         if (exiting.load() != 0) {
             threadRunning = 0;
@@ -164,12 +199,17 @@ void VolumeScanDlg::greyTreeForSearch(bool grey)
 }
 
 // The hit's texts are read here, on the worker (they may read the image);
-// the row goes in with one trip to the user-interface thread.
-void VolumeScanDlg::addSearchRow(LPARAM data, const CString& path, INT64& hits)
+// the row goes in with one trip to the user-interface thread, when the
+// tree's room holds it.
+bool VolumeScanDlg::addSearchRow(LPARAM data, const CString& path, INT64& hits)
 {
     const FileDetails details = currentParser->Details(data);
     const CString size = currentParser->SizeText(data);
+    bool added = false;
     ui::RunOnUiThread([&] {
+        if (!takeListRowBytes(path, details, size))
+            return;
+        added = true;
         const int row = fileList.InsertItem(LVIF_TEXT, static_cast<int>(hits), path.GetString(), 0, 0, 0, 0);
         if (row < 0)
             return;
@@ -184,4 +224,5 @@ void VolumeScanDlg::addSearchRow(LPARAM data, const CString& path, INT64& hits)
         status.Format(L"searched file %lld", hits);
         statusText.SetWindowText(status.GetString());
     });
+    return added;
 }

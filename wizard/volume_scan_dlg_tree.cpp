@@ -62,11 +62,8 @@ void VolumeScanDlg::emptyFileList()
     m_listRowBytes = 0;
 }
 
-bool VolumeScanDlg::addFileRow(int row, HTREEITEM item, LPARAM data)
+bool VolumeScanDlg::takeListRowBytes(const CString& name, const FileDetails& details, const CString& size)
 {
-    const CString name = tree.GetItemText(item);
-    const FileDetails details = currentParser->Details(data);
-    const CString size = currentParser->SizeText(data);
     const UINT64 bytes = ui::ListViewRowBytes(
         kFileListColumns,
         {static_cast<std::size_t>(name.GetLength()), static_cast<std::size_t>(details.creationTime.GetLength()),
@@ -76,6 +73,16 @@ bool VolumeScanDlg::addFileRow(int row, HTREEITEM item, LPARAM data)
     if (!currentParser->Frame().viewRoom.Take(bytes))
         return false;
     m_listRowBytes += bytes;
+    return true;
+}
+
+bool VolumeScanDlg::addFileRow(int row, HTREEITEM item, LPARAM data)
+{
+    const CString name = tree.GetItemText(item);
+    const FileDetails details = currentParser->Details(data);
+    const CString size = currentParser->SizeText(data);
+    if (!takeListRowBytes(name, details, size))
+        return false;
     const int index =
         fileList.InsertItem(LVIF_TEXT | LVIF_PARAM, row, name.GetString(), 0, 0, 0, reinterpret_cast<LPARAM>(item));
     if (index < 0)

@@ -185,6 +185,25 @@ TEST(AdvancedParseToolMemory, TheToolSaysWhatTheTreeLeftOutAndEndsNormally)
     EXPECT_LT(shown, ofKept) << run.err;
 }
 
+// The same listing followed by a search of every name: the tree holds
+// what it could take, and the walk of the orphans' folder of hundreds of
+// thousands may need more than is left. The tool then ends by itself with
+// a message that says so, never for want of memory (it was killed with
+// std::bad_alloc uncaught).
+TEST(AdvancedParseToolMemory, ASearchThatRunsOutOfMemoryEndsWithAMessage)
+{
+    if (address_space_cap::SanitizerBuild())
+        GTEST_SKIP() << "the tool of a sanitizer build reserves more address space than the cap leaves";
+    ASSERT_FALSE(fixtures::Ensure("fat_slot_disk.sh").empty());
+    const ToolRun run = runParseWithin(
+        320 << 10, "'" + fixtures::Path("fat32-slots-disk.vhd") + "' --volume 0 --mode advanced --list --search F");
+    ASSERT_NE(run.status, -1) << "ended by a signal\n" << run.err;
+    if (run.status == 0)
+        EXPECT_FALSE(valueOf(run.err, "hits").empty()) << run.err;
+    else
+        EXPECT_NE(run.err.find("parse: not enough memory to go on: the search ended"), std::string::npos) << run.err;
+}
+
 struct StopCase {
     const char* name;
     Kind kind;

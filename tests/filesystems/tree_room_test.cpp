@@ -9,10 +9,12 @@
 #include "filesystems/dispatch/exfat_volume_parser.h"
 #include "filesystems/dispatch/fat_volume_parser.h"
 #include "filesystems/dispatch/tree_expansion.h"
+#include "tests/support/address_space_cap.h"
 #include "tests/support/memory_disk_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +185,33 @@ TEST(TreeRoom, TheRootLevelShowsWhatFitsAndANewRootLooksAgain)
     fill();
     EXPECT_EQ(frame.rootLevelShown, static_cast<UINT64>(kEntries));
     EXPECT_EQ(frame.rootLevelLeftOut, 0u);
+}
+
+// Memory that other work comes to hold after the tree's room was first
+// looked at (a search's walk, a finished worker's heap) shrinks the room:
+// in a process capped 256 MiB above what it holds, the room is looked at
+// (about 128 MiB), then 160 MiB go elsewhere, and the tree may take no
+// more than half of what is left then, give or take what it takes
+// between two looks. It took the whole first figure and ran out.
+TEST(TreeRoom, MemoryHeldElsewhereSinceTheFirstLookShrinksTheRoom)
+{
+    if (address_space_cap::SanitizerBuild())
+        GTEST_SKIP() << "a sanitizer build reserves more address space than the cap leaves";
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const auto takesLittle = [&] {
+        ViewRoom room;
+        if (!room.Take(1))
+            return false;
+        std::vector<char> elsewhere(160 * kMiB);
+        std::memset(elsewhere.data(), 1, elsewhere.size());
+        std::size_t taken = 0;
+        while (taken < 256 * kMiB && room.Take(kMiB))
+            taken += kMiB;
+        std::fprintf(stderr, "taken after the others: %zu MiB\n", taken / kMiB);
+        // Half of the 96 MiB left, and one look's worth on top.
+        return taken <= (48 + 16) * kMiB;
+    };
+    EXPECT_TRUE(address_space_cap::EndsWithin(address_space_cap::HeldBytes() + 256 * kMiB, 60, takesLittle));
 }
 
 } // namespace

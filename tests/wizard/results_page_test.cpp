@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "support/printers.h"
 
+#include "filesystems/dispatch/name_search.h"
 #include "filesystems/dispatch/tree_expansion.h"
 #include "imaging/read_write_interface.h"
 #include "platform/win32/text_encoding.h"
@@ -367,6 +368,42 @@ TEST_F(ResultsPage, WhatTheTreeOrTheListHasNoRoomForIsLeftOutAndTold)
     box = driver.AnswerMessageBox(IDOK);
     EXPECT_EQ(box.text, TreeShortOfMemoryNote(0, children).str());
     EXPECT_TRUE(driver.TreeChildren(kTree, hostile).empty());
+}
+
+// A search's hits are rows of the same list: without room for them the
+// page lists none, says how many it found, and finishes the search as
+// ever. The hits to expect are counted by the same walk beforehand.
+TEST_F(ResultsPage, SearchHitsWithoutRoomAreLeftOutAndTold)
+{
+    results_road::Install(CalvetherEdition());
+    RoadRun run;
+    auto& driver = run.driver;
+    parse(run, calvether(), 0, kScanModeStandard);
+    ASSERT_NE(g_pVolumeScanDlg, nullptr);
+    VolumeParser& parser = *g_pVolumeScanDlg->currentParser;
+    constexpr const wchar_t* kPattern = L"\\.txt$";
+
+    struct HitCount : NameSearchSink {
+        void Hit(LPARAM, const CString&) override { ++hits; }
+        int hits = 0;
+    } counted;
+    NamePattern pattern;
+    ASSERT_TRUE(pattern.Compile(kPattern));
+    ASSERT_TRUE(SearchTreeNames(g_pVolumeScanDlg->tree, parser, pattern, counted));
+    ASSERT_GT(counted.hits, 1);
+
+    parser.Frame().viewRoom = ViewRoom(0);
+    driver.Type(kSearchEdit, kPattern);
+    driver.Press(kSearchButton);
+    const auto box = driver.AnswerMessageBox(IDOK);
+    EXPECT_EQ(box.text, L"Not enough memory to list every file: 0 of the " + std::to_wstring(counted.hits) +
+                            L" files are listed.");
+    EXPECT_EQ(box.caption, L"Quillmoor");
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Searching Finished");
+    driver.WaitForWorkers();
+    EXPECT_EQ(driver.ListRowCount(kFileList), 0);
+    EXPECT_TRUE(driver.IsEnabled(kTree));
+    EXPECT_TRUE(driver.IsEnabled(kSearchButton));
 }
 
 // The list's check box is mirrored to the file's tree item; a folder
