@@ -77,6 +77,8 @@ const GeometryCase kCases[] = {
      "--formatted", Expect::EveryFile},
     {"Fat16RootTextFiles", "fat16-root-text-over-disk.vhdx", "fat16-root-text-original.raw", "text", "--formatted",
      Expect::NoFile},
+    {"Fat16RootTextFilesUnformatted", "fat16-root-text-over-disk.vhdx", "fat16-root-text-original.raw", "text", "",
+     Expect::NoFile},
     {"Fat16OldDataUnderNewTables", "fat16-moved-over-disk.vhdx", "fat16-moved-original.raw", "moved", "--formatted",
      Expect::FilesInFolders, "moved/"},
     {"Fat16OldDataUnderNewTablesOldValue", "fat16-moved-over-disk.vhdx", "fat16-moved-original.raw", "moved",
