@@ -239,10 +239,12 @@ int main(int argc, char** argv)
         return 1;
     const auto parseStart = std::chrono::steady_clock::now();
     const ParseResult result = host.Parse(parser, mode);
-    if (result.outcome == ParseOutcome::NotStarted)
-        return Fail("the mode starts no parse of a " + WideToUtf8(volume.fileSystem.str()) + " volume");
+    // A parse that ended on a failure (no memory) has no outcome either:
+    // the failure is the reason, not the mode.
     if (!host.ParseFailure().empty())
         return Fail(host.ParseFailure());
+    if (result.outcome == ParseOutcome::NotStarted)
+        return Fail("the mode starts no parse of a " + WideToUtf8(volume.fileSystem.str()) + " volume");
     if (result.outcome == ParseOutcome::Refused)
         return Fail(WideToUtf8(result.boxText.str()));
     // What the parse left out for want of memory.

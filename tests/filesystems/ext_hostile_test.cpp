@@ -696,6 +696,15 @@ INSTANTIATE_TEST_SUITE_P(
                        [](auto& v, const auto& copies) {
                            zeroCopies(v, copies, [](const auto& copy) { return copy.group == 16 || copy.group == 17; });
                        },
+                       false},
+        // meta_bg from group 0 on (as mke2fs -O meta_bg makes it): group 0's
+        // block (block 2, where the classic table of this volume lies with
+        // the same descriptors) is zeros; its copy in group 1 is intact.
+        DescriptorCase{"FirstMetaGroupBlockZeroed", "ext-meta-bg.raw", L"64",
+                       [](auto& v, const auto& copies) {
+                           Put<std::uint32_t>(v.bytes, kSb + kFirstMetaGroup, 0);
+                           zeroCopies(v, copies, [](const auto& copy) { return copy.group == 0; });
+                       },
                        false}),
     [](const auto& param) { return std::string(param.param.name); });
 
