@@ -163,3 +163,36 @@ bool FatParser::SettleGeometryFromFiles(bool& moved)
     moved = !SameGeometry(inUse, {boot.dataOffset, boot.clusterBytes});
     return true;
 }
+
+void FatParser::NoteFormatStructures()
+{
+    m_formatStructures.clear();
+    if (!m_volumeBoot.Valid() || !boot.Valid() ||
+        SameGeometry({m_volumeBoot.dataOffset, m_volumeBoot.clusterBytes}, {boot.dataOffset, boot.clusterBytes}))
+        return;
+    // A format writes its tables whole and empties its root directory.
+    m_formatStructures.emplace_back(0, m_volumeBoot.dataOffset);
+    if (Width() == FatWidth::Fat32) {
+        const UINT64 root = m_volumeBoot.ClusterOffset(m_volumeBoot.rootCluster);
+        m_formatStructures.emplace_back(root, root + m_volumeBoot.clusterBytes);
+    }
+}
+
+bool FatParser::ReadsFormatStructures(const std::vector<MappedRun>& runs, UINT64 size) const
+{
+    const UINT64 unit = boot.clusterBytes;
+    if (m_formatStructures.empty() || unit == 0)
+        return false;
+    for (const MappedRun& run : runs) {
+        if (run.sparse || run.vcn >= (size + unit - 1) / unit)
+            continue;
+        // The bytes of the run the file's size takes.
+        const UINT64 bytes = std::min(run.count * unit, size - run.vcn * unit);
+        const UINT64 from = boot.dataOffset + run.lcn * unit;
+        for (const auto& [first, second] : m_formatStructures) {
+            if (from < second && first < from + bytes)
+                return true;
+        }
+    }
+    return false;
+}

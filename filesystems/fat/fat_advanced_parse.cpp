@@ -720,6 +720,7 @@ void FatParser::ParseAdvanced(INT64 candidate, BYTE chosenSectorsPerCluster)
     stopRequested = 0;
     memoryNote.Empty();
     geometryUnconfirmed = false;
+    m_formatStructures.clear();
     InitVolume(reader);
     volumeBytes = VolumeSizeFromText(volume.sizeText);
     // Whether the boot sector still holds tells FAT32 where its data
@@ -740,6 +741,7 @@ void FatParser::ParseAdvanced(INT64 candidate, BYTE chosenSectorsPerCluster)
         if (moved)
             BuildFromScannedEntries();
     }
+    NoteFormatStructures();
     SetStatusText(Width() == FatWidth::Fat16 ? L"Maintaining Tree Structure for Tree Control"
                                              : L"Maintaining TreeStructure for Tree Control");
     LinkEntries();

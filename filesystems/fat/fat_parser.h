@@ -25,6 +25,7 @@
 #include "filesystems/common/volume_range_reader.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 class FatParser : public ParserFrame {
@@ -220,6 +221,13 @@ private:
     // The geometry in use, the boot sector's own, and the given guesses,
     // the first confirmed of the highest score taken. True when one was.
     bool TakeBestGeometry(std::vector<DataStartGuess> guesses, bool files);
+    // Notes where the format the boot sector describes wrote its own
+    // structures, when the geometry in use is another's (the old entries
+    // of a volume formatted over): its reserved sectors, tables and root
+    // directory, and on FAT32 its root's first cluster.
+    void NoteFormatStructures();
+    // Whether the file's data as the runs place it reaches into them.
+    bool ReadsFormatStructures(const std::vector<MappedRun>& runs, UINT64 size) const;
 
     FatWidth m_width;
     VolumeRangeReader m_volume;
@@ -241,6 +249,9 @@ private:
     FatBootSector m_volumeBoot;
     // What the scan and the rebuild met that tells the geometry.
     FatGeometryEvidence m_geometryEvidence;
+    // Volume byte ranges [first, second) the present format wrote over:
+    // an old file's data there is that format's, not the file's.
+    std::vector<std::pair<UINT64, UINT64>> m_formatStructures;
     // How many of the scanned slots are no part of a long name, and how
     // many such slots the scan accepted (kept or not).
     std::size_t m_scannedRecordSlots = 0;

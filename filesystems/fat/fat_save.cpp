@@ -30,7 +30,8 @@ std::vector<MappedRun> FatParser::DataRuns(const FatEntry& entry, bool* whole)
             AppendMappedRun(runs, MappedRun{vcn, UINT64{run.first} - 2, run.count, false});
             vcn += run.count;
         }
-        complete = chain.clusters >= needed;
+        // Old data the present format wrote its structures over is gone.
+        complete = chain.clusters >= needed && !ReadsFormatStructures(runs, entry.size);
     }
     if (whole != nullptr)
         *whole = complete;

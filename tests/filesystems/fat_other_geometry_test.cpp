@@ -45,6 +45,10 @@ struct GeometryCase {
     const char* files;
     const char* options;
     Expect expect;
+    // A folder (its path with a trailing "/") of old files whose data the
+    // format over wrote its own tables and root directory on: each must
+    // be reported.
+    const char* overwritten = nullptr;
 };
 
 // The cluster values: the page's first (the new boot sector's, or the
@@ -73,6 +77,12 @@ const GeometryCase kCases[] = {
      "--formatted", Expect::EveryFile},
     {"Fat16RootTextFiles", "fat16-root-text-over-disk.vhdx", "fat16-root-text-original.raw", "text", "--formatted",
      Expect::NoFile},
+    {"Fat16RootTextFilesUnformatted", "fat16-root-text-over-disk.vhdx", "fat16-root-text-original.raw", "text", "",
+     Expect::NoFile},
+    {"Fat16OldDataUnderNewTables", "fat16-moved-over-disk.vhdx", "fat16-moved-original.raw", "moved", "--formatted",
+     Expect::FilesInFolders, "moved/"},
+    {"Fat16OldDataUnderNewTablesOldValue", "fat16-moved-over-disk.vhdx", "fat16-moved-original.raw", "moved",
+     "--formatted --cluster 16", Expect::FilesInFolders, "moved/"},
 };
 
 void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
@@ -112,7 +122,8 @@ TEST_P(FatOtherGeometryTest, SavesEveryOldFileAsItWasOrReportsIt)
     fixtures::TempDir out("other-geometry");
     const ToolRun run = runParse("'" + fixtures::Path(c.disk) + "' --volume 0 --mode advanced " + c.options +
                                  " --save '" + out.path() + "'");
-    const bool everyOneRight = c.expect == Expect::EveryFile || c.expect == Expect::FilesInFolders;
+    const bool everyOneRight =
+        (c.expect == Expect::EveryFile || c.expect == Expect::FilesInFolders) && c.overwritten == nullptr;
     ASSERT_EQ(run.status, everyOneRight ? 0 : 3) << run.err;
     std::set<std::string> reported;
     std::istringstream report(run.err);
@@ -131,9 +142,11 @@ TEST_P(FatOtherGeometryTest, SavesEveryOldFileAsItWasOrReportsIt)
     for (const OldFile& file : OldFiles(c.files)) {
         const std::string leaf = std::filesystem::path(file.path).filename().string();
         const bool inFolder = file.path.find('/') != std::string::npos;
+        const bool overwritten = c.overwritten != nullptr && file.path.rfind(c.overwritten, 0) == 0;
         const bool listed = c.expect != Expect::FilesInFolders || inFolder;
-        const bool right = c.expect == Expect::EveryFile || (c.expect == Expect::FilesInFolders && inFolder) ||
-                           (c.expect == Expect::OneClusterFiles && file.bytes.size() <= clusterBytes);
+        const bool right =
+            !overwritten && (c.expect == Expect::EveryFile || (c.expect == Expect::FilesInFolders && inFolder) ||
+                             (c.expect == Expect::OneClusterFiles && file.bytes.size() <= clusterBytes));
         ++files;
         mustBeRight += right ? 1 : 0;
         const auto found = saved.find(leaf);
@@ -146,8 +159,8 @@ TEST_P(FatOtherGeometryTest, SavesEveryOldFileAsItWasOrReportsIt)
             const bool isReported = reported.count(leaf) == 1;
             if (right)
                 EXPECT_TRUE(same && !isReported) << file.path << "\n" << run.err;
-            else if (c.expect == Expect::NoFile)
-                EXPECT_TRUE(isReported) << file.path;
+            else if (c.expect == Expect::NoFile || overwritten)
+                EXPECT_TRUE(isReported) << file.path << "\n" << run.err;
             else
                 EXPECT_TRUE(same || isReported) << "wrong bytes, not reported: " << file.path;
         }

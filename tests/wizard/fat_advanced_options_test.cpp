@@ -225,4 +225,75 @@ TEST_F(Fat32AdvancedOptionsTest, StopListsTheTablesFoundSoFar)
     EXPECT_NE(RebuiltDocs(driver, L"Scanning process completed."), nullptr);
 }
 
+// Volumes whose old geometry no boot sector names any more, through the
+// pages as a user goes: the page's first cluster value (the new format's,
+// or the page's own first without a boot sector) or another one chosen by
+// hand. A folder the rebuild lists whole is saved as it was written, and
+// the save's box reports no file not written whole.
+struct OldGeometryCase {
+    const char* name;
+    const char* image;
+    // The cluster value chosen on the page; null keeps its first.
+    const wchar_t* cluster;
+    std::vector<std::wstring> folder;
+};
+
+const OldGeometryCase kOldGeometryCases[] = {
+    {"Fat16OverLargerClustersPageValue", "fat16-s4-over-s16-disk.vhdx", nullptr, {L"photos"}},
+    {"Fat16OverLargerClustersOtherValue", "fat16-s4-over-s16-disk.vhdx", L"8", {L"photos"}},
+    {"Fat32TablesGonePageValue", "fat32-tables-gone-disk.vhdx", nullptr, {L"photos", L"2021"}},
+    {"Fat32TablesGoneOtherValue", "fat32-tables-gone-disk.vhdx", L"16", {L"photos", L"2021"}},
+};
+
+void PrintTo(const OldGeometryCase& c, std::ostream* os) { *os << c.name; }
+
+class FatOldGeometryPageTest : public ::testing::TestWithParam<OldGeometryCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(fixtures::Ensure("fat_other_geometry_images.sh").empty());
+        results_road::Install(CalvetherEdition());
+    }
+    void TearDown() override { AppState().g_driveFormatted = 0; }
+
+    ScopedTimeZone m_zone{"UTC0"};
+};
+
+TEST_P(FatOldGeometryPageTest, SavesTheOldFilesAsWritten)
+{
+    const OldGeometryCase& c = GetParam();
+    page_chain::ChainRun run;
+    auto& driver = run.driver;
+    GoToAdvancedOptions(driver, c.image, L"", true);
+    ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+    driver.AnswerMessageBox(IDOK);
+    driver.WaitForWorkers();
+    if (c.cluster != nullptr)
+        driver.Choose(ao::kClusterCombo, c.cluster);
+    driver.Press(ao::kNext);
+    driver.AnswerMessageBox(IDOK);
+    driver.WaitForWorkers();
+    ASSERT_EQ(driver.ShownPage(), res::kResultsPage);
+
+    std::vector<std::wstring> path{L"ROOT"};
+    for (const std::wstring& name : c.folder) {
+        path.push_back(name);
+        driver.ClickTreeItem(rp::kTree, driver.TreeItemAt(rp::kTree, path), headless::TreePart::Button);
+        driver.WaitForWorkers();
+    }
+    driver.ClickTreeItem(rp::kTree, driver.TreeItemAt(rp::kTree, path));
+    fixtures::TempDir out("fat-old-geometry");
+    driver.Press(rp::kCalvetherButtons.save);
+    driver.AnswerFolderDialog(fs::path(out.path()).wstring());
+    driver.AnswerMessageBox(IDYES);
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text.find(L"not written whole"), std::wstring::npos);
+    fs::path written = fixtures::Path("fat-geometry-files/tree");
+    for (const std::wstring& name : c.folder)
+        written /= name;
+    results_road::ExpectSameFilesIgnoringCase(out.path(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(OldGeometry, FatOldGeometryPageTest, ::testing::ValuesIn(kOldGeometryCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 } // namespace
