@@ -248,6 +248,12 @@ int main(int argc, char** argv)
         return Fail("the mode starts no parse of a " + WideToUtf8(volume.fileSystem.str()) + " volume");
     if (result.outcome == ParseOutcome::Refused)
         return Fail(WideToUtf8(result.boxText.str()));
+    // A parse ended by a step it could not take, where the file system
+    // says so in the page's status line alone (an HFS+ volume whose header
+    // or trees cannot be read): the tool gives that text, as for a refusal,
+    // instead of an empty listing that passes for a whole one.
+    if (result.outcome == ParseOutcome::Failed && parser.Row().abortedStatus.Get() != nullptr)
+        return Fail(WideToUtf8(parser.Row().abortedStatus.Get()));
     // What the parse left out for want of memory.
     if (!parser.Frame().memoryNote.IsEmpty())
         std::fprintf(stderr, "parse: %s\n", WideToUtf8(parser.Frame().memoryNote.str()).c_str());

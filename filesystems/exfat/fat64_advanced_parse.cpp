@@ -458,6 +458,7 @@ void Fat64Class::BuildFromScannedEntries(UINT64 chosenHeapStart, UINT64 chosenFa
                               AllocationTableFormat::ExFat());
     m_bitmap = AllocationBitmap();
     m_walkedClusters.Clear();
+    m_namedFolderClusters.clear();
     AdvancedWalk walk(foundSets);
     ReadAheadWindow window(64 * 1024);
     for (const UINT64 position : foundSets) {

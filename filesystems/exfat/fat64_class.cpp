@@ -2,6 +2,7 @@
 // lie, and the walk of the directories into records.
 #include "fat64_class.h"
 
+#include "directory_continuation.h"
 #include "directory_slot.h"
 #include "entry_set.h"
 
@@ -23,6 +24,15 @@ UINT64 clustersFor(UINT64 bytes, UINT64 clusterBytes)
 }
 
 UINT64 largestDirectoryClusters(UINT64 clusterBytes) { return std::max<UINT64>(1, kLargestDirectoryBytes / clusterBytes); }
+
+bool holdsEndMark(const ByteView& bytes)
+{
+    for (std::size_t at = 0; bytes.has(at, exfat_slot::kBytes); at += exfat_slot::kBytes) {
+        if (bytes.u8(at + exfat_slot::kType) == 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -210,42 +220,59 @@ HeldFolder Fat64Class::ReadDirectory(const ClusterChain& clusters, UINT64 room)
 
 UINT64 Fat64Class::FormattedFolderClusters(const ClusterChain& clusters, UINT64 room, bool& whole)
 {
-    using namespace exfat_slot;
+    using Verdict = ExFatContinuation::Verdict;
     const UINT64 end = m_volume.End();
     std::vector<BYTE> cluster(static_cast<std::size_t>(bytesPerCluster));
     // What the walk can hold of the folder bounds what is looked at.
     const UINT64 most = std::max<UINT64>(1, room / bytesPerCluster);
     UINT64 taken = 0;
+    ExFatContinuation sets;
     for (const ClusterRun& run : clusters.runs) {
         for (UINT64 i = 0; i < run.count && taken < most; ++i) {
             const UINT64 number = UINT64{run.first} + i;
             const UINT64 offset = ClusterOffset(number);
-            // A cluster walked before, or past the volume's end, ends the
-            // folder as it ends any folder.
-            if (offset >= end || end - offset < bytesPerCluster || m_walkedClusters.Contains(number)) {
+            // A cluster walked before, past the volume's end, or where a
+            // folder met so far begins, ends the folder: it is not this
+            // folder's.
+            if (offset >= end || end - offset < bytesPerCluster || m_walkedClusters.Contains(number) ||
+                (taken != 0 && m_namedFolderClusters.count(number) != 0)) {
                 whole = false;
                 return taken;
             }
             m_volume.Read(offset, cluster.data(), cluster.size());
             const ByteView bytes(cluster.data(), cluster.size());
-            // After a cluster full of entries the directory goes on, or
-            // ends with its end mark.
-            if (taken != 0 && bytes.u8(kType) != 0 && !IsDirectorySlotType(bytes.u8(kType))) {
+            const ExFatContinuation next = ClassifyExFatContinuation(bytes, sets);
+            // After a cluster full of entries the directory goes on with
+            // its sets, or ends with its end mark; the first cluster is the
+            // folder's own whatever it holds.
+            if (taken != 0 && next.verdict == Verdict::None) {
                 whole = false;
                 return taken;
             }
             ++taken;
+            NoteNamedFolders(bytes);
+            sets = next.verdict == Verdict::None ? ExFatContinuation() : next;
             // The directory's end mark: nothing of it lies further on.
-            for (std::size_t at = 0; bytes.has(at, kBytes); at += kBytes) {
-                if (bytes.u8(at + kType) == 0)
-                    return taken;
-            }
+            if (next.verdict == Verdict::Ends || (next.verdict == Verdict::None && holdsEndMark(bytes)))
+                return taken;
         }
     }
     // More than the walk can hold.
     if (taken < clusters.clusters)
         whole = false;
     return taken;
+}
+
+void Fat64Class::NoteNamedFolders(const ByteView& directory)
+{
+    using namespace exfat_slot;
+    for (std::size_t at = 0; directory.has(at + kBytes, kBytes); at += kBytes) {
+        if (!IsFileEntry(directory.u8(at + kType)) || !IsExFatDirectory(directory.le16(at + kAttributes)))
+            continue;
+        const ByteView stream = directory.sub(at + kBytes, kBytes);
+        if (IsStream(stream.u8(kType)) && m_table.ValidCluster(stream.le32(kFirstCluster)))
+            m_namedFolderClusters.insert(stream.le32(kFirstCluster));
+    }
 }
 
 HeldFolder Fat64Class::ReadFolder(const ExFatEntry& directory, UINT64 room)
@@ -343,6 +370,7 @@ bool Fat64Class::ReadRootCluster()
     m_rootDirectory.clear();
     // Every cluster at most once in a parse.
     m_walkedClusters.Clear();
+    m_namedFolderClusters.clear();
     rootCut = false;
     if (bytesPerCluster == 0)
         return false;
@@ -360,6 +388,8 @@ bool Fat64Class::ReadRootCluster()
     HeldFolder folder = ReadDirectory(chain, kFolderWalkBudgetBytes);
     rootCut = folder.cut || chain.end != ChainEnd::EndMarker;
     m_rootDirectory = std::move(folder.bytes);
+    if (DriveFormatted())
+        NoteNamedFolders(ByteView(m_rootDirectory.data(), m_rootDirectory.size()));
     FindBitmap(m_rootDirectory);
     return true;
 }
@@ -426,6 +456,8 @@ void Fat64Class::WalkRootDirectory()
         std::vector<BYTE> stream = std::move(folder.bytes);
         const UINT32 self = entries.back().self;
         held += stream.size();
+        if (DriveFormatted())
+            NoteNamedFolders(ByteView(stream.data(), stream.size()));
         // `level` is not used past this point: the push may move it.
         if (!stream.empty())
             levels.push_back(Level{self, std::move(stream), 0, {}});

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 
@@ -224,6 +225,10 @@ private:
     // that should go on with them does not (the directory lay elsewhere,
     // or the drive was not formatted), or was walked before.
     UINT64 FormattedFolderClusters(const ClusterChain& clusters, UINT64 room, bool& whole);
+    // With the drive formatted: the first clusters of the folders whose
+    // sets the directory bytes hold, which no other folder's clusters
+    // after its first may be.
+    void NoteNamedFolders(const ByteView& directory);
     // Whether a directory's first bytes hold the root's entries.
     bool HoldsRootEntries(const ByteView& start) const;
 
@@ -239,6 +244,9 @@ private:
     std::vector<BYTE> m_rootDirectory;
     // Directory clusters already walked in this parse.
     ClusterRangeSet m_walkedClusters;
+    // With the drive formatted, the first clusters of the folders met so
+    // far in this parse.
+    std::unordered_set<UINT32> m_namedFolderClusters;
     // How many sets the last scan accepted, kept in foundSets or not.
     std::size_t m_acceptedSets = 0;
     // What the rebuild's records may still take; once spent the rebuild

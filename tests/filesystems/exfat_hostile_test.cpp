@@ -501,23 +501,30 @@ TEST(ExFatCutFolders, ARootChainWithoutItsEndMarkIsMarkedCut)
 // "Is Drive Formated..?": the table is not followed, and a folder is read
 // in as many clusters, one after another, as its size says, as a file is;
 // not just its first. Its clusters are its own as long as each after one
-// full of entries goes on with them: where the folder did not lie in one
-// piece (a volume that was not formatted), the next cluster holds other
-// data, and the folder is listed as far as its own clusters go and marked
-// cut.
+// full of entries goes on with its sets: where the folder did not lie in
+// one piece (a volume that was not formatted), the next cluster holds
+// other data or another folder, and the folder is listed as far as its
+// own clusters go and marked cut, the other folder keeping its own.
 TEST(ExFatHostile, WithTheDriveFormattedAFolderIsReadInTheClustersItsSizeSays)
 {
+    // What lies in cluster 5, after the folder's first, when the folder's
+    // second cluster lies elsewhere.
+    enum class Next { Text, TextLikeANameEntry, OtherFolder };
     struct Case {
         const char* what;
         std::vector<std::uint32_t> clusters;
+        Next next;
         std::size_t listed;
         bool cut;
     };
     const Case cases[] = {
-        {"a folder in one piece", {4, 5, 6}, 14, false},
+        {"a folder in one piece", {4, 5, 6}, Next::Text, 14, false},
         // Five sets, and the file entry of the sixth, whose rest lies in
         // the folder's next cluster.
-        {"a folder whose second cluster lies elsewhere", {4, 9, 10}, 6, true},
+        {"a folder whose second cluster lies elsewhere", {4, 9, 10}, Next::Text, 6, true},
+        {"the next cluster a file's text beginning as a deleted name entry", {4, 9, 10}, Next::TextLikeANameEntry, 6,
+         true},
+        {"the next cluster the first of another folder", {4, 9, 10}, Next::OtherFolder, 6, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -526,6 +533,8 @@ TEST(ExFatHostile, WithTheDriveFormattedAFolderIsReadInTheClustersItsSizeSays)
         SetSpec sub = folder(u"sub", 4, 3 * 512);
         sub.flags = 0x01;
         ExFatImageBuilder::AddSet(root, sub);
+        if (c.next == Next::OtherFolder)
+            ExFatImageBuilder::AddSet(root, folder(u"other", 5));
         builder.PlaceDirectory(root, {2});
         Bytes inside;
         for (int i = 0; i < 14; ++i) {
@@ -535,19 +544,41 @@ TEST(ExFatHostile, WithTheDriveFormattedAFolderIsReadInTheClustersItsSizeSays)
         ASSERT_GT(inside.size(), 2u * 512);
         builder.PlaceDirectory(inside, c.clusters);
         builder.Chain(c.clusters);
-        // What follows the first cluster when the folder lies elsewhere: a
-        // file's text.
-        std::fill_n(builder.bytes.begin() + static_cast<std::ptrdiff_t>(builder.ClusterAt(5)), 512, 't');
+        // What follows the first cluster when the folder lies elsewhere.
+        const std::size_t five = builder.ClusterAt(5);
+        switch (c.next) {
+        case Next::Text: builder.Fill(5, 1, 't'); break;
+        case Next::TextLikeANameEntry: {
+            // "A" is 0x41, a deleted name entry's type.
+            const std::string text = "A content 1\n";
+            std::copy(text.begin(), text.end(), builder.bytes.begin() + static_cast<std::ptrdiff_t>(five));
+            break;
+        }
+        case Next::OtherFolder: {
+            Bytes other;
+            ExFatImageBuilder::AddSet(other, file(u"in other one", 0, 0));
+            ExFatImageBuilder::AddSet(other, file(u"in other two", 0, 0));
+            builder.PlaceDirectory(other, {5});
+            break;
+        }
+        }
         if (c.clusters[1] == 5)
             builder.PlaceDirectory(inside, c.clusters);
         AppState().g_driveFormatted = 1;
         Crafted crafted(builder.bytes);
         AppState().g_driveFormatted = 0;
-        EXPECT_EQ(crafted.Listed(), 1 + c.listed);
+        const std::size_t others = c.next == Next::OtherFolder ? 3 : 0;
+        EXPECT_EQ(crafted.Listed(), 1 + c.listed + others);
         EXPECT_NE(crafted.Item("sub/entry A"), nullptr);
         EXPECT_EQ(crafted.Item("sub/entry N") != nullptr, !c.cut);
+        EXPECT_EQ(crafted.Item("sub/in other one"), nullptr);
         EXPECT_EQ(crafted.volume.Entry(crafted.Item("sub")->data).cut, c.cut);
         EXPECT_EQ(crafted.volume.adaptor.Frame().FolderListedWhole(crafted.Item("sub")->data), !c.cut);
+        if (c.next == Next::OtherFolder) {
+            EXPECT_NE(crafted.Item("other/in other one"), nullptr);
+            EXPECT_NE(crafted.Item("other/in other two"), nullptr);
+            EXPECT_FALSE(crafted.volume.Entry(crafted.Item("other")->data).cut);
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // The exFAT decoders one by one: the boot sector's rules, an entry set's
-// name, timestamps.
+// name, whether a cluster goes on with a directory, timestamps.
 #include "exfat_image_builder.h"
 
 #include "filesystems/exfat/boot_sector.h"
+#include "filesystems/exfat/directory_continuation.h"
 #include "filesystems/exfat/entry_set.h"
 #include "filesystems/exfat/exfat_timestamp.h"
 #include "platform/win32/time_api.h"
@@ -104,6 +105,91 @@ TEST(ExFatEntrySet, TheSetEndsWhereItsCountOrTheNameEntriesEnd)
     EXPECT_EQ(entry.firstCluster, 7u);
     EXPECT_EQ(entry.streamType, 0xC0);
     EXPECT_EQ(next, 3u);
+}
+
+// With the drive formatted the cluster after a directory's full one is its
+// own only when it goes on with the directory's sets: each case is one
+// 512-byte cluster, judged after what the clusters before it left owed.
+TEST(ExFatContinuation, AClusterGoesOnWithADirectoryOnlyWhereItsSetsDo)
+{
+    using Verdict = ExFatContinuation::Verdict;
+    using Bytes = std::vector<std::uint8_t>;
+    const auto sets = [](int count, std::uint8_t type = 0x85) {
+        Bytes stream;
+        for (int i = 0; i < count; ++i) {
+            SetSpec spec;
+            spec.type = type;
+            spec.name = u"entry " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+            ExFatImageBuilder::AddSet(stream, spec);
+        }
+        return stream;
+    };
+    // The owed name entry of a set begun in the cluster before.
+    Bytes owedName(32, 0);
+    owedName[0] = 0xC1;
+    owedName[2] = 'x';
+    const auto then = [](Bytes first, const Bytes& rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const auto cluster512 = [](Bytes bytes) {
+        bytes.resize(512);
+        return bytes;
+    };
+    const auto slot = [](std::uint8_t type, std::uint8_t second = 0) {
+        Bytes bytes(32, 0);
+        bytes[0] = type;
+        bytes[1] = second;
+        return bytes;
+    };
+    Bytes text(512, 0);
+    const std::string words = "A content 1\n";
+    std::copy(words.begin(), words.end(), text.begin());
+    const ExFatContinuation none;
+    ExFatContinuation nameOwed;
+    nameOwed.owed = 1;
+    ExFatContinuation streamOwed;
+    streamOwed.owed = 2;
+    streamOwed.streamDue = true;
+    const struct {
+        const char* what;
+        Bytes cluster;
+        ExFatContinuation before;
+        Verdict verdict;
+        std::size_t owedAfter;
+        bool streamDueAfter;
+    } cases[] = {
+        {"sets, then the end mark", sets(3), none, Verdict::Ends, 0, false},
+        {"zeros", {}, none, Verdict::Ends, 0, false},
+        {"five sets and a file entry whose rest lies further on", cluster512(sets(6)), none,
+         Verdict::GoesOn, 2, true},
+        {"the rest of a set begun before, then sets", then(owedName, sets(5)), nameOwed, Verdict::GoesOn, 0, false},
+        {"deleted sets", sets(3, 0x05), none, Verdict::Ends, 0, false},
+        {"a deleted name entry left over from a longer set", then(sets(1), slot(0x41)), none, Verdict::Ends, 0, false},
+        {"a file's text, its first byte a deleted name entry's type", text, none, Verdict::None, 0, false},
+        {"a name entry where none is owed", then(owedName, sets(5)), none, Verdict::None, 0, false},
+        {"a deleted name entry first where none is owed", slot(0x41), none, Verdict::None, 0, false},
+        {"a name entry where the stream extension is due", then(owedName, sets(5)), streamOwed, Verdict::None, 0,
+         false},
+        {"a set claiming no name", slot(0x85, 1), none, Verdict::None, 0, false},
+        {"a name entry in use after a whole set", then(sets(1), slot(0xC1)), none, Verdict::None, 0, false},
+        {"a name entry with flags", then(slot(0xC1, 1), sets(1)), nameOwed, Verdict::None, 0, false},
+        {"a type no directory holds", then(sets(1), slot(0x99)), none, Verdict::None, 0, false},
+        {"the end mark where a set is owed", {}, nameOwed, Verdict::None, 0, false},
+        {"a slot used past the end mark", then(then(sets(1), slot(0)), sets(1)), none, Verdict::None, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes cluster = c.cluster;
+        ASSERT_LE(cluster.size(), 512u);
+        cluster.resize(512, 0);
+        const ExFatContinuation after = ClassifyExFatContinuation(ByteView(cluster.data(), cluster.size()), c.before);
+        EXPECT_EQ(after.verdict, c.verdict);
+        if (c.verdict != Verdict::None) {
+            EXPECT_EQ(after.owed, c.owedAfter);
+            EXPECT_EQ(after.streamDue, c.streamDueAfter);
+        }
+    }
 }
 
 TEST(ExFatTimestamp, FieldsThatFormNoTimeGiveNone)

@@ -1,7 +1,10 @@
 // The parse tool on the HFS+ volume of the wizard's disk, found by the
 // sector scan, in the standard and the deep mode: its listing is the
 // parser's tree (checked against sleuthkit by the parser's tests), and its
-// save writes every file that has data with the builder's bytes and date.
+// save writes every file that has data with the builder's bytes and date;
+// a catalog header without its node size is read with the size the
+// catalog shows, or, where it shows none, refused with the file system's
+// own text.
 #include "hfsplus_test_volume.h"
 #include "parse_tool_run.h"
 
@@ -87,5 +90,63 @@ TEST_P(HfsPlusParseToolTest, ListsTheTreeAndSavesEveryFileWithData)
 
 INSTANTIATE_TEST_SUITE_P(Modes, HfsPlusParseToolTest, ::testing::Values(kScanModeStandard, kScanModeDeep),
                          [](const auto& param) { return param.param == kScanModeStandard ? "Standard" : "Deep"; });
+
+// The catalog's header record gives a node size of 0, 256 or 0xFFFF: the
+// tool lists what the intact volume lists, in both modes, where the header
+// node's record offsets still end a node; where nothing on the volume
+// gives a node size, it ends with the file system's text and a non-zero
+// status instead of an empty listing.
+TEST_P(HfsPlusParseToolTest, ACatalogHeaderWithoutItsNodeSizeIsReadOrRefused)
+{
+    const hfsplus_fixture::Volume volume = hfsplus_fixture::Build("tree");
+    const std::vector<std::uint8_t>& intact = volume.built.bytes;
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{intact.at(at)} << 24 | std::uint32_t{intact.at(at + 1)} << 16 |
+               std::uint32_t{intact.at(at + 2)} << 8 | intact.at(at + 3);
+    };
+    // The volume header's block size and the catalog's first block.
+    const std::size_t header = std::size_t{be32(1024 + 288)} * be32(1024 + 40);
+    const std::size_t nodeBytes = std::size_t{intact.at(header + 32)} << 8 | intact.at(header + 33);
+    ParsedVolume v(intact, GetParam());
+    ASSERT_TRUE(v.parsed);
+    const std::string expected = listing(v.parser);
+    ASSERT_FALSE(expected.empty());
+
+    const struct {
+        const char* what;
+        std::uint16_t nodeSize;
+        // The header node's record offsets and node count erased too.
+        bool nothingElse;
+    } cases[] = {
+        {"node size 0", 0, false},
+        {"node size 256", 256, false},
+        {"node size 0xFFFF", 0xFFFF, false},
+        {"no node size anywhere", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = intact;
+        bytes.at(header + 32) = static_cast<std::uint8_t>(c.nodeSize >> 8);
+        bytes.at(header + 33) = static_cast<std::uint8_t>(c.nodeSize);
+        if (c.nothingElse) {
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(header + nodeBytes - 6), 6, 0);
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(header + 36), 4, 0);
+        }
+        fixtures::TempDir dir("hfsplus-node-size");
+        fixtures::WriteFileBytes(dir / "volume.raw", bytes);
+        fixtures::CommandOutput("qemu-img convert -f raw -O vhdx " + fixtures::ShellQuoted(dir / "volume.raw") + " " +
+                                fixtures::ShellQuoted(dir / "disk.vhdx"));
+        const ToolRun run =
+            runParse(fixtures::ShellQuoted(dir / "disk.vhdx") + " --scan --volume 0 --mode " + mode() + " --list");
+        if (c.nothingElse) {
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("parse: Scanning process Aborted....\n"), std::string::npos) << run.err;
+            EXPECT_TRUE(run.out.empty());
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out, expected);
+        }
+    }
+}
 
 } // namespace

@@ -2,7 +2,8 @@
 // image page in both programs: the root level, the recycle bin's entries
 // under the names their "$I" companions record, the file list's texts, and
 // saved folders compared with what mtools wrote (bytes and modification
-// times).
+// times); and on a volume whose folder's chain was cut in the table, the
+// folder named as not listed whole before the completion.
 #include "results_page_steps.h"
 
 #include "support/fixtures.h"
@@ -133,6 +134,48 @@ TEST_F(FatResultsPage, FromTheImageToSavedFilesInEitherEdition)
 
         driver.Press(kBack);
         EXPECT_EQ(driver.ShownPage(), results_road::kRecoveryModePage);
+    }
+}
+
+// big/'s chain cut after its 10th cluster, its rest elsewhere: the page
+// names it in its box before the completion, and lists and saves what its
+// clusters up to the cut hold.
+TEST_F(FatResultsPage, AFolderWhoseChainIsCutIsNamedBeforeTheCompletion)
+{
+    ASSERT_FALSE(fixtures::Ensure("fat_broken_folder_chains.sh").empty());
+    const EditionCase& c = kEditions[1];
+    results_road::Install(c.edition);
+    RoadRun run;
+    auto& driver = run.driver;
+    TheChoice().volume = 0;
+    TheChoice().mode = kScanModeStandard;
+    results_road::GoToResults(run, fixtures::Path("fat32-cut-folder-disk.vhd"));
+    const auto unlisted = driver.AnswerMessageBox(IDOK);
+    EXPECT_EQ(unlisted.text, L"Folders not listed whole: 1\nbig");
+    EXPECT_EQ(unlisted.caption, L"Quillmoor");
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, c.completion);
+    driver.WaitForWorkers();
+    ASSERT_EQ(driver.ShownPage(), res::kResultsPage);
+
+    const HTREEITEM big = ItemAt(run, {L"big"});
+    driver.ClickTreeItem(kTree, big);
+    const std::vector<std::wstring> listed = ChildTexts(run, big);
+    ASSERT_GT(listed.size(), 0u);
+    EXPECT_LT(listed.size(), 200u);
+    EXPECT_NE(ItemAt(run, {L"flat"}), nullptr);
+
+    // The save names the folder among what it could not write whole.
+    fixtures::TempDir out("fat-cut-folder-page");
+    results_road::SaveTexts save = c.save;
+    save.done = L"work done\nFiles not written whole: 1";
+    SaveSelected(run, save, out.path(), static_cast<INT64>(listed.size()));
+    for (const std::wstring& name : listed) {
+        SCOPED_TRACE(WideToUtf8(name));
+        const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes((fs::path(out.path()) / WideToUtf8(name)).string());
+        const std::string text(bytes.begin(), bytes.end());
+        ASSERT_GT(text.size(), 6u);
+        // mtools wrote "file N" into "file number N.txt".
+        EXPECT_EQ("file number " + text.substr(5, text.size() - 6) + ".txt", WideToUtf8(name));
     }
 }
 
