@@ -1,8 +1,8 @@
 // Volumes with one structure broken whose other records still hold the
-// tree: the root folder's record, the $MFT record's runs, the boot
-// sector's geometry, the record size the first headers give. Each mode the
-// damage touches lists the tree the intact volume lists and saves the same
-// bytes.
+// tree: the root folder's record, a record whose update sequence makes no
+// sense, the $MFT record's runs, the boot sector's geometry, the record
+// size the first headers give. Each mode the damage touches lists the tree
+// the intact volume lists and saves the same bytes.
 #include "ntfs_test_volume.h"
 
 #include "filesystems/ntfs/boot_sector.h"
@@ -85,6 +85,16 @@ const DamageCase kCases[] = {
      [](Bytes& b) {
          const Geometry g = geometryOf(b);
          Put(b, g.mft + 5 * g.record + 6, 0xFFFF, 2);
+     },
+     {kScanModeStandard, kScanModeDeep}, nullptr},
+    // A folder's record rather than the root's: the deep scan keeps it,
+    // which a stand-in for a lost root cannot make up for.
+    {"FolderRecordWithAnImpossibleFixupCount", "ntfs_images.sh", "ntfs-volume.raw", L"64",
+     [](Bytes& b) {
+         MemoryVolume pristine(b);
+         const INT64 docs = pristine.IndexOf(L"docs");
+         ASSERT_GT(docs, 0);
+         Put(b, pristine.parser.entries[static_cast<std::size_t>(docs)].recordPos + 6, 0xFFFF, 2);
      },
      {kScanModeStandard, kScanModeDeep}, nullptr},
     {"MftDataClaims2To60Bytes", "ntfs_images.sh", "ntfs-volume.raw", L"64", mftClaims2To60Bytes,
