@@ -61,6 +61,15 @@ void mftClaims2To60Bytes(Bytes& volume)
     StoreFixedRecord(volume, g.mft, std::move(fixed));
 }
 
+// A 16-bit header field of the record of `path`.
+void putInRecordOf(Bytes& volume, const wchar_t* path, std::size_t field, std::uint16_t value)
+{
+    MemoryVolume pristine(volume);
+    const INT64 index = pristine.IndexOf(path);
+    ASSERT_GT(index, 0);
+    Put(volume, pristine.parser.entries[static_cast<std::size_t>(index)].recordPos + field, value, 2);
+}
+
 struct DamageCase {
     const char* name;
     const char* script;
@@ -88,15 +97,12 @@ const DamageCase kCases[] = {
      },
      {kScanModeStandard, kScanModeDeep}, nullptr},
     // A folder's record rather than the root's: the deep scan keeps it,
-    // which a stand-in for a lost root cannot make up for.
+    // which a stand-in for a lost root cannot make up for. Its update
+    // sequence's count, or its place, makes no sense.
     {"FolderRecordWithAnImpossibleFixupCount", "ntfs_images.sh", "ntfs-volume.raw", L"64",
-     [](Bytes& b) {
-         MemoryVolume pristine(b);
-         const INT64 docs = pristine.IndexOf(L"docs");
-         ASSERT_GT(docs, 0);
-         Put(b, pristine.parser.entries[static_cast<std::size_t>(docs)].recordPos + 6, 0xFFFF, 2);
-     },
-     {kScanModeStandard, kScanModeDeep}, nullptr},
+     [](Bytes& b) { putInRecordOf(b, L"docs", 6, 0xFFFF); }, {kScanModeStandard, kScanModeDeep}, nullptr},
+    {"FolderRecordWithItsUpdateSequenceOutsideTheRecord", "ntfs_images.sh", "ntfs-volume.raw", L"64",
+     [](Bytes& b) { putInRecordOf(b, L"docs", 4, 0xFFFF); }, {kScanModeStandard, kScanModeDeep}, nullptr},
     {"MftDataClaims2To60Bytes", "ntfs_images.sh", "ntfs-volume.raw", L"64", mftClaims2To60Bytes,
      {kScanModeStandard, kScanModeAdvanced}, nullptr},
     {"BootSectorSays1024ByteSectorsOf4096", "ntfs_sector_sizes.sh", "ntfs-sector-4096.raw", L"32",
