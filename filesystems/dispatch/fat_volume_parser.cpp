@@ -156,15 +156,19 @@ CString FatVolumeParser::SizeText(LPARAM data)
 }
 
 // A long name is saved as stored, blanks at either end included; a name
-// put together from a short name loses its padding blanks. The tree keeps
-// the name as it is.
+// put together from a short name loses its padding blanks, and the dot a
+// FAT16 short name without extension shows ("MAKEFILE.   " is the file
+// MAKEFILE, as every system names it). The tree keeps the name as it is.
 CString FatVolumeParser::SaveFileName(const ChildItem& child)
 {
     const FatEntry* entry = EntryOf(child.data);
     CString name = child.name;
-    if (entry == nullptr || !entry->longName)
-        name.Trim();
-    return name;
+    if (entry != nullptr && entry->longName)
+        return name;
+    name.Trim();
+    CString bare = name;
+    bare.TrimRight(L" .");
+    return bare.IsEmpty() ? name : bare;
 }
 
 bool FatVolumeParser::SaveFile(LPARAM data, const CString& folder, CString* savedPath)
