@@ -127,6 +127,19 @@ public:
     static CString DeepScanStatusText(UINT64 entriesFound);
 
 private:
+    // What a slot of a scanned chunk must show to be taken as a record.
+    enum class SlotTest {
+        // "FILE": the fallback scan for the MFT.
+        Signature,
+        // Also its attributes starting within the first sector: deep mode,
+        // which reads every record it can.
+        AttributesInFirstSector,
+        // Also its update sequence there: the candidate search, whose
+        // records in sequence tell where an MFT starts.
+        HeaderInFirstSector,
+    };
+    static bool IsRecordSlot(const BYTE* slot, SlotTest test);
+
     UINT64 ClusterSize() const { return clusterBytes != 0 ? clusterBytes : 4096; }
     UINT64 BootClusterBytes() const;
     void AttachVolume();
@@ -136,7 +149,7 @@ private:
     // The same from the records of a scanned chunk, from `slot` on: the
     // size most of their headers give (the smaller one on a tie), so a
     // few damaged headers do not decide it.
-    void VoteRecordBytes(const std::vector<BYTE>& chunk, std::size_t slot, bool strictHeader);
+    void VoteRecordBytes(const std::vector<BYTE>& chunk, std::size_t slot, SlotTest test);
 
     // The geometry from the volume's own evidence.
     // The first cluster of the unnamed $DATA of the MFT record (not an
@@ -184,11 +197,11 @@ private:
     // onRecord(position, raw) returns false to end the scan;
     // beforeChunk() returns false to end it before the next chunk.
     template <typename OnRecord, typename BeforeChunk>
-    void ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord, BeforeChunk beforeChunk);
+    void ScanVolumeForRecords(SlotTest test, bool reportEveryChunk, OnRecord onRecord, BeforeChunk beforeChunk);
     template <typename OnRecord>
-    void ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord)
+    void ScanVolumeForRecords(SlotTest test, bool reportEveryChunk, OnRecord onRecord)
     {
-        ScanVolumeForRecords(strictHeader, reportEveryChunk, onRecord, [] { return true; });
+        ScanVolumeForRecords(test, reportEveryChunk, onRecord, [] { return true; });
     }
     void StartRecordScan();
     void RememberScannedRecord(UINT64 recordPosition, const BYTE* raw);

@@ -20,16 +20,17 @@ namespace {
 // slot in memory.
 constexpr std::size_t kScanChunkBytes = 10u << 20;
 
-bool looksLikeRecord(const BYTE* slot, bool strictHeader)
+bool looksLikeRecord(const BYTE* slot, bool attributesInFirstSector, bool updateSequenceInFirstSector)
 {
     const ByteView view(slot, ntfs_layout::kSectorBytes);
     if (!view.equals(0, "FILE", 4))
         return false;
-    // Deep mode also wants the update sequence and the first attribute to
-    // start within the first sector. The update sequence's count is not
-    // tested: one that makes no sense only leaves the sector ends as they
+    if (attributesInFirstSector && view.le16(20) >= 512)
+        return false;
+    // The update sequence's count is never tested, and its place only where
+    // asked: one that makes no sense only leaves the sector ends as they
     // are, and the record is read all the same.
-    return !strictHeader || (view.le16(4) < 512 && view.le16(20) < 512);
+    return !updateSequenceInFirstSector || view.le16(4) < 512;
 }
 
 // The record size is taken from the headers of at most this many records.
@@ -73,7 +74,12 @@ void ntfs::RememberScannedRecord(UINT64 recordPosition, const BYTE* raw)
             .push_back(recordPosition);
 }
 
-void ntfs::VoteRecordBytes(const std::vector<BYTE>& chunk, std::size_t slot, bool strictHeader)
+bool ntfs::IsRecordSlot(const BYTE* slot, SlotTest test)
+{
+    return looksLikeRecord(slot, test != SlotTest::Signature, test == SlotTest::HeaderInFirstSector);
+}
+
+void ntfs::VoteRecordBytes(const std::vector<BYTE>& chunk, std::size_t slot, SlotTest test)
 {
     // Headers of records that follow one another in the chunk; a record
     // is never smaller than a slot, so each slot is tested.
@@ -81,7 +87,7 @@ void ntfs::VoteRecordBytes(const std::vector<BYTE>& chunk, std::size_t slot, boo
     std::size_t cast = 0;
     for (std::size_t at = slot; at + ntfs_layout::kSectorBytes <= chunk.size() && cast < kMostRecordVotes;
          at += ntfs_layout::kSectorBytes) {
-        if (!looksLikeRecord(chunk.data() + at, strictHeader))
+        if (!IsRecordSlot(chunk.data() + at, test))
             continue;
         const std::size_t bytes = RecordBytesFromHeader(chunk.data() + at);
         if (bytes == 0)
@@ -105,7 +111,7 @@ void ntfs::VoteRecordBytes(const std::vector<BYTE>& chunk, std::size_t slot, boo
 }
 
 template <typename OnRecord, typename BeforeChunk>
-void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnRecord onRecord, BeforeChunk beforeChunk)
+void ntfs::ScanVolumeForRecords(SlotTest test, bool reportEveryChunk, OnRecord onRecord, BeforeChunk beforeChunk)
 {
     const UINT64 total = volumeBytes > 0 ? static_cast<UINT64>(volumeBytes) : 0;
     ReportProgressRange(total / kScanChunkBytes);
@@ -140,16 +146,16 @@ void ntfs::ScanVolumeForRecords(bool strictHeader, bool reportEveryChunk, OnReco
         m_volume.Read(start, chunk.data(), chunk.size());
         std::size_t slot = 0;
         while (slot + ntfs_layout::kSectorBytes <= chunk.size()) {
-            if (strictHeader && StopRequested())
+            if (test != SlotTest::Signature && StopRequested())
                 break;
-            if (!looksLikeRecord(chunk.data() + slot, strictHeader)) {
+            if (!IsRecordSlot(chunk.data() + slot, test)) {
                 slot += ntfs_layout::kSectorBytes;
                 continue;
             }
             const BYTE* raw = chunk.data() + slot;
             if (!m_recordBytesSettled && m_votedChunk != start) {
                 m_votedChunk = start;
-                VoteRecordBytes(chunk, slot, strictHeader);
+                VoteRecordBytes(chunk, slot, test);
             }
             const auto record = static_cast<std::size_t>(recordBytes);
             if (slot + record > chunk.size()) {
@@ -200,7 +206,7 @@ bool ntfs::FindMftRun()
     SetStatusText(L"boot sector corrupt.Scanning for first mft entry...");
     StartRecordScan();
     bool found = false;
-    ScanVolumeForRecords(false, false, [&](UINT64 recordPosition, const BYTE* raw) {
+    ScanVolumeForRecords(SlotTest::Signature, false, [&](UINT64 recordPosition, const BYTE* raw) {
         RememberScannedRecord(recordPosition, raw);
         const INT64 index = AppendEntry(recordPosition);
         if (index < 0)
@@ -269,7 +275,7 @@ bool ntfs::DeepScanRecords()
     // named entries while they are parsed.
     std::vector<UINT64> found;
     StatusThrottle throttle;
-    ScanVolumeForRecords(true, true, [&](UINT64 recordPosition, const BYTE* raw) {
+    ScanVolumeForRecords(SlotTest::AttributesInFirstSector, true, [&](UINT64 recordPosition, const BYTE* raw) {
         RememberScannedRecord(recordPosition, raw);
         found.push_back(recordPosition);
         if (throttle.Due())
@@ -329,7 +335,7 @@ INT64 ntfs::FindMftCandidates(INT64 maxCandidates)
     CString candidateText;
     StatusThrottle throttle;
     ScanVolumeForRecords(
-        true, true,
+        SlotTest::HeaderInFirstSector, true,
         [&](UINT64 recordPosition, const BYTE* raw) {
             RememberScannedRecord(recordPosition, raw);
             const INT64 index = AppendEntry(recordPosition);

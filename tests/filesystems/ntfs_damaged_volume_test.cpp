@@ -1,8 +1,8 @@
 // Volumes with one structure broken whose other records still hold the
-// tree: the root folder's record, the $MFT record's runs, the boot
-// sector's geometry, the record size the first headers give. Each mode the
-// damage touches lists the tree the intact volume lists and saves the same
-// bytes.
+// tree: the root folder's record, a record whose update sequence makes no
+// sense, the $MFT record's runs, the boot sector's geometry, the record
+// size the first headers give. Each mode the damage touches lists the tree
+// the intact volume lists and saves the same bytes.
 #include "ntfs_test_volume.h"
 
 #include "filesystems/ntfs/boot_sector.h"
@@ -61,6 +61,15 @@ void mftClaims2To60Bytes(Bytes& volume)
     StoreFixedRecord(volume, g.mft, std::move(fixed));
 }
 
+// A 16-bit header field of the record of `path`.
+void putInRecordOf(Bytes& volume, const wchar_t* path, std::size_t field, std::uint16_t value)
+{
+    MemoryVolume pristine(volume);
+    const INT64 index = pristine.IndexOf(path);
+    ASSERT_GT(index, 0);
+    Put(volume, pristine.parser.entries[static_cast<std::size_t>(index)].recordPos + field, value, 2);
+}
+
 struct DamageCase {
     const char* name;
     const char* script;
@@ -87,6 +96,13 @@ const DamageCase kCases[] = {
          Put(b, g.mft + 5 * g.record + 6, 0xFFFF, 2);
      },
      {kScanModeStandard, kScanModeDeep}, nullptr},
+    // A folder's record rather than the root's: the deep scan keeps it,
+    // which a stand-in for a lost root cannot make up for. Its update
+    // sequence's count, or its place, makes no sense.
+    {"FolderRecordWithAnImpossibleFixupCount", "ntfs_images.sh", "ntfs-volume.raw", L"64",
+     [](Bytes& b) { putInRecordOf(b, L"docs", 6, 0xFFFF); }, {kScanModeStandard, kScanModeDeep}, nullptr},
+    {"FolderRecordWithItsUpdateSequenceOutsideTheRecord", "ntfs_images.sh", "ntfs-volume.raw", L"64",
+     [](Bytes& b) { putInRecordOf(b, L"docs", 4, 0xFFFF); }, {kScanModeStandard, kScanModeDeep}, nullptr},
     {"MftDataClaims2To60Bytes", "ntfs_images.sh", "ntfs-volume.raw", L"64", mftClaims2To60Bytes,
      {kScanModeStandard, kScanModeAdvanced}, nullptr},
     {"BootSectorSays1024ByteSectorsOf4096", "ntfs_sector_sizes.sh", "ntfs-sector-4096.raw", L"32",

@@ -4,7 +4,9 @@
 // its MFT) for MFTs, and on to the results page, which parses from the
 // chosen candidate with that page's parser. The disk holds the MFT and
 // twelve copies of its first records; only the MFT and the tenth copy
-// (candidate 10) lead to the tree.
+// (candidate 10) lead to the tree. A second disk holds a volume of 16 KiB
+// clusters without its boot sectors, read whichever cluster value is
+// chosen.
 #include "advanced_options_steps.h"
 #include "held_candidate_search.h"
 #include "page_chain.h"
@@ -184,6 +186,60 @@ TEST_P(AdvancedOptionsPageTest, StopListsTheCandidatesFoundSoFar)
 
 INSTANTIATE_TEST_SUITE_P(Editions, AdvancedOptionsPageTest, ::testing::ValuesIn(kEditions),
                          [](const auto& param) { return param.param.edition.edition == Edition::Brunsolt ? "Brunsolt" : "Calvether"; });
+
+// A volume of 16 KiB clusters (a size the page's list lacks) whose boot
+// sector and its backup are gone: whichever cluster value is chosen, the
+// $MFT record found settles the size by its own runs, so the tree and the
+// saved bytes are the volume's; a value that differs is named in a box
+// before the completion.
+TEST(AdvancedOptionsClusterSize, TheMftRecordSettlesItAndAChoiceThatDiffersIsNamed)
+{
+    ASSERT_FALSE(fixtures::Ensure("ntfs_bootless_disk.sh").empty());
+    results_road::Install(CalvetherEdition());
+    page_chain::ChainRun run;
+    auto& driver = run.driver;
+    advanced_options::GoToAdvancedOptions(driver, "ntfs-bootless.vhdx");
+    ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+    // The MFT and its mirror, a whole cluster of records.
+    EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, FormatWideText(kCountBox, 2));
+    driver.WaitForWorkers();
+    advanced_options::ExpectSearchEnded(driver, L"Parsing done.Click next to continue.", kClusterItems);
+
+    const struct {
+        const wchar_t* value;
+        const wchar_t* note;
+    } choices[] = {
+        // The page's default.
+        {L"8", L"The MFT chosen lies where its own record says only with 16384-byte clusters: the volume was read "
+               L"with them, not with the 4096-byte clusters chosen."},
+        {L"32", nullptr},
+    };
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(WideToUtf8(choice.value));
+        driver.Choose(ao::kClusterCombo, choice.value);
+        driver.Press(ao::kNext);
+        if (choice.note != nullptr) {
+            EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, choice.note);
+        }
+        EXPECT_EQ(driver.AnswerMessageBox(IDOK).text, L"Scanning process completed.");
+        driver.WaitForWorkers();
+        ASSERT_EQ(driver.ShownPage(), res::kResultsPage);
+        std::vector<std::wstring> rootLevel;
+        for (HTREEITEM child : driver.TreeChildren(rp::kTree, driver.TreeChildren(rp::kTree).at(0)))
+            rootLevel.push_back(driver.TreeItem(rp::kTree, child).text);
+        EXPECT_TRUE(HasTopLevelFiles(rootLevel)) << ::testing::PrintToString(rootLevel);
+
+        fixtures::TempDir out("advanced-cluster-save");
+        driver.ClickTreeItem(rp::kTree, driver.TreeItemAt(rp::kTree, {L"ROOT", L"docs"}));
+        driver.Press(rp::kCalvetherButtons.save);
+        driver.AnswerFolderDialog(Utf8ToWide(out.path()));
+        EXPECT_NE(driver.AnswerMessageBox(IDYES).text.find(L"2 ."), std::wstring::npos);
+        driver.AnswerMessageBox(IDOK);
+        results_road::ExpectSameFiles(out.path(), fs::path(fixtures::Path("ntfs-bootless-files")) / "docs");
+        driver.Press(rp::kBack);
+        ASSERT_EQ(driver.ShownPage(), res::kAdvancedOptionsPage);
+    }
+}
 
 // The exit action while the search is paused: the worker is woken and
 // ends before the page and its parser go. (Brunsolt: Calvether's exit ends
