@@ -242,6 +242,13 @@ bool ntfs::ParseRecordAt(UINT64 recordPosition, INT64 index)
         return false;
     NtfsEntry& entry = entries[static_cast<std::size_t>(index)];
     const MftRecord& base = records.base;
+    // Along the MFT an index is a record number: a record there that gives
+    // itself another number is a copy from elsewhere (the mirror's records
+    // where damaged runs lead past the MFT's end, or stale data), not this
+    // record, and the entry stays empty.
+    if (m_entriesFollowMft && base.HasFileSignature() && base.HasRecordNumber() &&
+        base.RecordNumber() != static_cast<UINT32>(index))
+        return true;
     std::memcpy(entry.sig.data(), base.bytes.data(), 4);
     entry.recordFlags = base.Flags();
     entry.hasRecordNumber = base.HasRecordNumber();
