@@ -34,8 +34,10 @@ Geometry geometryOf(const Bytes& volume)
 
 // The $MFT record's run list becomes one run of 2^48 clusters (2^60 bytes
 // of 4 KiB clusters) from the MFT's own cluster, and its sizes say 2^60
-// bytes; the VCNs stay as they were. The attribute grows to hold the run.
-void mftClaims2To60Bytes(Bytes& volume)
+// bytes; the last VCN stays as it was or, with `lastVcnToo`, agrees with
+// the run, so that nothing but the volume's end bounds the MFT. The
+// attribute grows to hold the run.
+void mftClaims2To60Bytes(Bytes& volume, bool lastVcnToo)
 {
     const Geometry g = geometryOf(volume);
     MftRecord record;
@@ -58,6 +60,8 @@ void mftClaims2To60Bytes(Bytes& volume)
     Put(fixed, 24, used + grown - length, 4);
     for (const std::size_t size : {40u, 48u, 56u})
         Put(fixed, data + size, std::uint64_t{1} << 60, 8);
+    if (lastVcnToo)
+        Put(fixed, data + 24, (std::uint64_t{1} << 48) - 1, 8);
     StoreFixedRecord(volume, g.mft, std::move(fixed));
 }
 
@@ -103,8 +107,12 @@ const DamageCase kCases[] = {
      [](Bytes& b) { putInRecordOf(b, L"docs", 6, 0xFFFF); }, {kScanModeStandard, kScanModeDeep}, nullptr},
     {"FolderRecordWithItsUpdateSequenceOutsideTheRecord", "ntfs_images.sh", "ntfs-volume.raw", L"64",
      [](Bytes& b) { putInRecordOf(b, L"docs", 4, 0xFFFF); }, {kScanModeStandard, kScanModeDeep}, nullptr},
-    {"MftDataClaims2To60Bytes", "ntfs_images.sh", "ntfs-volume.raw", L"64", mftClaims2To60Bytes,
-     {kScanModeStandard, kScanModeAdvanced}, nullptr},
+    {"MftDataClaims2To60Bytes", "ntfs_images.sh", "ntfs-volume.raw", L"64",
+     [](Bytes& b) { mftClaims2To60Bytes(b, false); }, {kScanModeStandard, kScanModeAdvanced}, nullptr},
+    // The walk runs on to the volume's end and meets the mirror's copies of
+    // the first records there: they are not the records at those places.
+    {"MftDataAndVcnsClaim2To60Bytes", "ntfs_images.sh", "ntfs-volume.raw", L"64",
+     [](Bytes& b) { mftClaims2To60Bytes(b, true); }, {kScanModeStandard, kScanModeAdvanced}, nullptr},
     {"BootSectorSays1024ByteSectorsOf4096", "ntfs_sector_sizes.sh", "ntfs-sector-4096.raw", L"32",
      [](Bytes& b) { Put(b, 0x0B, 1024, 2); }, {kScanModeStandard, kScanModeDeep}, L"4096-byte sectors"},
     // Here the sectors per cluster are wrong, not the sector size.
