@@ -140,16 +140,7 @@ void parseIn(ntfs& parser, readWriteInterface& reader, const wchar_t* sizeText, 
         Parse(parser, reader, 0, sizeText, mode);
         return;
     }
-    parser.reader = &reader;
-    parser.volume.sizeText = sizeText;
-    NtfsVolumeParser adaptor(parser);
-    const std::atomic<BYTE> stopAll{0};
-    ASSERT_GE(adaptor.SearchCandidates(3, stopAll).candidates, 1);
-    CandidateChoice choice;
-    choice.candidate = 0;
-    choice.clusterValue = 8;
-    adaptor.ChooseCandidate(choice);
-    adaptor.Parse(kScanModeAdvanced);
+    ASSERT_TRUE(ParseFirstCandidate(parser, reader, 0, sizeText).has_value());
 }
 
 // What a parse lists and saves: the listing, each saved file's bytes by

@@ -64,17 +64,7 @@ protected:
         }
         // As the advanced-options page searches and the results page
         // parses from the first candidate with the first cluster value.
-        m_parser.reader = m_reader.get();
-        m_parser.volume.startSector = start;
-        m_parser.volume.sizeText = kSizeText;
-        NtfsVolumeParser adaptor(m_parser);
-        const std::atomic<BYTE> stopAll{0};
-        ASSERT_GE(adaptor.SearchCandidates(3, stopAll).candidates, 1);
-        CandidateChoice choice;
-        choice.candidate = 0;
-        choice.clusterValue = 8;
-        adaptor.ChooseCandidate(choice);
-        ASSERT_EQ(adaptor.Parse(kScanModeAdvanced).outcome, ParseOutcome::Completed);
+        ASSERT_EQ(ParseFirstCandidate(m_parser, *m_reader, start, kSizeText), ParseOutcome::Completed);
     }
 
     std::vector<std::uint8_t> m_bytes;

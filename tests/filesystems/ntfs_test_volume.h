@@ -13,8 +13,10 @@
 #include "imaging/edition_identity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +32,26 @@ inline void Parse(ntfs& parser, readWriteInterface& reader, INT64 startSector, c
     parser.volume.startSector = startSector;
     parser.volume.sizeText = sizeText;
     NtfsVolumeParser(parser).Parse(mode);
+}
+
+// Parsed in advanced mode as the advanced-options page searches and the
+// results page parses: the first candidate, the first cluster value.
+// No outcome when the search finds no candidate.
+inline std::optional<ParseOutcome> ParseFirstCandidate(ntfs& parser, readWriteInterface& reader, INT64 startSector,
+                                                       const wchar_t* sizeText)
+{
+    parser.reader = &reader;
+    parser.volume.startSector = startSector;
+    parser.volume.sizeText = sizeText;
+    NtfsVolumeParser adaptor(parser);
+    const std::atomic<BYTE> stopAll{0};
+    if (adaptor.SearchCandidates(3, stopAll).candidates < 1)
+        return std::nullopt;
+    CandidateChoice choice;
+    choice.candidate = 0;
+    choice.clusterValue = 8;
+    adaptor.ChooseCandidate(choice);
+    return adaptor.Parse(kScanModeAdvanced).outcome;
 }
 
 struct FlsFile {
