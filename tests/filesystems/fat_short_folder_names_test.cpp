@@ -16,7 +16,6 @@
 
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -112,17 +111,9 @@ TEST_P(FatShortFolderNames, TheAdvancedParseNamesFoldersAsFlsDoes)
     const ToolRun run = runParse("'" + Disk() + "' --volume 0 --mode advanced --list");
     ASSERT_EQ(run.status, 0) << run.err;
     std::set<std::string> folders;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string depth, kind, deleted, size, name;
-        std::getline(fields, depth, '\t');
-        std::getline(fields, kind, '\t');
-        std::getline(fields, deleted, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, name);
-        if (kind == "D")
-            folders.insert(name);
+    for (const ListedLine& line : listedLines(run.out)) {
+        if (line.folder)
+            folders.insert(line.name);
     }
     // Wherever the rebuild places them, each folder has fls's name.
     for (const std::string& path : flsPaths(Raw(), true)) {
