@@ -5,6 +5,7 @@
 // directory found from its root cluster, the refusal of a volume of the
 // other width, and a folder save of a deleted file beside its namesake.
 #include "fat_crafted_volume.h"
+#include "fat_dispatched_volume.h"
 #include "tree_children.h"
 #include "support/fixtures.h"
 #include "support/printers.h"
@@ -167,17 +168,12 @@ TEST(FatFolderSave, ADeletedFileAndItsNamesakeWrittenAgainAreBothKept)
 
         MemoryDiskReader reader(volume.bytes);
         reader.Open(CString(L""));
-        VolumeInfo info;
-        info.fileSystem = width == FatWidth::Fat16 ? L"FAT16" : L"FAT32";
-        info.sizeText = L"8";
-        DispatchDecision decision = DispatchVolume(info, &reader);
-        ASSERT_EQ(decision.action, DispatchAction::Start);
-        parse_tool::ParseHost host(nullptr);
-        host.Wire(*decision.parser, &reader, info);
-        ASSERT_EQ(host.Parse(*decision.parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+        DispatchedVolume parsed(reader, width == FatWidth::Fat16 ? L"FAT16" : L"FAT32", L"8");
+        ASSERT_EQ(parsed.decision.action, DispatchAction::Start);
+        ASSERT_EQ(parsed.outcome, ParseOutcome::Completed);
 
         fixtures::TempDir out("fat-namesakes");
-        const parse_tool::SaveReport report = host.SaveAll(out.path());
+        const parse_tool::SaveReport report = parsed.host.SaveAll(out.path());
         EXPECT_EQ(report.files, 2u);
         EXPECT_EQ(report.failed, 0u);
         const auto text = [&](const char* name) {

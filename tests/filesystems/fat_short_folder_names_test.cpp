@@ -2,6 +2,7 @@
 // the tree, the list, the search and the save name them as fls does
 // ("UPPER", "abc.def"), never by the slot's blank-padded 11 characters, in
 // standard and advanced mode.
+#include "fat_dispatched_volume.h"
 #include "fat_test_volume.h"
 #include "parse_tool_run.h"
 #include "sleuthkit_oracle.h"
@@ -16,7 +17,6 @@
 
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -62,14 +62,11 @@ TEST_P(FatShortFolderNames, TreeSearchAndSaveNameFoldersAsFlsDoes)
     const MappedFile file(Raw());
     MemoryDiskReader reader(file.data(), file.size());
     reader.Open(CString(L""));
-    VolumeInfo volume;
-    volume.fileSystem = GetParam().fileSystem;
-    volume.sizeText = L"40";
-    DispatchDecision decision = DispatchVolume(volume, &reader);
-    ASSERT_EQ(decision.action, DispatchAction::Start);
-    parse_tool::ParseHost host(nullptr);
-    host.Wire(*decision.parser, &reader, volume);
-    ASSERT_EQ(host.Parse(*decision.parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+    DispatchedVolume parsed(reader, GetParam().fileSystem, L"40");
+    ASSERT_EQ(parsed.decision.action, DispatchAction::Start);
+    ASSERT_EQ(parsed.outcome, ParseOutcome::Completed);
+    parse_tool::ParseHost& host = parsed.host;
+    const DispatchDecision& decision = parsed.decision;
 
     const std::set<std::string> fls = flsPaths(Raw(), false);
     ASSERT_EQ(fls.size(), 14u);
@@ -112,17 +109,9 @@ TEST_P(FatShortFolderNames, TheAdvancedParseNamesFoldersAsFlsDoes)
     const ToolRun run = runParse("'" + Disk() + "' --volume 0 --mode advanced --list");
     ASSERT_EQ(run.status, 0) << run.err;
     std::set<std::string> folders;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string depth, kind, deleted, size, name;
-        std::getline(fields, depth, '\t');
-        std::getline(fields, kind, '\t');
-        std::getline(fields, deleted, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, name);
-        if (kind == "D")
-            folders.insert(name);
+    for (const ListedLine& line : listedLines(run.out)) {
+        if (line.folder)
+            folders.insert(line.name);
     }
     // Wherever the rebuild places them, each folder has fls's name.
     for (const std::string& path : flsPaths(Raw(), true)) {
