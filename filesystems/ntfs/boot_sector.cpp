@@ -8,6 +8,13 @@ bool powerOfTwo(UINT64 value) { return value != 0 && (value & (value - 1)) == 0;
 
 } // namespace
 
+bool IsSectorSize(UINT64 bytes) { return bytes >= 256 && bytes <= 4096 && powerOfTwo(bytes); }
+
+bool IsClusterSize(UINT64 bytes)
+{
+    return bytes >= kSmallestClusterBytes && bytes <= kLargestClusterBytes && powerOfTwo(bytes);
+}
+
 NtfsBootSector NtfsBootSector::Parse(const ByteView& sector)
 {
     NtfsBootSector boot;
@@ -23,7 +30,7 @@ NtfsBootSector NtfsBootSector::Parse(const ByteView& sector)
 
 UINT64 NtfsBootSector::SectorBytes() const
 {
-    if (bytesPerSector < 256 || bytesPerSector > 4096 || !powerOfTwo(bytesPerSector))
+    if (!IsSectorSize(bytesPerSector))
         return 512;
     return bytesPerSector;
 }
@@ -40,9 +47,7 @@ UINT64 NtfsBootSector::ClusterBytes() const
 {
     const UINT64 sectors = SectorsPerCluster();
     const UINT64 bytes = sectors * bytesPerSector;
-    if (bytes < 512 || bytes > (2u << 20) || !powerOfTwo(bytes))
-        return 0;
-    return bytes;
+    return IsClusterSize(bytes) ? bytes : 0;
 }
 
 UINT64 NtfsBootSector::RecordBytes() const

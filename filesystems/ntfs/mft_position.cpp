@@ -1,5 +1,7 @@
 #include "mft_position.h"
 
+#include "boot_sector.h"
+
 UINT64 MftClustersPerStep(UINT64 clusterBytes, UINT64 recordBytes)
 {
     return clusterBytes >= recordBytes ? 1 : recordBytes / clusterBytes;
@@ -29,11 +31,6 @@ bool MftRecordPosition(const std::vector<DataRun>& runs, UINT64 clusterBytes, UI
         left -= records;
     }
     return false;
-}
-
-bool IsClusterSize(UINT64 bytes)
-{
-    return bytes >= kSmallestClusterBytes && bytes <= kLargestClusterBytes && (bytes & (bytes - 1)) == 0;
 }
 
 UINT64 ClusterBytesPlacing(UINT64 recordPosition, UINT64 firstLcn)

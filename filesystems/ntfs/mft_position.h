@@ -17,12 +17,6 @@ UINT64 MftClustersPerStep(UINT64 clusterBytes, UINT64 recordBytes = ntfs_layout:
 bool MftRecordPosition(const std::vector<DataRun>& runs, UINT64 clusterBytes, UINT64 recordNumber, UINT64& position,
                        UINT64 recordBytes = ntfs_layout::kRecordBytes);
 
-// The cluster sizes an NTFS volume can have: powers of two from 512 bytes
-// to 2 MiB.
-constexpr UINT64 kSmallestClusterBytes = 512;
-constexpr UINT64 kLargestClusterBytes = UINT64{2} << 20;
-bool IsClusterSize(UINT64 bytes);
-
 // The cluster size that puts an MFT's first record, found at
 // `recordPosition`, where the first run of its own $DATA says the MFT
 // starts (at cluster `firstLcn`): position / LCN when that is a cluster

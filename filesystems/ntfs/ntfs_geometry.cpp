@@ -17,8 +17,6 @@ namespace {
 // Deep mode tries this many $MFT records found by its scan at most.
 constexpr std::size_t kMostScannedMftRecords = 16;
 
-bool isSectorSize(UINT64 bytes) { return bytes >= 256 && bytes <= 4096 && (bytes & (bytes - 1)) == 0; }
-
 } // namespace
 
 void ntfs::AddNote(const CString& text)
@@ -95,13 +93,13 @@ UINT64 ntfs::CloserVolumeSize(UINT64 totalSectors, UINT64 first, UINT64 second)
     // one; no sector size at all, or a volume past the disk, is farthest.
     auto distance = [&](UINT64 sector) {
         UINT64 bytes = 0;
-        if (!isSectorSize(sector) || __builtin_mul_overflow(totalSectors, sector, &bytes) || bytes > disk)
+        if (!IsSectorSize(sector) || __builtin_mul_overflow(totalSectors, sector, &bytes) || bytes > disk)
             return ~UINT64{0};
         if (listed == 0)
             return UINT64{0};
         return bytes > listed ? bytes - listed : listed - bytes;
     };
-    return !isSectorSize(first) || distance(second) < distance(first) ? second : first;
+    return !IsSectorSize(first) || distance(second) < distance(first) ? second : first;
 }
 
 void ntfs::SettleBootGeometry()
