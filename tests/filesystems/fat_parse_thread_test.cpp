@@ -4,6 +4,7 @@
 // have entries, deleted entries red, the root item expanded), a FAT32 root
 // directory found from its root cluster, the refusal of a volume of the
 // other width, and a folder save of a deleted file beside its namesake.
+#include "dispatched_parse.h"
 #include "fat_crafted_volume.h"
 #include "tree_children.h"
 #include "support/fixtures.h"
@@ -166,15 +167,10 @@ TEST(FatFolderSave, ADeletedFileAndItsNamesakeWrittenAgainAreBothKept)
         std::memcpy(volume.bytes.data() + volume.ClusterOffset(12), "new\n", 4);
 
         MemoryDiskReader reader(volume.bytes);
-        reader.Open(CString(L""));
-        VolumeInfo info;
-        info.fileSystem = width == FatWidth::Fat16 ? L"FAT16" : L"FAT32";
-        info.sizeText = L"8";
-        DispatchDecision decision = DispatchVolume(info, &reader);
-        ASSERT_EQ(decision.action, DispatchAction::Start);
+        DispatchDecision decision;
         parse_tool::ParseHost host(nullptr);
-        host.Wire(*decision.parser, &reader, info);
-        ASSERT_EQ(host.Parse(*decision.parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+        ASSERT_EQ(ParseDispatched(reader, width == FatWidth::Fat16 ? L"FAT16" : L"FAT32", L"8", decision, host),
+                  ParseOutcome::Completed);
 
         fixtures::TempDir out("fat-namesakes");
         const parse_tool::SaveReport report = host.SaveAll(out.path());

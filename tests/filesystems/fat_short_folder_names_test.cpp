@@ -2,6 +2,7 @@
 // the tree, the list, the search and the save name them as fls does
 // ("UPPER", "abc.def"), never by the slot's blank-padded 11 characters, in
 // standard and advanced mode.
+#include "dispatched_parse.h"
 #include "fat_test_volume.h"
 #include "parse_tool_run.h"
 #include "sleuthkit_oracle.h"
@@ -61,15 +62,9 @@ TEST_P(FatShortFolderNames, TreeSearchAndSaveNameFoldersAsFlsDoes)
 {
     const MappedFile file(Raw());
     MemoryDiskReader reader(file.data(), file.size());
-    reader.Open(CString(L""));
-    VolumeInfo volume;
-    volume.fileSystem = GetParam().fileSystem;
-    volume.sizeText = L"40";
-    DispatchDecision decision = DispatchVolume(volume, &reader);
-    ASSERT_EQ(decision.action, DispatchAction::Start);
+    DispatchDecision decision;
     parse_tool::ParseHost host(nullptr);
-    host.Wire(*decision.parser, &reader, volume);
-    ASSERT_EQ(host.Parse(*decision.parser, kScanModeStandard).outcome, ParseOutcome::Completed);
+    ASSERT_EQ(ParseDispatched(reader, GetParam().fileSystem, L"40", decision, host), ParseOutcome::Completed);
 
     const std::set<std::string> fls = flsPaths(Raw(), false);
     ASSERT_EQ(fls.size(), 14u);
