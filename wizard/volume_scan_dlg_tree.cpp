@@ -98,10 +98,9 @@ bool VolumeScanDlg::addFileRow(int row, HTREEITEM item, LPARAM data)
 bool VolumeScanDlg::addNameRow(int row, HTREEITEM item)
 {
     const CString name = tree.GetItemText(item);
-    const UINT64 bytes = ui::ListViewRowBytes(kFileListColumns, {static_cast<std::size_t>(name.GetLength())});
-    if (!currentParser->Frame().viewRoom.Take(bytes))
+    // Its other columns stay empty.
+    if (!takeListRowBytes(name, FileDetails(), CString()))
         return false;
-    m_listRowBytes += bytes;
     fileList.InsertItem(LVIF_TEXT | LVIF_PARAM, row, name.GetString(), 0, 0, 0, reinterpret_cast<LPARAM>(item));
     return true;
 }
