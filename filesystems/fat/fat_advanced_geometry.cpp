@@ -54,8 +54,10 @@ void FatParser::ApplyAdvancedGeometry(const DataStartGuess& guess)
     boot.clusterBytes = static_cast<UINT32>(guess.clusterBytes);
     boot.sectorsPerCluster = static_cast<BYTE>(guess.clusterBytes / kSector);
     sectorsPerCluster = boot.sectorsPerCluster;
-    const UINT64 clusters = end / guess.clusterBytes;
-    boot.clusterCount = static_cast<UINT32>(std::min<UINT64>(clusters > 2 ? clusters - 2 : 0, 0x0FFFFFF5));
+    // The clusters that fit between the data start and the volume's end: a
+    // number past them names no cluster of this volume.
+    const UINT64 clusters = end > guess.start ? (end - guess.start) / guess.clusterBytes : 0;
+    boot.clusterCount = static_cast<UINT32>(std::min<UINT64>(clusters, 0x0FFFFFF5));
     boot.dataOffset = guess.start;
     if (fat16 && m_volumeBoot.Valid() && guess.start == m_volumeBoot.dataOffset) {
         boot.rootEntries = m_volumeBoot.rootEntries;

@@ -79,9 +79,9 @@ SetSpec file(const char16_t* name, std::uint32_t first, std::uint64_t size, std:
     return spec;
 }
 
-SetSpec folder(const char16_t* name, std::uint32_t first, std::uint64_t size = 512)
+SetSpec folder(const char16_t* name, std::uint32_t first, std::uint64_t size = 512, std::uint8_t flags = 0x03)
 {
-    SetSpec spec = file(name, first, size);
+    SetSpec spec = file(name, first, size, flags);
     spec.attributes = 0x10;
     return spec;
 }
@@ -445,9 +445,7 @@ TEST(ExFatCutFolders, AFolderWhoseChainEndsBeforeItsSizeIsListedAsFarAsItGoesAnd
         SCOPED_TRACE(c.what);
         ExFatImageBuilder builder;
         Bytes root;
-        SetSpec sub = folder(u"sub", 4, 3 * 512);
-        sub.flags = 0x01;
-        ExFatImageBuilder::AddSet(root, sub);
+        ExFatImageBuilder::AddSet(root, folder(u"sub", 4, 3 * 512, 0x01));
         builder.PlaceDirectory(root, {2});
         for (std::size_t i = 0; i < 3; ++i) {
             Bytes stream;
@@ -530,9 +528,7 @@ TEST(ExFatHostile, WithTheDriveFormattedAFolderIsReadInTheClustersItsSizeSays)
         SCOPED_TRACE(c.what);
         ExFatImageBuilder builder;
         Bytes root;
-        SetSpec sub = folder(u"sub", 4, 3 * 512);
-        sub.flags = 0x01;
-        ExFatImageBuilder::AddSet(root, sub);
+        ExFatImageBuilder::AddSet(root, folder(u"sub", 4, 3 * 512, 0x01));
         if (c.next == Next::OtherFolder)
             ExFatImageBuilder::AddSet(root, folder(u"other", 5));
         builder.PlaceDirectory(root, {2});

@@ -4,8 +4,8 @@
 // have entries, deleted entries red, the root item expanded), a FAT32 root
 // directory found from its root cluster, the refusal of a volume of the
 // other width, and a folder save of a deleted file beside its namesake.
-#include "dispatched_parse.h"
 #include "fat_crafted_volume.h"
+#include "fat_dispatched_volume.h"
 #include "tree_children.h"
 #include "support/fixtures.h"
 #include "support/printers.h"
@@ -167,13 +167,13 @@ TEST(FatFolderSave, ADeletedFileAndItsNamesakeWrittenAgainAreBothKept)
         std::memcpy(volume.bytes.data() + volume.ClusterOffset(12), "new\n", 4);
 
         MemoryDiskReader reader(volume.bytes);
-        DispatchDecision decision;
-        parse_tool::ParseHost host(nullptr);
-        ASSERT_EQ(ParseDispatched(reader, width == FatWidth::Fat16 ? L"FAT16" : L"FAT32", L"8", decision, host),
-                  ParseOutcome::Completed);
+        reader.Open(CString(L""));
+        DispatchedVolume parsed(reader, width == FatWidth::Fat16 ? L"FAT16" : L"FAT32", L"8");
+        ASSERT_EQ(parsed.decision.action, DispatchAction::Start);
+        ASSERT_EQ(parsed.outcome, ParseOutcome::Completed);
 
         fixtures::TempDir out("fat-namesakes");
-        const parse_tool::SaveReport report = host.SaveAll(out.path());
+        const parse_tool::SaveReport report = parsed.host.SaveAll(out.path());
         EXPECT_EQ(report.files, 2u);
         EXPECT_EQ(report.failed, 0u);
         const auto text = [&](const char* name) {

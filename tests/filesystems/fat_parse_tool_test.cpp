@@ -61,22 +61,13 @@ std::map<std::string, Listed> listing(const std::string& text)
 {
     std::map<std::string, Listed> items;
     std::vector<std::wstring> stack;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string depth, kind, deleted, size, name;
-        std::getline(fields, depth, '\t');
-        std::getline(fields, kind, '\t');
-        std::getline(fields, deleted, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, name);
-        const std::size_t level = std::stoul(depth);
-        stack.resize(level);
-        stack.push_back(ComparableName(Utf8ToWide(unescape(name))));
+    for (const ListedLine& line : listedLines(text)) {
+        stack.resize(line.depth);
+        stack.push_back(ComparableName(Utf8ToWide(unescape(line.name))));
         std::wstring path;
         for (const std::wstring& part : stack)
             path += (path.empty() ? L"" : L"/") + part;
-        items[WideToUtf8(path)] = Listed{kind == "D", deleted == "1", std::stoull(size)};
+        items[WideToUtf8(path)] = Listed{line.folder, line.deleted, line.size};
     }
     return items;
 }

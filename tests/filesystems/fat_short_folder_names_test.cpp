@@ -2,7 +2,7 @@
 // the tree, the list, the search and the save name them as fls does
 // ("UPPER", "abc.def"), never by the slot's blank-padded 11 characters, in
 // standard and advanced mode.
-#include "dispatched_parse.h"
+#include "fat_dispatched_volume.h"
 #include "fat_test_volume.h"
 #include "parse_tool_run.h"
 #include "sleuthkit_oracle.h"
@@ -17,7 +17,6 @@
 
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -62,9 +61,12 @@ TEST_P(FatShortFolderNames, TreeSearchAndSaveNameFoldersAsFlsDoes)
 {
     const MappedFile file(Raw());
     MemoryDiskReader reader(file.data(), file.size());
-    DispatchDecision decision;
-    parse_tool::ParseHost host(nullptr);
-    ASSERT_EQ(ParseDispatched(reader, GetParam().fileSystem, L"40", decision, host), ParseOutcome::Completed);
+    reader.Open(CString(L""));
+    DispatchedVolume parsed(reader, GetParam().fileSystem, L"40");
+    ASSERT_EQ(parsed.decision.action, DispatchAction::Start);
+    ASSERT_EQ(parsed.outcome, ParseOutcome::Completed);
+    parse_tool::ParseHost& host = parsed.host;
+    const DispatchDecision& decision = parsed.decision;
 
     const std::set<std::string> fls = flsPaths(Raw(), false);
     ASSERT_EQ(fls.size(), 14u);
@@ -107,17 +109,9 @@ TEST_P(FatShortFolderNames, TheAdvancedParseNamesFoldersAsFlsDoes)
     const ToolRun run = runParse("'" + Disk() + "' --volume 0 --mode advanced --list");
     ASSERT_EQ(run.status, 0) << run.err;
     std::set<std::string> folders;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string depth, kind, deleted, size, name;
-        std::getline(fields, depth, '\t');
-        std::getline(fields, kind, '\t');
-        std::getline(fields, deleted, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, name);
-        if (kind == "D")
-            folders.insert(name);
+    for (const ListedLine& line : listedLines(run.out)) {
+        if (line.folder)
+            folders.insert(line.name);
     }
     // Wherever the rebuild places them, each folder has fls's name.
     for (const std::string& path : flsPaths(Raw(), true)) {

@@ -5,10 +5,12 @@
 #include "support/fixtures.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 struct ToolRun {
     int status = -1;
@@ -48,4 +50,31 @@ inline std::string valueOf(const std::string& text, const std::string& name)
             return line.substr(name.size() + 1);
     }
     return "";
+}
+
+// One line of the tool's --list output: depth, kind ("D" or "F"), deleted
+// ("1" or "0"), size and the name as printed (escaped), tab-separated.
+struct ListedLine {
+    std::size_t depth = 0;
+    bool folder = false;
+    bool deleted = false;
+    std::uint64_t size = 0;
+    std::string name;
+};
+
+inline std::vector<ListedLine> listedLines(const std::string& text)
+{
+    std::vector<ListedLine> items;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string depth, kind, deleted, size, name;
+        std::getline(fields, depth, '\t');
+        std::getline(fields, kind, '\t');
+        std::getline(fields, deleted, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, name);
+        items.push_back(ListedLine{std::stoul(depth), kind == "D", deleted == "1", std::stoull(size), name});
+    }
+    return items;
 }

@@ -4,7 +4,6 @@
 // live one keeps it and the deleted one is numbered. Each volume is saved
 // as the parse tool saves it and compared, file by file, with the tree its
 // fixture says a save must write (the files as they were put in).
-#include "dispatched_parse.h"
 #include "support/fixtures.h"
 #include "support/hfsplus_image_builder.h"
 #include "support/memory_disk_reader.h"
@@ -111,11 +110,15 @@ TEST_P(SavedNames, EveryFileUnderItsOwnNameAndTheLiveOneUnderThePlainName)
     ASSERT_FALSE(volume.expected.empty());
 
     MemoryDiskReader reader(volume.bytes);
-    DispatchDecision decision;
+    reader.Open(CString(L""));
+    VolumeInfo info;
+    info.fileSystem = c.fileSystem;
+    info.sizeText = CString(std::to_wstring(volume.bytes.size() >> 20).c_str());
+    DispatchDecision decision = DispatchVolume(info, &reader);
+    ASSERT_EQ(decision.action, DispatchAction::Start);
     parse_tool::ParseHost host(nullptr);
-    ASSERT_EQ(ParseDispatched(reader, c.fileSystem, CString(std::to_wstring(volume.bytes.size() >> 20).c_str()),
-                              decision, host),
-              ParseOutcome::Completed);
+    host.Wire(*decision.parser, &reader, info);
+    ASSERT_EQ(host.Parse(*decision.parser, kScanModeStandard).outcome, ParseOutcome::Completed);
 
     fixtures::TempDir out("saved-names");
     const parse_tool::SaveReport report = host.SaveAll(out.path());
