@@ -27,6 +27,7 @@
 #include "resources/resource_ids.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -155,6 +156,10 @@ private:
     // Takes a row's bytes from the tree's room: false when they do not fit.
     bool takeListRowBytes(const CString& name, const FileDetails& details, const CString& size);
     bool addNameRow(int row, HTREEITEM item);
+    // A row by `addRow` for each child item of `item` that `listed` picks,
+    // in order, until one finds no room; the rest are counted and told.
+    void listChildRows(HTREEITEM item, const std::function<bool(HTREEITEM child)>& listed,
+                       const std::function<bool(int row, HTREEITEM child)>& addRow);
     void emptyFileList();
     // Tells, once per user action, what a fill left out of the tree or of
     // the list for want of memory.

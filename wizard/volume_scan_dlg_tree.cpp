@@ -98,12 +98,28 @@ bool VolumeScanDlg::addFileRow(int row, HTREEITEM item, LPARAM data)
 bool VolumeScanDlg::addNameRow(int row, HTREEITEM item)
 {
     const CString name = tree.GetItemText(item);
-    const UINT64 bytes = ui::ListViewRowBytes(kFileListColumns, {static_cast<std::size_t>(name.GetLength())});
-    if (!currentParser->Frame().viewRoom.Take(bytes))
+    // Its other columns stay empty.
+    if (!takeListRowBytes(name, FileDetails(), CString()))
         return false;
-    m_listRowBytes += bytes;
     fileList.InsertItem(LVIF_TEXT | LVIF_PARAM, row, name.GetString(), 0, 0, 0, reinterpret_cast<LPARAM>(item));
     return true;
+}
+
+void VolumeScanDlg::listChildRows(HTREEITEM item, const std::function<bool(HTREEITEM child)>& listed,
+                                  const std::function<bool(int row, HTREEITEM child)>& addRow)
+{
+    int row = 0;
+    UINT64 leftOut = 0;
+    for (HTREEITEM child = tree.GetChildItem(item); child != nullptr; child = tree.GetNextSiblingItem(child)) {
+        if (!listed(child))
+            continue;
+        // Once a row finds no room the rest are only counted.
+        if (leftOut != 0 || !addRow(row, child))
+            ++leftOut;
+        else
+            ++row;
+    }
+    tellLeftOutOfList(static_cast<UINT64>(row), leftOut);
 }
 
 LRESULT VolumeScanDlg::OnTreeLabelClicked(WPARAM /*flags*/, LPARAM raw)
@@ -120,19 +136,9 @@ LRESULT VolumeScanDlg::OnTreeLabelClicked(WPARAM /*flags*/, LPARAM raw)
             return 0;
         emptyFileList();
         searchView = 0;
-        int row = 0;
-        UINT64 leftOut = 0;
-        for (HTREEITEM child = tree.GetChildItem(item); child != nullptr; child = tree.GetNextSiblingItem(child)) {
-            const LPARAM childData = itemData(tree, child);
-            if (!currentParser->IsListedFile(childData))
-                continue;
-            // Once a row finds no room the rest are only counted.
-            if (leftOut != 0 || !addFileRow(row, child, childData))
-                ++leftOut;
-            else
-                ++row;
-        }
-        tellLeftOutOfList(static_cast<UINT64>(row), leftOut);
+        listChildRows(
+            item, [&](HTREEITEM child) { return currentParser->IsListedFile(itemData(tree, child)); },
+            [&](int row, HTREEITEM child) { return addFileRow(row, child, itemData(tree, child)); });
     } else if (currentParser->IsShownAlone(data)) {
         emptyFileList();
         searchView = 0;
@@ -171,20 +177,15 @@ void VolumeScanDlg::OnTreeDblClk(NMHDR* /*header*/, LRESULT* result)
         if (!tree.ItemHasChildren(item))
             return;
         emptyFileList();
-        int row = 0;
-        UINT64 leftOut = 0;
-        for (HTREEITEM child = tree.GetChildItem(item); child != nullptr; child = tree.GetNextSiblingItem(child)) {
-            int image = 0;
-            int selected = 0;
-            tree.GetItemImage(child, image, selected);
-            if (image == folderIconIndex)
-                continue;
-            if (leftOut != 0 || !addNameRow(row, child))
-                ++leftOut;
-            else
-                ++row;
-        }
-        tellLeftOutOfList(static_cast<UINT64>(row), leftOut);
+        listChildRows(
+            item,
+            [&](HTREEITEM child) {
+                int image = 0;
+                int selected = 0;
+                tree.GetItemImage(child, image, selected);
+                return image != folderIconIndex;
+            },
+            [&](int row, HTREEITEM child) { return addNameRow(row, child); });
     } else if (currentParser->IsSavedByDoubleClick(data)) {
         saveOneFile(item, data);
     }

@@ -74,18 +74,26 @@ void PutLiveEntriesFirst(std::vector<ChildItem>& children)
 bool SaveFileAmong(VolumeParser& parser, LPARAM data, const std::vector<ChildItem>& siblings, const CString& folder,
                    CString* savedPath)
 {
-    std::vector<ChildItem> order = siblings;
-    PutLiveEntriesFirst(order);
-    const auto self = std::find_if(order.begin(), order.end(), [&](const ChildItem& child) { return child.data == data; });
+    const auto self =
+        std::find_if(siblings.begin(), siblings.end(), [&](const ChildItem& child) { return child.data == data; });
     OutputNameRegistry& names = parser.Frame().outputNames;
     // The names the entries before it take, as a save of the folder would
-    // give them, are taken for this one file's save only.
-    names.BeginSave(folder);
-    if (self != order.end()) {
-        for (auto before = order.begin(); before != self; ++before) {
-            if (const CString name = claimedName(parser, *before); !name.IsEmpty())
+    // give them (the live ones, then the deleted ones), are taken for this
+    // one file's save only.
+    using Entry = std::vector<ChildItem>::const_iterator;
+    const auto claim = [&](bool deleted, Entry end) {
+        for (Entry entry = siblings.begin(); entry != end; ++entry) {
+            if (entry->deleted != deleted)
+                continue;
+            if (const CString name = claimedName(parser, *entry); !name.IsEmpty())
                 names.Claim(folder, name);
         }
+    };
+    names.BeginSave(folder);
+    if (self != siblings.end()) {
+        claim(false, self->deleted ? siblings.end() : self);
+        if (self->deleted)
+            claim(true, self);
     }
     const bool saved = parser.SaveFile(data, folder, savedPath);
     names.EndSave();
